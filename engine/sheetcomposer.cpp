@@ -1,0 +1,5 @@
+#include "engine/sheetcomposer.h"
+
+void BuildIndex(const SheetOptions &, const QStringList &, const QString &, TMapRecs &, IndexHost &)
+{
+}

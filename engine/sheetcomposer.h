@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/maprec.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QStringList>
+
+// Read once, before anything is drawn.
+struct SheetOptions
+{
+    int width = 1500; // W, 100 to 5000
+    int columns = 8; // K, 1 to 25
+    int sides = 200; // S, 1 to 500
+    int space = 10; // P, 1 to 20
+    QString header;
+    QFont headerFont; // its pixel size is the character height h
+    QColor headerColor = Qt::black;
+    bool useBack = false;
+    QString backPic;
+    QColor backColor = Qt::white;
+    QFont windowFont; // draws the numbers and the footer; its pixel size is w
+    QColor windowTextColor = Qt::black;
+};
+
+// Read again at every cell, so a change made during a build applies from the next cell.
+struct CellOptions
+{
+    bool addNumbers = true;
+    bool copyFiles = false;
+    QString saveFolder;
+    bool doResize = false;
+    int imageSize = 800;
+    bool autoDisplay = true;
+    int popWidth = 800;
+    int popHeight = 600;
+};
+
+// What the composer needs of its caller: the window, vistrel-cli and tests implement it.
+class IndexHost
+{
+public:
+    virtual ~IndexHost() = default;
+    virtual void showMessage(const QString &text) = 0; // modal: returns when dismissed
+    virtual void setStatus(const QString &text) = 0;
+    virtual void stepProgress() = 0; // lower the progress position by one, not below 0
+    virtual void processEvents() = 0; // a STOP press arrives here
+    virtual bool abortRequested() const = 0;
+    virtual CellOptions cellOptions() const = 0;
+    virtual int fileCount() const = 0; // the list's current length, for the end test
+    virtual QString footerFolder() const = 0; // the source folder text, read for the footer
+    virtual int footerSides() const = 0; // S read again for the footer
+    virtual void sheetFinished(const QImage &sheet) = 0; // a finished, not stopped, build
+};
+
+// Composes the sheet; errors other than those of making one thumbnail end the build and
+// propagate (UserError) after the finish has run.
+void BuildIndex(const SheetOptions &options, const QStringList &files,
+    const QString &defaultImagePath, TMapRecs &mapRecs, IndexHost &host);
