@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/picture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QScrollArea>
+#include <QWidget>
+
+class PictureView;
+class QPushButton;
+class QStackedLayout;
+
+// What the pane needs of the window: the shared save dialog, the quality and the shell.
+class PreviewHost
+{
+public:
+    virtual ~PreviewHost() = default;
+    // The picture save dialog with the given filter; its folder and proposed name are kept
+    // from its last use. Empty when cancelled.
+    virtual QString chooseSavePath(const QString &filter) = 0;
+    virtual int quality() const = 0; // the "Image quality" box, 10 to 100
+    virtual void openWithShell(const QString &path) = 0;
+};
+
+// The scroll box that holds the index view: vertical line step 44 pixels, horizontal line
+// step a tenth of the page, pages nine tenths of the visible extent.
+class IndexScrollBox : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit IndexScrollBox(QWidget *parent = nullptr);
+    // 0 lays the view out exactly as large as the visible area; a larger range scrolls.
+    void setScrollRange(QSize range);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void adjustSteps();
+};
+
+// The right-hand side of the window: the index view of the last sheet or the single view of
+// one listed picture, and the bar with "Browse last", "Save image", "View image" and
+// "Copy image". Handlers throw UserError; the window reports it.
+class PreviewPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PreviewPane(PreviewHost &host, QWidget *parent = nullptr);
+
+    // The index view's sheet; the mode and the showing view stay as they are.
+    void showSheet(const QImage &sheet);
+    void clearSheet();
+    bool hasSheet() const;
+    QImage sheet() const;
+
+    void showIndexView(); // the remembered path stays
+    bool indexViewShowing() const;
+    QString rememberedPath() const;
+
+    QPushButton *browseButton() const { return m_browse; }
+
+    void TntImage1DblClick();
+    // currentEntry is the file list's current entry, empty when it has none.
+    void filesDblClick(const QString &currentEntry);
+    void TntButton8Click(); // Save image
+    void TntButton9Click(); // Copy image
+    void TntButton10Click(); // View image
+
+private:
+    // The single view's picture in the forms the buttons need.
+    struct SinglePicture
+    {
+        QImage image;
+        PictureKind kind = PictureKind::Raster;
+        bool gif = false;
+        QByteArray data; // the file as read: JPEG data is saved unchanged, GIF data is copied
+    };
+
+    QByteArray singleAsJpeg(int quality) const;
+    void setRememberedPath(const QString &path);
+
+    PreviewHost &m_host;
+    QStackedLayout *m_views = nullptr;
+    PictureView *m_index = nullptr;
+    PictureView *m_single = nullptr;
+    IndexScrollBox *m_scrollBox = nullptr;
+    QPushButton *m_browse = nullptr;
+    SinglePicture m_picture;
+};
+
+// Writes data to path, replacing an existing file through a rename, so a link planted under
+// the name is replaced rather than followed. Throws UserError with the system's reason.
+void writeWholeFile(const QString &path, const QByteArray &data);
