@@ -129,9 +129,21 @@ PreviewPane::PreviewPane(PreviewHost &host, QWidget *parent)
     layout->addWidget(bar);
 
     connect(m_index, &PictureView::doubleClicked, this, &PreviewPane::TntImage1DblClick);
-    connect(save, &QPushButton::clicked, this, &PreviewPane::TntButton8Click);
-    connect(view, &QPushButton::clicked, this, &PreviewPane::TntButton10Click);
-    connect(copy, &QPushButton::clicked, this, &PreviewPane::TntButton9Click);
+    connect(
+        save, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::TntButton8Click); });
+    connect(
+        view, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::TntButton10Click); });
+    connect(
+        copy, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::TntButton9Click); });
+}
+
+void PreviewPane::runButton(void (PreviewPane::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const UserError &error) {
+        m_host.showError(error.text());
+    }
 }
 
 void PreviewPane::showSheet(const QImage &sheet)

@@ -21,6 +21,7 @@ public:
     virtual QString chooseSavePath(const QString &filter) = 0;
     virtual int quality() const = 0; // the "Image quality" box, 10 to 100
     virtual void openWithShell(const QString &path) = 0;
+    virtual void showError(const QString &text) = 0; // a refused or failed button command
 };
 
 // The scroll box that holds the index view: vertical line step 44 pixels, horizontal line
@@ -82,6 +83,7 @@ private:
 
     QByteArray singleAsJpeg(int quality) const;
     void setRememberedPath(const QString &path);
+    void runButton(void (PreviewPane::*handler)());
 
     PreviewHost &m_host;
     QStackedLayout *m_views = nullptr;

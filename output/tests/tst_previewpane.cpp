@@ -29,11 +29,13 @@ public:
     }
     int quality() const override { return qualityValue; }
     void openWithShell(const QString &path) override { opened << path; }
+    void showError(const QString &text) override { errors << text; }
 
     QString savePath;
     int qualityValue = 60;
     QStringList filters;
     QStringList opened;
+    QStringList errors;
 };
 
 // Stripes, so a picture shrunk or shifted by a pixel compares unequal.
@@ -257,12 +259,8 @@ void TestPreviewPane::saveImage()
         pane.filesDblClick(source);
     }
 
-    QString error;
-    try {
-        child<QPushButton>(pane, "TntButton8")->click();
-    } catch (const UserError &e) {
-        error = e.text();
-    }
+    child<QPushButton>(pane, "TntButton8")->click();
+    const QString error = host.errors.value(0);
     QCOMPARE(host.filters, QStringList { QStringLiteral("JPEG Image (*.jpg)|*.jpg") });
     if (expected == QLatin1String("same bytes")) {
         QCOMPARE(error, QString());
@@ -317,6 +315,7 @@ void TestPreviewPane::viewImage()
     view->click();
     QCOMPARE(QFileInfo(host.opened.last()).fileName(), QStringLiteral("Vistrel_temp.jpg"));
     QCOMPARE(fileBytes(host.opened.last()), fileBytes(jpeg));
+    QCOMPARE(host.errors, QStringList());
     qunsetenv("XDG_RUNTIME_DIR");
 }
 
@@ -345,13 +344,8 @@ void TestPreviewPane::copyImage()
         pane.filesDblClick(fixture(kind));
     QGuiApplication::clipboard()->setText(QStringLiteral("earlier contents"));
 
-    QString thrown;
-    try {
-        child<QPushButton>(pane, "TntButton9")->click();
-    } catch (const UserError &e) {
-        thrown = e.text();
-    }
-    QCOMPARE(thrown, error);
+    child<QPushButton>(pane, "TntButton9")->click();
+    QCOMPARE(host.errors.value(0), error);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(!data->hasText());
     if (!error.isEmpty()) {

@@ -1,0 +1,27 @@
+#include "app/colorswatch.h"
+
+#include <QPainter>
+
+ColorSwatch::ColorSwatch(QWidget *parent)
+    : QFrame(parent)
+{
+    setFrameShape(QFrame::Box);
+    setFixedSize(24, 24);
+}
+
+void ColorSwatch::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void ColorSwatch::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(contentsRect(), m_color);
+    QFrame::paintEvent(event);
+}
+
+void ColorSwatch::mousePressEvent(QMouseEvent *)
+{
+    emit pressed();
+}

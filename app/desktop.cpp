@@ -1,0 +1,84 @@
+#include "app/desktop.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QUrl>
+
+QStringList nameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts.at(i);
+        const qsizetype open = description.lastIndexOf(QLatin1String(" ("));
+        if (open >= 0)
+            description.truncate(open);
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(description, patterns);
+    }
+    return filters;
+}
+
+SystemDesktop::SystemDesktop() = default;
+SystemDesktop::~SystemDesktop() = default;
+
+QString SystemDesktop::selectFolder(QWidget *parent)
+{
+    QString folder = QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Select source folder"), QString(), QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString SystemDesktop::openPicture(QWidget *parent, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(
+        parent, QString(), QString(), nameFilters(filter).join(QLatin1String(";;")));
+}
+
+std::optional<QColor> SystemDesktop::chooseColor(QWidget *parent, const QColor &initial)
+{
+    const QColor color = QColorDialog::getColor(initial, parent);
+    return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+}
+
+std::optional<QFont> SystemDesktop::chooseFont(QWidget *parent, const QFont &initial)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    return ok ? std::optional<QFont>(font) : std::nullopt;
+}
+
+QString SystemDesktop::savePicture(
+    QWidget *parent, const QString &filter, const QString &initialFolder)
+{
+    if (!initialFolder.isNull())
+        m_saveFolder = initialFolder;
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    const QStringList filters = nameFilters(filter);
+    dialog.setNameFilters(filters);
+    if (m_saveFilterIndex < filters.size())
+        dialog.selectNameFilter(filters.at(m_saveFilterIndex));
+    if (!m_saveFolder.isEmpty())
+        dialog.setDirectory(m_saveFolder);
+    if (!m_saveName.isEmpty())
+        dialog.selectFile(m_saveName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    m_saveName = dialog.selectedFiles().constFirst();
+    m_saveFilterIndex = qMax(0, filters.indexOf(dialog.selectedNameFilter()));
+    return m_saveName;
+}
+
+void SystemDesktop::openWithShell(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

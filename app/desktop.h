@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+// The dialogs and shell calls of the window; tests put a fake in their place. Filters come in
+// the "description|patterns|description|patterns" form that the picture format table yields.
+class Desktop
+{
+public:
+    virtual ~Desktop() = default;
+    // The folder picker titled "Select source folder"; the chosen folder with a trailing
+    // separator, or empty when cancelled.
+    virtual QString selectFolder(QWidget *parent) = 0;
+    // The open-picture dialog; the chosen file's full path, or empty when cancelled.
+    virtual QString openPicture(QWidget *parent, const QString &filter) = 0;
+    virtual std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) = 0;
+    virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
+    // The one picture save dialog: default extension "jpg", no replace question, keeping the
+    // name and filter chosen last. A null initialFolder keeps the folder set last.
+    virtual QString savePicture(
+        QWidget *parent, const QString &filter, const QString &initialFolder = QString()) = 0;
+    virtual void openWithShell(const QString &path) = 0;
+};
+
+// The desktop's own dialogs and default applications.
+class SystemDesktop : public Desktop
+{
+public:
+    SystemDesktop();
+    ~SystemDesktop() override;
+    QString selectFolder(QWidget *parent) override;
+    QString openPicture(QWidget *parent, const QString &filter) override;
+    std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
+    std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
+    QString savePicture(
+        QWidget *parent, const QString &filter, const QString &initialFolder = QString()) override;
+    void openWithShell(const QString &path) override;
+
+private:
+    QString m_saveFolder;
+    QString m_saveName;
+    int m_saveFilterIndex = 0;
+};
+
+// "A (*.a;*.b)|*.a;*.b|B (*.b)|*.b" as Qt name filters: "A (*.a *.b)", "B (*.b)".
+QStringList nameFilters(const QString &filter);

@@ -1,0 +1,5 @@
+#include "app/globals.h"
+
+TMapRecs MapRecs;
+QString DefaultImagePath;
+QString SettingsPath;

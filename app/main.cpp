@@ -1,0 +1,12 @@
+#include "app/tform1.h"
+#include "app/vistrelapplication.h"
+
+int main(int argc, char *argv[])
+{
+    VistrelApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    QApplication::setApplicationVersion(QStringLiteral(VISTREL_VERSION_STRING));
+    TForm1 window(QCoreApplication::arguments());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,612 @@
+#include "app/colorswatch.h"
+#include "app/desktop.h"
+#include "app/globals.h"
+#include "app/ledlamp.h"
+#include "app/numberbox.h"
+#include "app/tform1.h"
+#include "app/usermessage.h"
+#include "app/vistrelapplication.h"
+#include "output/pictureview.h"
+#include "platform/usererror.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class FakeDesktop : public Desktop
+{
+public:
+    QString selectFolder(QWidget *) override
+    {
+        ++folderPickers;
+        return folder;
+    }
+    QString openPicture(QWidget *, const QString &filter) override
+    {
+        pictureFilters << filter;
+        return picture;
+    }
+    std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override
+    {
+        colorsOffered << initial;
+        return color;
+    }
+    std::optional<QFont> chooseFont(QWidget *, const QFont &initial) override
+    {
+        fontsOffered << initial;
+        return font;
+    }
+    QString savePicture(QWidget *, const QString &filter, const QString &) override
+    {
+        saveFilters << filter;
+        return savePath;
+    }
+    void openWithShell(const QString &path) override { opened << path; }
+
+    QString folder;
+    QString picture;
+    std::optional<QColor> color;
+    std::optional<QFont> font;
+    QString savePath;
+    int folderPickers = 0;
+    QStringList pictureFilters;
+    QList<QColor> colorsOffered;
+    QList<QFont> fontsOffered;
+    QStringList saveFilters;
+    QStringList opened;
+};
+
+// Throws from its event handler, as a command handler with an unhandled error does.
+class Thrower : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw UserError(QStringLiteral("Handler failed"));
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+class TestTForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startState_data();
+    void startState();
+    void enableRules_data();
+    void enableRules();
+    void numberBoxes_data();
+    void numberBoxes();
+    void hintsInStatusBar_data();
+    void hintsInStatusBar();
+    void folderPickers_data();
+    void folderPickers();
+    void pictureAndColourDialogs();
+    void headerFont();
+    void doubleClicks_data();
+    void doubleClicks();
+    void goRefused_data();
+    void goRefused();
+    void goPreparesTheBuild();
+    void commandLineFolder_data();
+    void commandLineFolder();
+    void unhandledErrorsAreShown();
+    void previewErrorsAreShown();
+
+private:
+    void makeWindow(const QStringList &arguments = { QStringLiteral("vistrel") });
+    template <typename T = QWidget> T *child(const QString &name)
+    {
+        auto *widget = m_window->findChild<T *>(name);
+        if (!widget)
+            qFatal("no %s", qPrintable(name));
+        return widget;
+    }
+    void addFiles(int count);
+
+    std::unique_ptr<TForm1> m_window;
+    FakeDesktop *m_desktop = nullptr;
+    QStringList m_messages;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestTForm1::init()
+{
+    m_messages.clear();
+    setMessageHandler([this](const QString &text) { m_messages << text; });
+    m_dir = std::make_unique<QTemporaryDir>();
+    MapRecs.clear();
+    DefaultImagePath.clear();
+    makeWindow();
+}
+
+void TestTForm1::cleanup()
+{
+    m_window.reset();
+    setMessageHandler({});
+}
+
+void TestTForm1::makeWindow(const QStringList &arguments)
+{
+    m_window.reset();
+    auto desktop = std::make_unique<FakeDesktop>();
+    m_desktop = desktop.get();
+    m_window = std::make_unique<TForm1>(arguments, std::move(desktop));
+}
+
+void TestTForm1::addFiles(int count)
+{
+    auto *files = child<QListWidget>(QStringLiteral("files"));
+    for (int i = 0; i < count; ++i)
+        files->addItem(m_dir->filePath(QStringLiteral("picture%1.jpg").arg(i)));
+}
+
+void TestTForm1::startState_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("expected");
+    const auto number = [](const char *name, int minimum, int maximum, int value, bool enabled) {
+        const QString tag = QLatin1String(name);
+        QTest::addRow("%s range", name) << tag << "minimum" << QVariant(minimum);
+        QTest::addRow("%s maximum", name) << tag << "maximum" << QVariant(maximum);
+        QTest::addRow("%s value", name) << tag << "value" << QVariant(value);
+        QTest::addRow("%s enabled", name) << tag << "enabled" << QVariant(enabled);
+    };
+    number("iWidth", 100, 5000, 1500, true);
+    number("iCols", 1, 25, 8, true);
+    number("Space", 1, 20, 10, true);
+    number("Sides", 1, 500, 200, true);
+    number("Quality", 10, 100, 60, true);
+    number("PopWidth", 100, 2000, 800, false);
+    number("PopHeight", 100, 2000, 600, false);
+    number("ImageSize", 100, 2000, 800, false);
+    QTest::newRow("Extensions") << "Extensions"
+                                << "text" << QVariant(".jpg.jpeg");
+    QTest::newRow("AutoDisplay") << "AutoDisplay"
+                                 << "checked" << QVariant(true);
+    QTest::newRow("Browser") << "Browser"
+                             << "checked" << QVariant(true);
+    QTest::newRow("AddNumbers") << "AddNumbers"
+                                << "checked" << QVariant(true);
+    QTest::newRow("SaveMap") << "SaveMap"
+                             << "checked" << QVariant(true);
+    QTest::newRow("Subs") << "Subs"
+                          << "checked" << QVariant(false);
+    QTest::newRow("CopyFiles") << "CopyFiles"
+                               << "checked" << QVariant(false);
+    QTest::newRow("BackPic disabled") << "BackPic"
+                                      << "enabled" << QVariant(false);
+    QTest::newRow("DoResize disabled") << "DoResize"
+                                       << "enabled" << QVariant(false);
+    QTest::newRow("SaveFolder disabled") << "SaveFolder"
+                                         << "enabled" << QVariant(false);
+    QTest::newRow("DestBtn disabled") << "DestBtn"
+                                      << "enabled" << QVariant(false);
+    QTest::newRow("Dest folder label disabled") << "TntLabel15"
+                                                << "enabled" << QVariant(false);
+    QTest::newRow("BrowseBtn disabled") << "BrowseBtn"
+                                        << "enabled" << QVariant(false);
+    QTest::newRow("GoBtn caption") << "GoBtn"
+                                   << "text" << QVariant("GO");
+    QTest::newRow("SaveBtn caption") << "SaveBtn"
+                                     << "text" << QVariant("SAVE");
+    QTest::newRow("SelFilesBtn caption") << "SelFilesBtn"
+                                         << "text" << QVariant("Add files");
+    QTest::newRow("file count") << "TntLabel7"
+                                << "text" << QVariant("0");
+    QTest::newRow("file index") << "TntLabel16"
+                                << "text" << QVariant("File index : 0 ");
+    QTest::newRow("context lamp") << "JvLED1"
+                                  << "on" << QVariant(false);
+    QTest::newRow("clipboard lamp") << "JvLED2"
+                                    << "on" << QVariant(false);
+    QTest::newRow("header font hidden") << "Fontlabel"
+                                        << "visible" << QVariant(false);
+}
+
+void TestTForm1::startState()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, property);
+    QFETCH(QVariant, expected);
+    m_window->show();
+    QCOMPARE(child(name)->property(property.toLatin1()), expected);
+}
+
+void TestTForm1::enableRules_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("byClick");
+    QTest::addColumn<QStringList>("followers");
+    QTest::addColumn<bool>("enabledWhenChecked");
+    const QStringList copyFollowers { "ImageSize", "DoResize", "SaveFolder", "DestBtn",
+        "TntLabel15" };
+    for (const bool click : { true, false }) {
+        const char *how = click ? "clicked" : "set by the program";
+        QTest::addRow("UseBack %s", how) << "UseBack" << click << QStringList { "BackPic" } << true;
+        QTest::addRow("AutoDisplay %s", how)
+            << "AutoDisplay" << click << QStringList { "PopWidth", "PopHeight" } << false;
+        QTest::addRow("CopyFiles %s", how) << "CopyFiles" << click << copyFollowers << true;
+    }
+}
+
+void TestTForm1::enableRules()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, byClick);
+    QFETCH(QStringList, followers);
+    QFETCH(bool, enabledWhenChecked);
+    m_window->show();
+    auto *check = child<QCheckBox>(box);
+    auto *backButton = child(QStringLiteral("TntButton2"));
+    child<QLineEdit>(QStringLiteral("BackPic"))->setText(QStringLiteral("kept.png"));
+    child<NumberBox>(QStringLiteral("PopWidth"))->setValue(1234);
+
+    for (int round = 0; round < 2; ++round) {
+        const bool checked = !check->isChecked();
+        if (byClick)
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+        else
+            check->setChecked(checked);
+        QCOMPARE(check->isChecked(), checked);
+        for (const QString &name : followers)
+            QVERIFY2(child(name)->isEnabled() == (checked == enabledWhenChecked), qPrintable(name));
+        QVERIFY2(backButton->isEnabled(), "the background picker stays enabled");
+    }
+    QCOMPARE(child<QLineEdit>(QStringLiteral("BackPic"))->text(), QStringLiteral("kept.png"));
+    QCOMPARE(child<NumberBox>(QStringLiteral("PopWidth"))->value(), 1234);
+    // DoResize does not rule the size box: only CopyFiles does.
+    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(true);
+    child<QCheckBox>(QStringLiteral("DoResize"))->setChecked(false);
+    QVERIFY(child(QStringLiteral("ImageSize"))->isEnabled());
+}
+
+void TestTForm1::numberBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("in range") << "iCols"
+                              << "12" << 12;
+    QTest::newRow("above the range is clamped") << "iCols"
+                                                << "99" << 25;
+    QTest::newRow("below the range is clamped") << "iWidth"
+                                                << "5" << 100;
+    QTest::newRow("negative is clamped") << "Quality"
+                                         << "-3" << 10;
+    QTest::newRow("not a number reads as the minimum") << "Sides"
+                                                       << "abc" << 1;
+    QTest::newRow("empty reads as the minimum") << "iWidth"
+                                                << "" << 100;
+    QTest::newRow("fraction reads as the minimum") << "Space"
+                                                   << "2.5" << 1;
+}
+
+void TestTForm1::numberBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *number = child<NumberBox>(box);
+    number->setFocus();
+    number->selectAll();
+    QTest::keyClick(number, Qt::Key_Backspace);
+    QTest::keyClicks(number, typed);
+    QCOMPARE(number->number(), expected);
+    child(QStringLiteral("Header"))->setFocus();
+    QCOMPARE(number->value(), expected);
+    QCOMPARE(number->text(), QString::number(expected));
+
+    number->setValue(number->maximum() + 1000);
+    QCOMPARE(number->number(), number->maximum());
+}
+
+void TestTForm1::hintsInStatusBar_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("field") << "Folder"
+                           << "Select the source folder";
+    QTest::newRow("GO has none") << "GoBtn"
+                                 << "";
+    QTest::newRow("check box") << "SaveMap"
+                               << "Create a map file";
+    QTest::newRow("disabled box") << "PopWidth"
+                                  << "Display width if not full size";
+    QTest::newRow("index view") << "TntImage1"
+                                << "Double-click to show full size or proportional";
+    QTest::newRow("short and long part") << "TntButton4"
+                                         << "entry in the menu";
+    QTest::newRow("status bar itself") << "Bottom"
+                                       << "";
+}
+
+void TestTForm1::hintsInStatusBar()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+    child(QStringLiteral("TntButton4"))
+        ->setProperty(HintProperty, QStringLiteral("Context menu|entry in the menu"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *bottom = child<QStatusBar>(QStringLiteral("Bottom"));
+    // Start over a hinted control, so an empty hint is a change too.
+    auto *start = child(QStringLiteral("Header"));
+    QTest::mouseMove(start, start->rect().center());
+    QTRY_COMPARE(bottom->currentMessage(),
+        QStringLiteral("Header text - double click to copy source folder text"));
+
+    QWidget *widget = child(target);
+    QTest::mouseMove(widget, widget->rect().center());
+    QTRY_COMPARE(bottom->currentMessage(), expected);
+    QVERIFY(widget->toolTip().isEmpty());
+}
+
+void TestTForm1::folderPickers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("source, cancelled") << "TntButton1"
+                                       << "Folder" << QString();
+    QTest::newRow("source, chosen") << "TntButton1"
+                                    << "Folder"
+                                    << "/photos/2024/";
+    QTest::newRow("destination, cancelled") << "DestBtn"
+                                            << "SaveFolder" << QString();
+}
+
+void TestTForm1::folderPickers()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, picked);
+    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(true);
+    child<QLineEdit>(field)->setText(QStringLiteral("/before/"));
+    auto *browse = child<QPushButton>(QStringLiteral("BrowseBtn"));
+    browse->setEnabled(true);
+    m_window->preview()->showSheet(QImage(20, 10, QImage::Format_RGB888));
+    child<QStatusBar>(QStringLiteral("Bottom"))->showMessage(QStringLiteral("Thumbnail 3"));
+    m_desktop->folder = picked;
+
+    child<QPushButton>(button)->click();
+    QCOMPARE(m_desktop->folderPickers, 1);
+    QCOMPARE(child<QLineEdit>(field)->text(), picked);
+    const bool source = button == QLatin1String("TntButton1");
+    QCOMPARE(m_window->preview()->hasSheet(), !source);
+    QCOMPARE(child<QStatusBar>(QStringLiteral("Bottom"))->currentMessage().isEmpty(), source);
+    QCOMPARE(browse->isEnabled(), !source);
+}
+
+void TestTForm1::pictureAndColourDialogs()
+{
+    auto *defaultPic = child<QLineEdit>(QStringLiteral("DefaultPic"));
+    auto *backPic = child<QLineEdit>(QStringLiteral("BackPic"));
+    defaultPic->setText(QStringLiteral("/old/default.png"));
+    child<QPushButton>(QStringLiteral("TntButton3"))->click();
+    QCOMPARE(defaultPic->text(), QStringLiteral("/old/default.png"));
+    m_desktop->picture = QStringLiteral("/pictures/back.gif");
+    child<QPushButton>(QStringLiteral("TntButton2"))->click();
+    QCOMPARE(backPic->text(), QStringLiteral("/pictures/back.gif"));
+    QCOMPARE(defaultPic->text(), QStringLiteral("/old/default.png"));
+    const QString filter = m_desktop->pictureFilters.value(0);
+    QVERIFY2(filter.startsWith(QLatin1String("All (*.gif;*.png;")), qPrintable(filter));
+    QVERIFY(filter.contains(QLatin1String("|GIF Image (*.gif)|*.gif|")));
+    QVERIFY(filter.endsWith(QLatin1String("|Metafiles (*.wmf)|*.wmf")));
+
+    auto *swatch = child<ColorSwatch>(QStringLiteral("BackColor"));
+    QCOMPARE(swatch->color(), QColor(Qt::white));
+    m_desktop->color = QColor(Qt::blue);
+    QTest::mouseClick(swatch, Qt::RightButton);
+    QCOMPARE(swatch->color(), QColor(Qt::blue));
+    m_desktop->color.reset();
+    swatch->setColor(Qt::green);
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    QCOMPARE(swatch->color(), QColor(Qt::green));
+    // The dialog opens on the colour last confirmed in it, black before the first.
+    QCOMPARE(m_desktop->colorsOffered, (QList<QColor> { Qt::black, Qt::blue }));
+}
+
+void TestTForm1::headerFont()
+{
+    auto *label = child<QLabel>(QStringLiteral("Fontlabel"));
+    QCOMPARE(label->font().family(), QStringLiteral("Lucida Sans"));
+    QCOMPARE(label->font().pixelSize(), 24);
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPixelSize(40);
+    m_desktop->font = chosen;
+    child<QPushButton>(QStringLiteral("TntButton6"))->click();
+    QCOMPARE(m_desktop->fontsOffered.value(0).pixelSize(), 24);
+    QCOMPARE(label->font().pixelSize(), 40);
+    m_desktop->font.reset();
+    child<QPushButton>(QStringLiteral("TntButton6"))->click();
+    QCOMPARE(label->font().pixelSize(), 40);
+}
+
+void TestTForm1::doubleClicks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("source folder opens") << "Folder"
+                                         << "/tmp/x" << QStringList { "/tmp/x" } << "my header";
+    QTest::newRow("three characters do nothing") << "Folder"
+                                                 << "/a/" << QStringList() << "my header";
+    QTest::newRow("header takes the folder") << "Header"
+                                             << "/photos" << QStringList() << "/photos";
+    QTest::newRow("header takes an empty folder") << "Header"
+                                                  << "" << QStringList() << "";
+    QTest::newRow("destination opens its own folder")
+        << "SaveFolder"
+        << "/photos" << QStringList { "/dest/copies" } << "my header";
+}
+
+void TestTForm1::doubleClicks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, header);
+    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(true);
+    child<QLineEdit>(QStringLiteral("Folder"))->setText(folder);
+    child<QLineEdit>(QStringLiteral("SaveFolder"))->setText(QStringLiteral("/dest/copies"));
+    child<QLineEdit>(QStringLiteral("Header"))->setText(QStringLiteral("my header"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseDClick(child(field), Qt::LeftButton);
+    QCOMPARE(m_desktop->opened, opened);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("Header"))->text(), header);
+}
+
+void TestTForm1::goRefused_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("defaultPic");
+    QTest::addColumn<bool>("copyFiles");
+    QTest::addColumn<QString>("saveFolder"); // "<existing>" stands for a real folder
+    QTest::addColumn<QString>("message");
+    const QString noFiles = QStringLiteral("You must add files and allocate a default image!");
+    const QString noFolder = QStringLiteral("You must select a destination folder if resizing!");
+    QTest::newRow("empty list") << 0 << "/pictures/default.png" << false << "" << noFiles;
+    QTest::newRow("two-character default") << 2 << "ab" << false << "" << noFiles;
+    QTest::newRow("copies without a folder") << 2 << "a.b" << true << "" << noFolder;
+    QTest::newRow("copies into a missing folder")
+        << 2 << "a.b" << true << "/no/such/folder" << noFolder;
+    QTest::newRow("copies into a file") << 2 << "a.b" << true << "<file>" << noFolder;
+}
+
+void TestTForm1::goRefused()
+{
+    QFETCH(int, files);
+    QFETCH(QString, defaultPic);
+    QFETCH(bool, copyFiles);
+    QFETCH(QString, saveFolder);
+    QFETCH(QString, message);
+    addFiles(files);
+    if (saveFolder == QLatin1String("<file>")) {
+        saveFolder = m_dir->filePath(QStringLiteral("plain.txt"));
+        QFile file(saveFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(defaultPic);
+    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(copyFiles);
+    child<QLineEdit>(QStringLiteral("SaveFolder"))->setText(saveFolder);
+    MapRecs = TMapRecs(5);
+    auto *progress = child<QProgressBar>(QStringLiteral("ProgressBar1"));
+    progress->setValue(7);
+
+    child<QPushButton>(QStringLiteral("GoBtn"))->click();
+    QCOMPARE(m_messages, QStringList { message });
+    QCOMPARE(child<QPushButton>(QStringLiteral("GoBtn"))->text(), QStringLiteral("GO"));
+    QCOMPARE(MapRecs.size(), 5);
+    QVERIFY(DefaultImagePath.isEmpty());
+    QCOMPARE(progress->value(), 7);
+}
+
+void TestTForm1::goPreparesTheBuild()
+{
+    addFiles(3);
+    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(QStringLiteral("a.b"));
+    // A folder that does not exist stops nothing while no copies are asked for.
+    child<QLineEdit>(QStringLiteral("SaveFolder"))->setText(QStringLiteral("/no/such/folder"));
+    TMapRec kept;
+    kept.FileName = QStringLiteral("earlier.jpg");
+    kept.Width = 77;
+    MapRecs = { kept, kept, kept, kept, kept };
+
+    child<QPushButton>(QStringLiteral("GoBtn"))->click();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(MapRecs.size(), 3);
+    QCOMPARE(DefaultImagePath, QStringLiteral("a.b"));
+    QCOMPARE(child<QProgressBar>(QStringLiteral("ProgressBar1"))->maximum(), 3);
+    QCOMPARE(child<QPushButton>(QStringLiteral("GoBtn"))->text(), QStringLiteral("GO"));
+    QVERIFY(!m_window->building());
+}
+
+void TestTForm1::commandLineFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");
+    const QString folder = QDir::tempPath() + QStringLiteral("/vistrel-args  two spaces");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/a file.jpg");
+    QFile(file).open(QIODevice::WriteOnly);
+    QTest::newRow("no argument") << QStringList { "vistrel" } << QString();
+    QTest::newRow("folder kept as passed") << QStringList { "vistrel", folder } << folder;
+    QTest::newRow("trailing separator kept")
+        << QStringList { "vistrel", folder + "/" } << QString(folder + "/");
+    QTest::newRow("later arguments ignored") << QStringList { "vistrel", folder, "/tmp" } << folder;
+    QTest::newRow("a file is ignored") << QStringList { "vistrel", file } << QString();
+    QTest::newRow("a missing path is ignored")
+        << QStringList { "vistrel", folder + "/missing" } << QString();
+    QTest::newRow("only the first argument counts")
+        << QStringList { "vistrel", file, folder } << QString();
+}
+
+void TestTForm1::commandLineFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    makeWindow(arguments);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("Folder"))->text(), expected);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Vistrel v1.8"));
+}
+
+void TestTForm1::unhandledErrorsAreShown()
+{
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QTRY_COMPARE(m_messages, QStringList { QStringLiteral("Handler failed") });
+    // The program goes on with the next event.
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QTRY_COMPARE(m_messages.size(), 2);
+}
+
+void TestTForm1::previewErrorsAreShown()
+{
+    auto *files = child<QListWidget>(QStringLiteral("files"));
+    const QString missing = m_dir->filePath(QStringLiteral("gone.png"));
+    files->addItem(missing);
+    files->setCurrentRow(0);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QListWidgetItem *item = files->item(0);
+    QSignalSpy spy(files, &QListWidget::itemDoubleClicked);
+    const QPoint at = files->visualItemRect(item).center();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.at(0).contains(QLatin1String("gone.png")), qPrintable(m_messages.at(0)));
+    QVERIFY(m_window->preview()->indexViewShowing());
+    QCOMPARE(m_window->preview()->rememberedPath(), missing);
+}
+
+int main(int argc, char *argv[])
+{
+    VistrelApplication app(argc, argv);
+    TestTForm1 test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tform1.moc"

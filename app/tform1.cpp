@@ -1,0 +1,726 @@
+#include "app/tform1.h"
+
+#include "app/colorswatch.h"
+#include "app/desktop.h"
+#include "app/globals.h"
+#include "app/hinttracker.h"
+#include "app/ledlamp.h"
+#include "app/numberbox.h"
+#include "app/usermessage.h"
+#include "output/pictureview.h"
+#include "platform/pictureformats.h"
+#include "platform/usererror.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// The filter of all decodable formats, newest registration first after an "All" entry.
+// The scanner's RegisteredPictureFilter takes its place once it lands.
+QString allPicturesFilter()
+{
+    QString items, mask;
+    const auto &formats = RegisteredPictureFormats();
+    for (auto row = formats.crbegin(); row != formats.crend(); ++row) {
+        if (row->extension.isEmpty())
+            continue;
+        if (!items.isEmpty()) {
+            items += QLatin1Char('|');
+            mask += QLatin1Char(';');
+        }
+        items += QStringLiteral("%1 (*.%2)|*.%2").arg(row->description, row->extension);
+        mask += QStringLiteral("*.") + row->extension;
+    }
+    return QStringLiteral("All (%1)|%1|%2").arg(mask, items);
+}
+
+void setHint(QWidget *widget, const QString &hint)
+{
+    widget->setProperty(HintProperty, hint);
+}
+
+} // namespace
+
+QString VersionCaption()
+{
+#if defined(VISTREL_VERSION_MAJOR) && defined(VISTREL_VERSION_MINOR)
+    const int major = VISTREL_VERSION_MAJOR, minor = VISTREL_VERSION_MINOR;
+#else
+    const int major = 65535, minor = 65535;
+#endif
+    return QStringLiteral("Vistrel v%1.%2").arg(major).arg(minor);
+}
+
+TForm1::TForm1(const QStringList &arguments, std::unique_ptr<Desktop> desktop, QWidget *parent)
+    : QMainWindow(parent)
+    , m_desktop(desktop ? std::move(desktop) : std::make_unique<SystemDesktop>())
+{
+    QFont font(QStringLiteral("Lucida Sans"));
+    font.setPixelSize(13);
+    setFont(font);
+    resize(979, 590);
+    setMinimumSize(510, 590);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    createControls();
+    connectHandlers();
+    TntFormCreate(arguments);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("TntPanel1"));
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(createSettingsArea());
+    m_files = new QListWidget(panel);
+    m_files->setObjectName(QStringLiteral("files"));
+    m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setHint(m_files, QStringLiteral("Double click a file to open in viewer"));
+    panelLayout->addWidget(m_files, 1);
+    panelLayout->addWidget(createBottomBar());
+
+    m_preview = new PreviewPane(*this);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setHandleWidth(12);
+    m_splitter->setOpaqueResize(true);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(panel);
+    m_splitter->addWidget(m_preview);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({ 480, 979 - 480 - 12 });
+    setCentralWidget(m_splitter);
+
+    m_bottom = new QStatusBar(this);
+    m_bottom->setObjectName(QStringLiteral("Bottom"));
+    m_bottom->setSizeGripEnabled(false);
+    setStatusBar(m_bottom);
+
+    m_fontLabel = new QLabel(this);
+    m_fontLabel->setObjectName(QStringLiteral("Fontlabel"));
+    QFont headerFont(QStringLiteral("Lucida Sans"));
+    headerFont.setPixelSize(24);
+    m_fontLabel->setFont(headerFont);
+    m_fontLabel->hide();
+}
+
+QWidget *TForm1::createSettingsArea()
+{
+    auto *area = new QWidget;
+    area->setObjectName(QStringLiteral("TntPanel2"));
+    area->setFixedHeight(366);
+    area->setMinimumWidth(478);
+    auto *grid = new QGridLayout(area);
+    grid->setContentsMargins(6, 6, 6, 4);
+    grid->setVerticalSpacing(4);
+
+    const auto lineEdit = [area](const char *name, const QString &hint) {
+        auto *edit = new QLineEdit(area);
+        edit->setObjectName(QLatin1String(name));
+        setHint(edit, hint);
+        return edit;
+    };
+    const auto button = [area](const char *name, const QString &caption) {
+        auto *push = new QPushButton(caption, area);
+        push->setObjectName(QLatin1String(name));
+        if (caption == QLatin1String("::"))
+            push->setFixedWidth(28);
+        return push;
+    };
+    const auto checkBox = [area](const char *name, const QString &caption, const QString &hint,
+                              bool checked) {
+        auto *box = new QCheckBox(caption, area);
+        box->setObjectName(QLatin1String(name));
+        box->setChecked(checked);
+        setHint(box, hint);
+        return box;
+    };
+    const auto number = [area](const char *name, int minimum, int maximum, int value,
+                            const QString &hint) {
+        auto *box = new NumberBox(minimum, maximum, value, area);
+        box->setObjectName(QLatin1String(name));
+        setHint(box, hint);
+        return box;
+    };
+    const auto label = [area](const QString &text, QWidget *buddy) {
+        auto *caption = new QLabel(text, area);
+        caption->setBuddy(buddy);
+        return caption;
+    };
+
+    int row = 0;
+    m_folder = lineEdit("Folder", QStringLiteral("Select the source folder"));
+    auto *folderBtn = button("TntButton1", QStringLiteral("::"));
+    grid->addWidget(label(tr("Source folder"), m_folder), row, 0);
+    grid->addWidget(m_folder, row, 1, 1, 6);
+    grid->addWidget(folderBtn, row, 7);
+
+    ++row;
+    m_extensions = lineEdit("Extensions", QStringLiteral("Extensions to select.  Use * for all"));
+    m_extensions->setText(QStringLiteral(".jpg.jpeg"));
+    m_subs = checkBox("Subs", tr("Include sub-folders"), QString(), false);
+    m_selFilesBtn = button("SelFilesBtn", tr("Add files"));
+    grid->addWidget(label(tr("Extensions"), m_extensions), row, 0);
+    grid->addWidget(m_extensions, row, 1, 1, 3);
+    grid->addWidget(m_subs, row, 4, 1, 2);
+    grid->addWidget(m_selFilesBtn, row, 6, 1, 2);
+
+    ++row;
+    m_defaultPic = lineEdit("DefaultPic",
+        QStringLiteral(
+            "You must select a default image that will be used if an image fails to load"));
+    grid->addWidget(label(tr("Default image"), m_defaultPic), row, 0);
+    grid->addWidget(m_defaultPic, row, 1, 1, 6);
+    grid->addWidget(button("TntButton3", QStringLiteral("::")), row, 7);
+
+    ++row;
+    m_iWidth = number("iWidth", 100, 5000, 1500, QStringLiteral("Main image width"));
+    m_iCols = number("iCols", 1, 25, 8, QStringLiteral("Number of columns in image"));
+    m_space = number("Space", 1, 20, 10, QStringLiteral("Spacer between thumbnail images"));
+    m_sides = number("Sides", 1, 500, 200, QStringLiteral("Border space both sides of thumbnails"));
+    grid->addWidget(label(tr("Image width"), m_iWidth), row, 0);
+    grid->addWidget(m_iWidth, row, 1);
+    grid->addWidget(label(tr("Cols"), m_iCols), row, 2, Qt::AlignRight);
+    grid->addWidget(m_iCols, row, 3);
+    grid->addWidget(label(tr("Space"), m_space), row, 4, Qt::AlignRight);
+    grid->addWidget(m_space, row, 5);
+    grid->addWidget(label(tr("Sides"), m_sides), row, 6, Qt::AlignRight);
+    grid->addWidget(m_sides, row, 7);
+
+    ++row;
+    m_useBack =
+        checkBox("UseBack", QString(), QStringLiteral("Select to use background image"), false);
+    m_backPic = lineEdit("BackPic", QStringLiteral("Image used as background - will be tiled"));
+    m_backPic->setEnabled(false);
+    auto *backLabel = label(tr("Back image"), m_useBack);
+    auto *useBackRow = new QHBoxLayout;
+    useBackRow->addWidget(m_useBack);
+    useBackRow->addWidget(backLabel);
+    useBackRow->addStretch();
+    grid->addLayout(useBackRow, row, 0);
+    grid->addWidget(m_backPic, row, 1, 1, 6);
+    grid->addWidget(button("TntButton2", QStringLiteral("::")), row, 7);
+
+    ++row;
+    m_backColor = new ColorSwatch(area);
+    m_backColor->setObjectName(QStringLiteral("BackColor"));
+    setHint(m_backColor, QStringLiteral("Background color if background image not selected"));
+    m_quality = number(
+        "Quality", 10, 100, 60, QStringLiteral("JPEG compression quality used for saved image"));
+    grid->addWidget(label(tr("Back color"), m_backColor), row, 0);
+    grid->addWidget(m_backColor, row, 1);
+    grid->addWidget(label(tr("Image quality"), m_quality), row, 2, 1, 2, Qt::AlignRight);
+    grid->addWidget(m_quality, row, 4);
+
+    ++row;
+    m_autoDisplay = checkBox(
+        "AutoDisplay", tr("Display"), QStringLiteral("Display pop-up image full size"), true);
+    m_popWidth =
+        number("PopWidth", 100, 2000, 800, QStringLiteral("Display width if not full size"));
+    m_popHeight =
+        number("PopHeight", 100, 2000, 600, QStringLiteral("Display height if not full size"));
+    m_popWidth->setEnabled(false);
+    m_popHeight->setEnabled(false);
+    auto *popLabel = label(QStringLiteral(" Width                Height  "), m_popWidth);
+    popLabel->setObjectName(QStringLiteral("PopSizeLabel"));
+    grid->addWidget(m_autoDisplay, row, 0);
+    grid->addWidget(popLabel, row, 1, 1, 2);
+    grid->addWidget(m_popWidth, row, 3);
+    grid->addWidget(m_popHeight, row, 4);
+
+    ++row;
+    m_header =
+        lineEdit("Header", QStringLiteral("Header text - double click to copy source folder text"));
+    auto *fontBtn = button("TntButton6", tr("Font"));
+    setHint(fontBtn, QStringLiteral("Header font"));
+    grid->addWidget(label(tr("Header"), m_header), row, 0);
+    grid->addWidget(m_header, row, 1, 1, 6);
+    grid->addWidget(fontBtn, row, 7);
+
+    ++row;
+    m_copyFiles = checkBox("CopyFiles", tr("Copy to new folder"), QString(), false);
+    m_doResize = checkBox("DoResize", tr("Resize images to:"), QString(), false);
+    m_doResize->setEnabled(false);
+    m_imageSize =
+        number("ImageSize", 100, 2000, 800, QStringLiteral("Maximum image dimension in pixels"));
+    m_imageSize->setEnabled(false);
+    grid->addWidget(m_copyFiles, row, 0, 1, 2);
+    grid->addWidget(m_doResize, row, 2, 1, 2);
+    grid->addWidget(m_imageSize, row, 4);
+
+    ++row;
+    m_saveFolder = lineEdit("SaveFolder", QStringLiteral("Select the destination folder"));
+    m_saveFolder->setEnabled(false);
+    m_destLabel = label(tr("Dest folder"), m_saveFolder);
+    m_destLabel->setObjectName(QStringLiteral("TntLabel15"));
+    m_destLabel->setEnabled(false);
+    m_destBtn = button("DestBtn", QStringLiteral("::"));
+    m_destBtn->setEnabled(false);
+    grid->addWidget(m_destLabel, row, 0);
+    grid->addWidget(m_saveFolder, row, 1, 1, 6);
+    grid->addWidget(m_destBtn, row, 7);
+
+    ++row;
+    m_goBtn = button("GoBtn", QStringLiteral("GO"));
+    QFont bold = m_goBtn->font();
+    bold.setBold(true);
+    m_goBtn->setFont(bold);
+    QPalette red = m_goBtn->palette();
+    red.setColor(QPalette::ButtonText, Qt::red);
+    m_goBtn->setPalette(red);
+    m_browser = checkBox(
+        "Browser", tr("Open"), QStringLiteral("Open the map file in a browser after saving"), true);
+    m_addNumbers = checkBox("AddNumbers", tr("Number"), QStringLiteral("Number thumbnails"), true);
+    m_saveMap = checkBox("SaveMap", tr("MAP file"), QStringLiteral("Create a map file"), true);
+    m_saveBtn = button("SaveBtn", tr("SAVE"));
+    setHint(m_saveBtn, QStringLiteral("Save image and create a MAP file if selected"));
+    grid->addWidget(m_goBtn, row, 0);
+    grid->addWidget(m_browser, row, 1);
+    grid->addWidget(m_addNumbers, row, 2, 1, 2);
+    grid->addWidget(m_saveMap, row, 4, 1, 2);
+    grid->addWidget(m_saveBtn, row, 6, 1, 2);
+
+    ++row;
+    m_fileCount = new QLabel(QStringLiteral("0"), area);
+    m_fileCount->setObjectName(QStringLiteral("TntLabel7"));
+    m_progress = new QProgressBar(area);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    auto *countRow = new QHBoxLayout;
+    countRow->addWidget(label(tr("Files"), m_fileCount));
+    countRow->addWidget(m_fileCount);
+    countRow->addStretch();
+    grid->addLayout(countRow, row, 0);
+    grid->addWidget(m_progress, row, 1, 1, 7);
+
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(5, 1);
+    grid->setRowStretch(row + 1, 1);
+    return area;
+}
+
+QWidget *TForm1::createBottomBar()
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("TntPanel3"));
+    bar->setFixedHeight(30);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 2, 4, 2);
+
+    auto *readme = new QPushButton(QStringLiteral("?"), bar);
+    readme->setObjectName(QStringLiteral("TntButton7"));
+    readme->setFixedWidth(28);
+    setHint(readme, QStringLiteral("Open readme file"));
+    auto *index = new QLabel(QStringLiteral("File index : 0 "), bar);
+    index->setObjectName(QStringLiteral("TntLabel16"));
+    setHint(index, QStringLiteral("Selected file index"));
+    auto *watch = new QPushButton(tr("Watch clipboard"), bar);
+    watch->setObjectName(QStringLiteral("TntButton5"));
+    setHint(watch, QStringLiteral("Add copied files to list when active"));
+    m_clipboardLamp = new LedLamp(bar);
+    m_clipboardLamp->setObjectName(QStringLiteral("JvLED2"));
+    auto *context = new QPushButton(tr("Context menu"), bar);
+    context->setObjectName(QStringLiteral("TntButton4"));
+    setHint(context, QStringLiteral("Add entry to context menu"));
+    m_contextLamp = new LedLamp(bar);
+    m_contextLamp->setObjectName(QStringLiteral("JvLED1"));
+
+    layout->addWidget(readme);
+    layout->addWidget(index, 1);
+    layout->addWidget(watch);
+    layout->addWidget(m_clipboardLamp);
+    layout->addSpacing(8);
+    layout->addWidget(context);
+    layout->addWidget(m_contextLamp);
+    return bar;
+}
+
+void TForm1::run(void (TForm1::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const UserError &error) {
+        ShowMessage(error.text());
+    }
+}
+
+void TForm1::connectHandlers()
+{
+    const auto onClick = [this](const char *name, void (TForm1::*handler)()) {
+        auto *button = findChild<QPushButton *>(QLatin1String(name));
+        Q_ASSERT(button);
+        connect(button, &QPushButton::clicked, this, [this, handler] { run(handler); });
+    };
+    onClick("TntButton1", &TForm1::TntButton1Click);
+    onClick("DestBtn", &TForm1::DestBtnClick);
+    onClick("TntButton3", &TForm1::TntButton3Click);
+    onClick("TntButton2", &TForm1::TntButton2Click);
+    onClick("TntButton6", &TForm1::TntButton6Click);
+    onClick("SelFilesBtn", &TForm1::SelFilesBtnClick);
+    onClick("GoBtn", &TForm1::GoBtnClick);
+    onClick("SaveBtn", &TForm1::SaveBtnClick);
+    onClick("BrowseBtn", &TForm1::BrowseBtnClick);
+    onClick("TntButton4", &TForm1::TntButton4Click);
+    onClick("TntButton5", &TForm1::TntButton5Click);
+    onClick("TntButton7", &TForm1::TntButton7Click);
+    connect(m_backColor, &ColorSwatch::pressed, this, [this] { run(&TForm1::BackColorMouseDown); });
+    // toggled, not clicked: the rules also follow states the program sets.
+    connect(m_useBack, &QCheckBox::toggled, this, &TForm1::UseBackClick);
+    connect(m_autoDisplay, &QCheckBox::toggled, this, &TForm1::AutoDisplayClick);
+    connect(m_copyFiles, &QCheckBox::toggled, this, &TForm1::CopyFilesClick);
+    connect(
+        m_files, &QListWidget::itemDoubleClicked, this, [this] { run(&TForm1::filesDblClick); });
+    m_folder->installEventFilter(this);
+    m_saveFolder->installEventFilter(this);
+    m_header->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_folder)
+            run(&TForm1::FolderDblClick);
+        else if (watched == m_saveFolder)
+            run(&TForm1::SaveFolderDblClick);
+        else if (watched == m_header)
+            run(&TForm1::HeaderDblClick);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::TntFormCreate(const QStringList &arguments)
+{
+    try {
+        // Qt widgets always draw through an off-screen buffer, so nothing is to be turned on.
+        m_hints = new HintTracker(this, [this](const QString &text) { HintToStatusBar(text); });
+        setWindowTitle(VersionCaption());
+        SettingsPath.clear();
+        if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isDir())
+            m_folder->setText(arguments.at(1));
+        SettingsPath = QFileInfo(QCoreApplication::applicationFilePath()).path() + QLatin1Char('/')
+            + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+            + QStringLiteral(".dat");
+        LoadSettings();
+        m_contextLamp->setOn(false);
+    } catch (const UserError &error) {
+        ShowMessage(error.text());
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_building) {
+        // The build ends at its next row; the window closes once it has returned.
+        m_abortRequested = true;
+        m_closeAfterBuild = true;
+        event->ignore();
+        return;
+    }
+    try {
+        if (!SettingsPath.isEmpty())
+            SaveSettings();
+    } catch (const UserError &error) {
+        ShowMessage(error.text());
+    }
+    event->accept();
+}
+
+void TForm1::HintToStatusBar(const QString &longPart)
+{
+    m_bottom->showMessage(longPart);
+}
+
+void TForm1::TntButton1Click()
+{
+    m_folder->setText(m_desktop->selectFolder(this));
+    m_preview->clearSheet();
+    m_bottom->clearMessage();
+    m_preview->browseButton()->setEnabled(false);
+}
+
+void TForm1::DestBtnClick()
+{
+    m_saveFolder->setText(m_desktop->selectFolder(this));
+}
+
+void TForm1::TntButton3Click()
+{
+    const QString path = m_desktop->openPicture(this, allPicturesFilter());
+    if (!path.isEmpty())
+        m_defaultPic->setText(path);
+}
+
+void TForm1::TntButton2Click()
+{
+    const QString path = m_desktop->openPicture(this, allPicturesFilter());
+    if (!path.isEmpty())
+        m_backPic->setText(path);
+}
+
+void TForm1::BackColorMouseDown()
+{
+    if (const auto color = m_desktop->chooseColor(this, m_lastConfirmedColor)) {
+        m_lastConfirmedColor = *color;
+        m_backColor->setColor(*color);
+    }
+}
+
+void TForm1::TntButton6Click()
+{
+    if (const auto font = m_desktop->chooseFont(this, m_fontLabel->font())) {
+        m_fontLabel->setFont(*font);
+        SaveFont(SettingsPath, QStringLiteral("Headerfont"), *font);
+    }
+}
+
+void TForm1::HeaderDblClick()
+{
+    m_header->setText(m_folder->text());
+}
+
+void TForm1::FolderDblClick()
+{
+    if (m_folder->text().size() > 3)
+        m_desktop->openWithShell(m_folder->text());
+}
+
+// The destination field opens the folder it names: opening the source folder from there
+// would surprise.
+void TForm1::SaveFolderDblClick()
+{
+    if (m_saveFolder->text().size() > 3)
+        m_desktop->openWithShell(m_saveFolder->text());
+}
+
+void TForm1::UseBackClick()
+{
+    m_backPic->setEnabled(m_useBack->isChecked());
+}
+
+void TForm1::AutoDisplayClick()
+{
+    const bool sized = !m_autoDisplay->isChecked();
+    m_popWidth->setEnabled(sized);
+    m_popHeight->setEnabled(sized);
+}
+
+void TForm1::CopyFilesClick()
+{
+    const bool copying = m_copyFiles->isChecked();
+    for (QWidget *widget : { static_cast<QWidget *>(m_imageSize),
+             static_cast<QWidget *>(m_doResize), static_cast<QWidget *>(m_saveFolder),
+             static_cast<QWidget *>(m_destBtn), static_cast<QWidget *>(m_destLabel) })
+        widget->setEnabled(copying);
+}
+
+void TForm1::setBuilding(bool building)
+{
+    m_building = building;
+    m_hints->setSuspended(building);
+    // List edits are refused while a build runs: the composer writes one map entry per file.
+    m_selFilesBtn->setEnabled(!building);
+    // A page written now would pair the earlier sheet with half-rewritten map entries.
+    m_saveBtn->setEnabled(!building);
+}
+
+void TForm1::GoBtnClick()
+{
+    if (m_goBtn->text() == QLatin1String("STOP")) {
+        m_abortRequested = true;
+        QCoreApplication::processEvents();
+        m_progress->setValue(0);
+        m_goBtn->setText(QStringLiteral("GO"));
+        // The stopped build still finishes its row; no new start until it has returned.
+        m_goBtn->setEnabled(!m_building);
+        return;
+    }
+    if (m_building)
+        return;
+    const int count = m_files->count();
+    if (count == 0 || m_defaultPic->text().size() < 3)
+        throw UserError(QStringLiteral("You must add files and allocate a default image!"));
+    if (m_copyFiles->isChecked() && !QFileInfo(m_saveFolder->text()).isDir())
+        throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
+
+    MapRecs.resize(count);
+    DefaultImagePath = m_defaultPic->text();
+    m_progress->setMaximum(count);
+    m_progress->setValue(count);
+    m_abortRequested = false;
+    m_goBtn->setText(QStringLiteral("STOP"));
+
+    QStringList files;
+    files.reserve(count);
+    for (int i = 0; i < count; ++i)
+        files << m_files->item(i)->text();
+    setBuilding(true);
+    try {
+        BuildIndex(sheetOptions(), files, DefaultImagePath, MapRecs, *this);
+    } catch (...) {
+        // The caption keeps "STOP": the next press takes the stop path and starts nothing.
+        setBuilding(false);
+        m_goBtn->setEnabled(true);
+        if (m_closeAfterBuild)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        throw;
+    }
+    setBuilding(false);
+    m_goBtn->setText(QStringLiteral("GO"));
+    m_goBtn->setEnabled(true);
+    if (m_closeAfterBuild)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+SheetOptions TForm1::sheetOptions() const
+{
+    SheetOptions options;
+    options.width = m_iWidth->number();
+    options.columns = m_iCols->number();
+    options.sides = m_sides->number();
+    options.space = m_space->number();
+    options.header = m_header->text();
+    options.headerFont = m_fontLabel->font();
+    options.headerColor = m_fontLabel->palette().color(QPalette::WindowText);
+    options.useBack = m_useBack->isChecked();
+    options.backPic = m_backPic->text();
+    options.backColor = m_backColor->color();
+    options.windowFont = font();
+    options.windowTextColor = palette().color(QPalette::WindowText);
+    return options;
+}
+
+void TForm1::SaveBtnClick()
+{
+    // Bound once the save operation lands.
+}
+
+void TForm1::BrowseBtnClick()
+{
+    // Bound once the page writer lands.
+}
+
+void TForm1::SelFilesBtnClick()
+{
+    // Bound once the folder scanner lands.
+}
+
+void TForm1::TntButton4Click()
+{
+    // Bound once the context-menu entry lands.
+}
+
+void TForm1::TntButton5Click()
+{
+    // Bound once the clipboard watcher lands.
+}
+
+void TForm1::TntButton7Click()
+{
+    const QString readme = QCoreApplication::applicationDirPath() + QStringLiteral("/vistrel.rtf");
+    if (QFileInfo(readme).isFile())
+        m_desktop->openWithShell(readme);
+}
+
+void TForm1::filesDblClick()
+{
+    const QListWidgetItem *current = m_files->currentItem();
+    m_preview->filesDblClick(current ? current->text() : QString());
+}
+
+void TForm1::showMessage(const QString &text)
+{
+    ShowMessage(text);
+}
+
+void TForm1::setStatus(const QString &text)
+{
+    m_bottom->showMessage(text);
+}
+
+void TForm1::stepProgress()
+{
+    m_progress->setValue(qMax(0, m_progress->value() - 1));
+}
+
+void TForm1::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+CellOptions TForm1::cellOptions() const
+{
+    CellOptions options;
+    options.addNumbers = m_addNumbers->isChecked();
+    options.copyFiles = m_copyFiles->isChecked();
+    options.saveFolder = m_saveFolder->text();
+    options.doResize = m_doResize->isChecked();
+    options.imageSize = m_imageSize->number();
+    options.autoDisplay = m_autoDisplay->isChecked();
+    options.popWidth = m_popWidth->number();
+    options.popHeight = m_popHeight->number();
+    return options;
+}
+
+int TForm1::fileCount() const
+{
+    return m_files->count();
+}
+
+QString TForm1::footerFolder() const
+{
+    return m_folder->text();
+}
+
+int TForm1::footerSides() const
+{
+    return m_sides->number();
+}
+
+void TForm1::sheetFinished(const QImage &sheet)
+{
+    m_preview->showSheet(sheet);
+}
+
+QString TForm1::chooseSavePath(const QString &filter)
+{
+    return m_desktop->savePicture(this, filter);
+}
+
+int TForm1::quality() const
+{
+    return m_quality->number();
+}
+
+void TForm1::openWithShell(const QString &path)
+{
+    m_desktop->openWithShell(path);
+}
+
+void TForm1::showError(const QString &text)
+{
+    ShowMessage(text);
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/desktop.h"
+#include "engine/sheetcomposer.h"
+#include "output/previewpane.h"
+
+#include <QColor>
+#include <QMainWindow>
+
+#include <memory>
+
+class ColorSwatch;
+class HintTracker;
+class LedLamp;
+class NumberBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+
+// "Vistrel v<major>.<minor>" from the version compiled in; 65535 for a part that is missing.
+QString VersionCaption();
+
+// The main window: every control of the workflow, their rules and the small handlers that
+// fill fields from dialogs. The operations behind the buttons live in their own folders.
+class TForm1 : public QMainWindow, private IndexHost, private PreviewHost
+{
+    Q_OBJECT
+public:
+    // arguments as the program got them, the program's own path first. desktop may be a fake;
+    // without one the desktop's own dialogs are used.
+    explicit TForm1(const QStringList &arguments, std::unique_ptr<Desktop> desktop = nullptr,
+        QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    bool building() const { return m_building; }
+    PreviewPane *preview() const { return m_preview; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    QWidget *createSettingsArea();
+    QWidget *createBottomBar();
+    void connectHandlers();
+    // Runs a handler; an error it raises is shown and the window keeps its state.
+    void run(void (TForm1::*handler)());
+
+    void TntFormCreate(const QStringList &arguments);
+    void HintToStatusBar(const QString &longPart);
+    void TntButton1Click();
+    void DestBtnClick();
+    void TntButton3Click();
+    void TntButton2Click();
+    void BackColorMouseDown();
+    void TntButton6Click();
+    void HeaderDblClick();
+    void FolderDblClick();
+    void SaveFolderDblClick();
+    void UseBackClick();
+    void AutoDisplayClick();
+    void CopyFilesClick();
+    void GoBtnClick();
+    void SaveBtnClick();
+    void BrowseBtnClick();
+    void SelFilesBtnClick();
+    void TntButton4Click();
+    void TntButton5Click();
+    void TntButton7Click();
+    void filesDblClick();
+    void setBuilding(bool building);
+
+    // Settings land with the settings store; until then these keep their place in start-up,
+    // close and the font dialog.
+    void LoadSettings() { }
+    void SaveSettings() { }
+    void SaveFont(const QString &, const QString &, const QFont &) { }
+
+    SheetOptions sheetOptions() const;
+
+    // IndexHost
+    void showMessage(const QString &text) override;
+    void setStatus(const QString &text) override;
+    void stepProgress() override;
+    void processEvents() override;
+    bool abortRequested() const override { return m_abortRequested; }
+    CellOptions cellOptions() const override;
+    int fileCount() const override;
+    QString footerFolder() const override;
+    int footerSides() const override;
+    void sheetFinished(const QImage &sheet) override;
+
+    // PreviewHost
+    QString chooseSavePath(const QString &filter) override;
+    int quality() const override;
+    void openWithShell(const QString &path) override;
+    void showError(const QString &text) override;
+
+    std::unique_ptr<Desktop> m_desktop;
+    HintTracker *m_hints = nullptr;
+    bool m_abortRequested = false; // AbortRequested
+    bool m_building = false; // a BuildIndex call has not returned yet
+    bool m_closeAfterBuild = false;
+    QColor m_lastConfirmedColor = Qt::black;
+
+    QLineEdit *m_folder = nullptr;
+    QLineEdit *m_extensions = nullptr;
+    QCheckBox *m_subs = nullptr;
+    QPushButton *m_selFilesBtn = nullptr;
+    QLineEdit *m_defaultPic = nullptr;
+    NumberBox *m_iWidth = nullptr;
+    NumberBox *m_iCols = nullptr;
+    NumberBox *m_space = nullptr;
+    NumberBox *m_sides = nullptr;
+    QCheckBox *m_useBack = nullptr;
+    QLineEdit *m_backPic = nullptr;
+    ColorSwatch *m_backColor = nullptr;
+    NumberBox *m_quality = nullptr;
+    QCheckBox *m_autoDisplay = nullptr;
+    NumberBox *m_popWidth = nullptr;
+    NumberBox *m_popHeight = nullptr;
+    QLineEdit *m_header = nullptr;
+    QCheckBox *m_copyFiles = nullptr;
+    QCheckBox *m_doResize = nullptr;
+    NumberBox *m_imageSize = nullptr;
+    QLabel *m_destLabel = nullptr;
+    QLineEdit *m_saveFolder = nullptr;
+    QPushButton *m_destBtn = nullptr;
+    QPushButton *m_goBtn = nullptr;
+    QCheckBox *m_browser = nullptr;
+    QCheckBox *m_addNumbers = nullptr;
+    QCheckBox *m_saveMap = nullptr;
+    QPushButton *m_saveBtn = nullptr;
+    QLabel *m_fileCount = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QListWidget *m_files = nullptr;
+    QLabel *m_fontLabel = nullptr;
+    LedLamp *m_contextLamp = nullptr;
+    LedLamp *m_clipboardLamp = nullptr;
+    QSplitter *m_splitter = nullptr;
+    PreviewPane *m_preview = nullptr;
+    QStatusBar *m_bottom = nullptr;
+};

@@ -1,0 +1,21 @@
+#include "app/vistrelapplication.h"
+
+#include "app/usermessage.h"
+#include "platform/usererror.h"
+
+VistrelApplication::VistrelApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool VistrelApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const UserError &error) {
+        ShowMessage(error.text());
+    } catch (const std::exception &error) {
+        ShowMessage(QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
