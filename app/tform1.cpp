@@ -2,21 +2,26 @@
 
 #include "app/colorswatch.h"
 #include "app/desktop.h"
+#include "app/filelistcommands.h"
 #include "app/globals.h"
 #include "app/hinttracker.h"
 #include "app/ledlamp.h"
 #include "app/numberbox.h"
 #include "app/usermessage.h"
+#include "collect/clipboardintake.h"
+#include "collect/clipnote.h"
 #include "output/pictureview.h"
 #include "platform/pictureformats.h"
 #include "platform/usererror.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +84,11 @@ TForm1::TForm1(const QStringList &arguments, std::unique_ptr<Desktop> desktop, Q
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     createControls();
+    m_clipNote = new TClipNote(this);
+    m_clipNote->OnClipboardChange = [this](TClipNote *) { run(&TForm1::ClipNote1ClipboardChange); };
+    m_listCommands = new FileListCommands(
+        m_files, m_fileCount, findChild<QLabel *>(QStringLiteral("TntLabel16")));
+    m_listCommands->showIndexView = [this] { m_preview->showIndexView(); };
     connectHandlers();
     TntFormCreate(arguments);
 }
@@ -394,6 +404,8 @@ void TForm1::connectHandlers()
     connect(m_copyFiles, &QCheckBox::toggled, this, &TForm1::CopyFilesClick);
     connect(
         m_files, &QListWidget::itemDoubleClicked, this, [this] { run(&TForm1::filesDblClick); });
+    // Installed after the list commands' filter, so it sees the keys first.
+    m_files->installEventFilter(this);
     m_folder->installEventFilter(this);
     m_saveFolder->installEventFilter(this);
     m_header->installEventFilter(this);
@@ -401,6 +413,13 @@ void TForm1::connectHandlers()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_files && event->type() == QEvent::KeyPress && m_building) {
+        // Deleting or sorting would move entries under the map the composer is filling.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & Qt::ControlModifier)
+            && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_S))
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_folder)
             run(&TForm1::FolderDblClick);
@@ -541,10 +560,20 @@ void TForm1::setBuilding(bool building)
 {
     m_building = building;
     m_hints->setSuspended(building);
-    // List edits are refused while a build runs: the composer writes one map entry per file.
-    m_selFilesBtn->setEnabled(!building);
     // A page written now would pair the earlier sheet with half-rewritten map entries.
     m_saveBtn->setEnabled(!building);
+    if (!building && !m_heldEntries.isEmpty()) {
+        m_listCommands->append(std::exchange(m_heldEntries, {}));
+        m_listCommands->refreshCount();
+    }
+}
+
+void TForm1::appendEntries(const QStringList &paths)
+{
+    if (m_building)
+        m_heldEntries += paths;
+    else
+        m_listCommands->append(paths);
 }
 
 void TForm1::GoBtnClick()
@@ -573,10 +602,7 @@ void TForm1::GoBtnClick()
     m_abortRequested = false;
     m_goBtn->setText(QStringLiteral("STOP"));
 
-    QStringList files;
-    files.reserve(count);
-    for (int i = 0; i < count; ++i)
-        files << m_files->item(i)->text();
+    const QStringList files = m_listCommands->entries();
     setBuilding(true);
     try {
         BuildIndex(sheetOptions(), files, DefaultImagePath, MapRecs, *this);
@@ -635,7 +661,17 @@ void TForm1::TntButton4Click()
 
 void TForm1::TntButton5Click()
 {
-    // Bound once the clipboard watcher lands.
+    m_clipboardLamp->setOn(!m_clipboardLamp->isOn());
+    m_clipNote->Active = m_clipboardLamp->isOn();
+}
+
+void TForm1::ClipNote1ClipboardChange()
+{
+    QStringList found;
+    IntakeClipboardFiles(QGuiApplication::clipboard()->mimeData(), m_extensions->text(),
+        [&found](const QString &path) { found << path; });
+    appendEntries(found);
+    m_listCommands->refreshCount();
 }
 
 void TForm1::TntButton7Click()

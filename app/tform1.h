@@ -10,6 +10,8 @@
 #include <memory>
 
 class ColorSwatch;
+class FileListCommands;
+class TClipNote;
 class HintTracker;
 class LedLamp;
 class NumberBox;
@@ -74,7 +76,10 @@ private:
     void TntButton5Click();
     void TntButton7Click();
     void filesDblClick();
+    void ClipNote1ClipboardChange();
     void setBuilding(bool building);
+    // Entries found while a build runs wait here and join the list when it has returned.
+    void appendEntries(const QStringList &paths);
 
     // Settings land with the settings store; until then these keep their place in start-up,
     // close and the font dialog.
@@ -108,6 +113,9 @@ private:
     bool m_building = false; // a BuildIndex call has not returned yet
     bool m_closeAfterBuild = false;
     QColor m_lastConfirmedColor = Qt::black;
+    QStringList m_heldEntries;
+    FileListCommands *m_listCommands = nullptr;
+    TClipNote *m_clipNote = nullptr; // ClipNote1
 
     QLineEdit *m_folder = nullptr;
     QLineEdit *m_extensions = nullptr;

@@ -347,11 +347,13 @@ void TestPreviewPane::copyImage()
     child<QPushButton>(pane, "TntButton9")->click();
     QCOMPARE(host.errors.value(0), error);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    QVERIFY(!data->hasText());
     if (!error.isEmpty()) {
-        QVERIFY(!data->hasImage());
+        QVERIFY2(
+            !data || data->formats().isEmpty(), "a refused picture leaves the clipboard empty");
         return;
     }
+    QVERIFY(data);
+    QVERIFY(!data->hasText());
     QVERIFY(data->hasImage());
     const QImage copied = qvariant_cast<QImage>(data->imageData());
     if (kind == QLatin1String("sheet"))
