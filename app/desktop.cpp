@@ -1,10 +1,10 @@
 #include "app/desktop.h"
 
+#include "platform/shell.h"
+
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QUrl>
 
 QStringList nameFilters(const QString &filter)
 {
@@ -27,11 +27,7 @@ SystemDesktop::~SystemDesktop() = default;
 
 QString SystemDesktop::selectFolder(QWidget *parent)
 {
-    QString folder = QFileDialog::getExistingDirectory(
-        parent, QStringLiteral("Select source folder"), QString(), QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
+    return SelectFolder(QString(), parent);
 }
 
 QString SystemDesktop::openPicture(QWidget *parent, const QString &filter)
@@ -80,5 +76,5 @@ QString SystemDesktop::savePicture(
 
 void SystemDesktop::openWithShell(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenWithShell(path);
 }

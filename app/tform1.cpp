@@ -7,6 +7,7 @@
 #include "app/hinttracker.h"
 #include "app/ledlamp.h"
 #include "app/numberbox.h"
+#include "app/shellintegration.h"
 #include "app/usermessage.h"
 #include "collect/clipboardintake.h"
 #include "collect/clipnote.h"
@@ -438,13 +439,12 @@ void TForm1::TntFormCreate(const QStringList &arguments)
         m_hints = new HintTracker(this, [this](const QString &text) { HintToStatusBar(text); });
         setWindowTitle(VersionCaption());
         SettingsPath.clear();
-        if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isDir())
-            m_folder->setText(arguments.at(1));
+        m_folder->setText(CommandLineFolder(arguments));
         SettingsPath = QFileInfo(QCoreApplication::applicationFilePath()).path() + QLatin1Char('/')
             + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
             + QStringLiteral(".dat");
         LoadSettings();
-        m_contextLamp->setOn(false);
+        m_contextLamp->setOn(ContextMenuExists(QStringLiteral("Vistrel")));
     } catch (const UserError &error) {
         ShowMessage(error.text());
     }
@@ -656,7 +656,8 @@ void TForm1::SelFilesBtnClick()
 
 void TForm1::TntButton4Click()
 {
-    // Bound once the context-menu entry lands.
+    m_contextLamp->setOn(ToggleContextMenu(
+        QStringLiteral("Vistrel"), QStringLiteral("Create an index with Vistrel")));
 }
 
 void TForm1::TntButton5Click()
@@ -676,9 +677,7 @@ void TForm1::ClipNote1ClipboardChange()
 
 void TForm1::TntButton7Click()
 {
-    const QString readme = QCoreApplication::applicationDirPath() + QStringLiteral("/vistrel.rtf");
-    if (QFileInfo(readme).isFile())
-        m_desktop->openWithShell(readme);
+    OpenReadme();
 }
 
 void TForm1::filesDblClick()

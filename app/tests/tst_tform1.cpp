@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/ledlamp.h"
 #include "app/numberbox.h"
+#include "app/shellintegration.h"
 #include "app/tform1.h"
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
@@ -10,9 +11,11 @@
 #include "platform/usererror.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,6 +109,8 @@ private slots:
     void goPreparesTheBuild();
     void commandLineFolder_data();
     void commandLineFolder();
+    void contextMenuToggle();
+    void clipboardWatch();
     void unhandledErrorsAreShown();
     void previewErrorsAreShown();
 
@@ -131,6 +136,8 @@ void TestTForm1::init()
     m_messages.clear();
     setMessageHandler([this](const QString &text) { m_messages << text; });
     m_dir = std::make_unique<QTemporaryDir>();
+    // The context-menu entry is written under the user's data folder: keep it in the fixture.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
     MapRecs.clear();
     DefaultImagePath.clear();
     makeWindow();
@@ -570,6 +577,54 @@ void TestTForm1::commandLineFolder()
     makeWindow(arguments);
     QCOMPARE(child<QLineEdit>(QStringLiteral("Folder"))->text(), expected);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Vistrel v1.8"));
+}
+
+void TestTForm1::contextMenuToggle()
+{
+    auto *lamp = child<LedLamp>(QStringLiteral("JvLED1"));
+    auto *button = child<QPushButton>(QStringLiteral("TntButton4"));
+    QVERIFY(!lamp->isOn());
+    button->click();
+    QVERIFY(lamp->isOn());
+    QVERIFY(ContextMenuExists(QStringLiteral("Vistrel")));
+    // A window started now finds the entry and lights its lamp.
+    makeWindow();
+    QVERIFY(child<LedLamp>(QStringLiteral("JvLED1"))->isOn());
+    child<QPushButton>(QStringLiteral("TntButton4"))->click();
+    QVERIFY(!child<LedLamp>(QStringLiteral("JvLED1"))->isOn());
+    QVERIFY(!ContextMenuExists(QStringLiteral("Vistrel")));
+    QCOMPARE(m_messages, QStringList());
+}
+
+void TestTForm1::clipboardWatch()
+{
+    auto *lamp = child<LedLamp>(QStringLiteral("JvLED2"));
+    auto *files = child<QListWidget>(QStringLiteral("files"));
+    const auto copyFiles = [](const QStringList &paths) {
+        auto *data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    copyFiles({ QStringLiteral("/photos/before.jpg") });
+    QCOMPARE(files->count(), 0);
+
+    child<QPushButton>(QStringLiteral("TntButton5"))->click();
+    QVERIFY(lamp->isOn());
+    copyFiles({ QStringLiteral("/photos/b.JPG"), QStringLiteral("/photos/a.png"),
+        QStringLiteral("/photos/c.jpeg") });
+    QTRY_COMPARE(files->count(), 2);
+    QCOMPARE(files->item(0)->text(), QStringLiteral("/photos/b.JPG"));
+    QCOMPARE(files->item(1)->text(), QStringLiteral("/photos/c.jpeg"));
+    QCOMPARE(child<QLabel>(QStringLiteral("TntLabel7"))->text(), QStringLiteral("2"));
+
+    child<QPushButton>(QStringLiteral("TntButton5"))->click();
+    QVERIFY(!lamp->isOn());
+    copyFiles({ QStringLiteral("/photos/d.jpg") });
+    QCoreApplication::processEvents();
+    QCOMPARE(files->count(), 2);
 }
 
 void TestTForm1::unhandledErrorsAreShown()
