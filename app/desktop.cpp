@@ -4,6 +4,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 
 QStringList nameFilters(const QString &filter)
@@ -50,10 +51,10 @@ std::optional<QFont> SystemDesktop::chooseFont(QWidget *parent, const QFont &ini
 }
 
 QString SystemDesktop::savePicture(
-    QWidget *parent, const QString &filter, const QString &initialFolder)
+    QWidget *parent, const QString &filter, const std::optional<QString> &initialFolder)
 {
-    if (!initialFolder.isNull())
-        m_saveFolder = initialFolder;
+    if (initialFolder)
+        m_saveFolder = *initialFolder;
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -65,8 +66,9 @@ QString SystemDesktop::savePicture(
         dialog.selectNameFilter(filters.at(m_saveFilterIndex));
     if (!m_saveFolder.isEmpty())
         dialog.setDirectory(m_saveFolder);
+    // With a folder set, the proposed name goes there; otherwise it keeps its own folder.
     if (!m_saveName.isEmpty())
-        dialog.selectFile(m_saveName);
+        dialog.selectFile(m_saveFolder.isEmpty() ? m_saveName : QFileInfo(m_saveName).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     m_saveName = dialog.selectedFiles().constFirst();

@@ -25,9 +25,10 @@ public:
     virtual std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) = 0;
     virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
     // The one picture save dialog: default extension "jpg", no replace question, keeping the
-    // name and filter chosen last. A null initialFolder keeps the folder set last.
-    virtual QString savePicture(
-        QWidget *parent, const QString &filter, const QString &initialFolder = QString()) = 0;
+    // name and filter chosen last. Without an initialFolder it keeps the folder set last; an
+    // empty one leaves the folder to the dialog. Empty when cancelled.
+    virtual QString savePicture(QWidget *parent, const QString &filter,
+        const std::optional<QString> &initialFolder = std::nullopt) = 0;
     virtual void openWithShell(const QString &path) = 0;
 };
 
@@ -41,8 +42,8 @@ public:
     QString openPicture(QWidget *parent, const QString &filter) override;
     std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
     std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
-    QString savePicture(
-        QWidget *parent, const QString &filter, const QString &initialFolder = QString()) override;
+    QString savePicture(QWidget *parent, const QString &filter,
+        const std::optional<QString> &initialFolder = std::nullopt) override;
     void openWithShell(const QString &path) override;
 
 private:

@@ -646,7 +646,7 @@ void TForm1::SaveBtnClick()
 
 void TForm1::BrowseBtnClick()
 {
-    // Bound once the page writer lands.
+    m_desktop->openWithShell(m_preview->browseButton()->property(HintProperty).toString());
 }
 
 void TForm1::SelFilesBtnClick()

@@ -49,9 +49,11 @@ public:
         fontsOffered << initial;
         return font;
     }
-    QString savePicture(QWidget *, const QString &filter, const QString &) override
+    QString savePicture(
+        QWidget *, const QString &filter, const std::optional<QString> &folder) override
     {
         saveFilters << filter;
+        saveFolders << folder;
         return savePath;
     }
     void openWithShell(const QString &path) override { opened << path; }
@@ -66,6 +68,7 @@ public:
     QList<QColor> colorsOffered;
     QList<QFont> fontsOffered;
     QStringList saveFilters;
+    QList<std::optional<QString>> saveFolders;
     QStringList opened;
 };
 
