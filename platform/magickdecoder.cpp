@@ -3,17 +3,15 @@
 #include "platform/readerror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <Magick++.h>
 #include <mutex>
 
 namespace {
-
-// Input files beyond this are refused before they are read into memory: no picture of these
-// formats within the pixel limit comes near it.
-constexpr qint64 MaxMagickFileBytes = qint64(1) << 30;
 
 void initializeMagick()
 {
@@ -72,37 +70,52 @@ QString reasonOf(const std::exception &error)
     return text.trimmed().isEmpty() ? QStringLiteral("damaged file") : text.trimmed();
 }
 
-Magick::Blob readFile(const QString &path)
+// GraphicsMagick chooses its coder by content when it reads from memory, and reads more into
+// a file name than the name (a trailing "[1]" picks a frame). So it gets the family's prefix
+// and a plain name of ours: a link, made per call, to the user's file.
+class CoderSpec
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw readError(path, file.errorString());
-    if (file.size() == 0)
-        throw readError(path, QStringLiteral("empty file"));
-    if (file.size() > MaxMagickFileBytes)
-        throw readError(path, QStringLiteral("file too large"));
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        throw readError(path, file.errorString());
-    return Magick::Blob(bytes.constData(), size_t(bytes.size()));
-}
+public:
+    CoderSpec(const QString &path, PictureFamily family)
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw readError(path, QStringLiteral("No such file or directory"));
+        if (!info.isFile() || !info.isReadable())
+            throw readError(path, QStringLiteral("not a readable file"));
+        if (info.size() == 0)
+            throw readError(path, QStringLiteral("empty file"));
+        const QString link = m_dir.filePath(QStringLiteral("picture"));
+        if (!m_dir.isValid() || !QFile::link(info.absoluteFilePath(), link))
+            throw readError(path, QStringLiteral("cannot prepare the file for its decoder"));
+        m_spec =
+            QStringLiteral("%1:%2").arg(QLatin1String(coderFor(path, family)), link).toStdString();
+    }
+    const std::string &spec() const { return m_spec; }
 
-// Sets up an image to read the family's format, as PCD's base picture where it has several.
+private:
+    QTemporaryDir m_dir;
+    std::string m_spec;
+};
+
+// Sets up an image to read the family's format, and Photo CD's 768 x 512 base picture.
 void prepare(Magick::Image &image, const QString &path, PictureFamily family)
 {
     image.quiet(true); // warnings (a truncated file read in part) keep what was decoded
-    image.magick(coderFor(path, family));
-    if (family == PictureFamily::KodakPhotoCd)
-        image.size(Magick::Geometry(768, 512)); // the coder picks its resolution by this size
+    if (family == PictureFamily::KodakPhotoCd) {
+        // Numbered from 192 x 128 up; without it Magick++ asks for the smallest.
+        image.subImage(3);
+        image.subRange(1);
+    }
     if (family == PictureFamily::EncapsulatedPostScript
         && QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
         throw readError(path, QStringLiteral("Encapsulated PostScript needs Ghostscript"));
 }
 
-QSize pingedSize(Magick::Image &image, const Magick::Blob &blob, const QString &path)
+QSize pingedSize(Magick::Image &image, const CoderSpec &file, const QString &path)
 {
     try {
-        image.ping(blob);
+        image.ping(file.spec());
     } catch (const Magick::Warning &) {
         // the size is known even when the data that follows is damaged
     } catch (const std::exception &error) {
@@ -116,27 +129,30 @@ QSize pingedSize(Magick::Image &image, const Magick::Blob &blob, const QString &
 
 QSize magickPictureSize(const QString &path, PictureFamily family)
 {
+    // Raw fax data has no header: its rows are known only once they are decoded.
+    if (family == PictureFamily::Tiff)
+        return decodeWithMagick(path, family).size();
     initializeMagick();
-    const Magick::Blob blob = readFile(path);
+    const CoderSpec file(path, family);
     Magick::Image image;
     prepare(image, path, family);
-    return pingedSize(image, blob, path);
+    return pingedSize(image, file, path);
 }
 
 QImage decodeWithMagick(const QString &path, PictureFamily family)
 {
     initializeMagick();
-    const Magick::Blob blob = readFile(path);
+    const CoderSpec file(path, family);
     {
         // The header's size is checked before any pixel is allocated.
         Magick::Image header;
         prepare(header, path, family);
-        pingedSize(header, blob, path);
+        pingedSize(header, file, path);
     }
     Magick::Image image;
     prepare(image, path, family);
     try {
-        image.read(blob);
+        image.read(file.spec());
     } catch (const Magick::Warning &) {
     } catch (const std::exception &error) {
         throw readError(path, reasonOf(error));
