@@ -208,6 +208,42 @@ QByteArray aliasWavefront()
     return header + be32(start) + be32(quint32(start + bottom.size())) + bottom + top;
 }
 
+QByteArray pspBlock(int id, const QByteArray &data)
+{
+    return QByteArray("~BK\0", 4) + le16(id) + le32(quint32(data.size())) + data;
+}
+
+// A Paint Shop Pro 7 file (format 5) of the given size whose composite bank holds one JPEG of
+// the given picture, as the merged picture or as the thumbnail.
+QByteArray paintShop(int major, const QSize &size, const QImage &stored, bool merged)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "JPEG", 95);
+    QByteArray file = QByteArray("Paint Shop Pro Image File\n\x1a").leftJustified(32, '\0');
+    file += le16(major) + le16(0);
+    QByteArray attributes = le32(46) + le32(quint32(size.width())) + le32(quint32(size.height()));
+    attributes += QByteArray(8, '\0') + char(1) + le16(0) + le16(24) + le16(1) + le32(1 << 24)
+        + char(0) + le32(0) + le32(0) + le16(1) + le32(0);
+    file += pspBlock(0, attributes.leftJustified(46, '\0'));
+    const QByteArray composite = le32(24) + le32(quint32(stored.width()))
+        + le32(quint32(stored.height())) + le16(24) + le16(3) + le16(3) + le32(1 << 24)
+        + le16(merged ? 0 : 1);
+    const QByteArray jpegChunk = le32(14) + le32(quint32(jpeg.size())) + le32(0) + le16(0);
+    file +=
+        pspBlock(16, le32(8) + le32(1) + pspBlock(17, composite) + pspBlock(18, jpegChunk + jpeg));
+    return file;
+}
+
+QImage halves(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
+    return image;
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
@@ -396,6 +432,9 @@ void TestDecoders::builtFiles_data()
     QTest::newRow("enhanced metafile under .wmf")
         << enhancedMetafile(39, 19) << "a.wmf" << PictureFamily::Metafile << QSize(40, 20)
         << QPoint(5, 5) << qRgb(255, 0, 0);
+    QTest::newRow("paint shop pro merged picture")
+        << paintShop(5, QSize(32, 16), halves(QSize(32, 16)), true) << "a.psp"
+        << PictureFamily::PaintShopPro << QSize(32, 16) << QPoint(28, 8) << qRgb(0, 0, 255);
     QTest::newRow("dr halo cut run") << drHaloCut() << "a.cut" << PictureFamily::DrHaloCut
                                      << QSize(4, 2) << QPoint(2, 0) << qRgb(200, 200, 200);
     QTest::newRow("dr halo cut literal") << drHaloCut() << "a.cut" << PictureFamily::DrHaloCut
@@ -501,8 +540,21 @@ void TestDecoders::damagedFiles_data()
         << aliasWavefront().left(300) << "a.rla" << PictureFamily::AliasWavefront << "" << false;
     QTest::newRow("photo cd truncated")
         << QByteArray(3000, '\xff') << "a.pcd" << PictureFamily::KodakPhotoCd << "" << false;
+    QTest::newRow("paint shop pro version 5")
+        << paintShop(3, QSize(32, 16), halves(QSize(32, 16)), true) << "a.psp"
+        << PictureFamily::PaintShopPro << "unsupported Paint Shop Pro version 5" << false;
+    QTest::newRow("paint shop pro thumbnail only")
+        << paintShop(5, QSize(320, 160), halves(QSize(32, 16)), false) << "a.psp"
+        << PictureFamily::PaintShopPro << "unsupported Paint Shop Pro file" << true;
+    QTest::newRow("paint shop pro huge claimed size")
+        << paintShop(5, QSize(100000, 100000), halves(QSize(32, 16)), true) << "a.psp"
+        << PictureFamily::PaintShopPro << "too large" << false;
+    QTest::newRow("paint shop pro truncated")
+        << paintShop(5, QSize(32, 16), halves(QSize(32, 16)), true).chopped(40) << "a.psp"
+        << PictureFamily::PaintShopPro << "truncated" << true;
     QTest::newRow("paint shop pro png content")
-        << pngBytes() << "a.psp" << PictureFamily::PaintShopPro << "" << false;
+        << pngBytes() << "a.psp" << PictureFamily::PaintShopPro << "not a Paint Shop Pro file"
+        << false;
 }
 
 // Every damaged file fails with the reader's error naming the file: no crash, no huge
