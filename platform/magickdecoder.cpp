@@ -85,15 +85,31 @@ public:
             throw readError(path, QStringLiteral("not a readable file"));
         if (info.size() == 0)
             throw readError(path, QStringLiteral("empty file"));
-        const QString link = m_dir.filePath(QStringLiteral("picture"));
+        const QString coder = QLatin1String(coderFor(path, family));
+        const QString link = m_dir.filePath(QStringLiteral("picture.") + coder.toLower());
         if (!m_dir.isValid() || !QFile::link(info.absoluteFilePath(), link))
             throw readError(path, QStringLiteral("cannot prepare the file for its decoder"));
-        m_spec =
-            QStringLiteral("%1:%2").arg(QLatin1String(coderFor(path, family)), link).toStdString();
+        if (family == PictureFamily::DrHaloCut)
+            linkPalette(info);
+        m_spec = QStringLiteral("%1:%2").arg(coder, link).toStdString();
     }
     const std::string &spec() const { return m_spec; }
 
 private:
+    // A Dr. Halo picture keeps its colours in a palette file of the same name beside it,
+    // which the coder looks for beside the name it reads; without one it shows grey levels.
+    void linkPalette(const QFileInfo &picture)
+    {
+        for (const QString &suffix : { QStringLiteral(".pal"), QStringLiteral(".PAL") }) {
+            const QFileInfo palette(picture.dir(), picture.completeBaseName() + suffix);
+            if (palette.isFile()) {
+                QFile::link(
+                    palette.absoluteFilePath(), m_dir.filePath(QStringLiteral("picture.pal")));
+                return;
+            }
+        }
+    }
+
     QTemporaryDir m_dir;
     std::string m_spec;
 };

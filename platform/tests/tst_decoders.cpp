@@ -278,6 +278,7 @@ private slots:
     void builtFiles();
     void damagedFiles_data();
     void damagedFiles();
+    void drHaloCutTakesItsPalette();
     void encapsulatedPostScriptWithoutGhostscript();
     void severalThreadsAtOnce();
 };
@@ -588,6 +589,25 @@ void TestDecoders::damagedFiles()
     } catch (const UserError &error) {
         QVERIFY2(error.text().startsWith(prefix), qPrintable(error.text()));
     }
+}
+
+void TestDecoders::drHaloCutTakesItsPalette()
+{
+    // Two pixels of indices 1 and 2; the palette beside maps them to red and blue.
+    const QByteArray row = QByteArray::fromHex("02010200");
+    const QByteArray cut = le16(2) + le16(1) + le16(0) + le16(int(row.size())) + row;
+    QByteArray palette = "AH" + le16(0) + le16(0) + "P" + QByteArray(1, '\0');
+    palette += le16(0) + le16(0) + le16(2) + le16(255) + le16(255) + le16(255);
+    palette += QByteArray(20, '\0');
+    for (int v : { 0, 0, 0, 255, 0, 0, 0, 0, 255 })
+        palette += le16(v);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("Scan [2].CUT"), cut);
+    QVERIFY(!writeFile(dir, QStringLiteral("Scan [2].pal"), palette).isEmpty());
+    const QImage image = decodeOtherFamily(path, PictureFamily::DrHaloCut);
+    QCOMPARE(image.size(), QSize(2, 1));
+    QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(1, 0), qRgb(0, 0, 255));
 }
 
 void TestDecoders::encapsulatedPostScriptWithoutGhostscript()
