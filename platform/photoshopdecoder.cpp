@@ -135,6 +135,8 @@ QImage decodePhotoshop(const QString &path)
     quint32 skipped = 0;
     section(in, path, &skipped); // image resources
     section(in, path, &skipped); // layers and masks
+    if (header.mode == Indexed && colourLength < 768)
+        throw readError(path, QStringLiteral("indexed picture without its colour table"));
 
     const auto compression = in.u16be();
     if (!compression)
@@ -143,92 +145,93 @@ QImage decodePhotoshop(const QString &path)
         throw readError(
             path, QStringLiteral("unsupported Photoshop compression %1").arg(*compression));
 
-    const int width = int(header.width);
-    const int height = int(header.height);
+    // Channels are stored one after another; each row goes straight to its place in the
+    // picture, CMYK as four bytes a pixel until it is converted at the end.
+    QImage::Format format = QImage::Format_RGB888;
+    switch (header.mode) {
+    case Bitmap:
+        format = QImage::Format_Mono;
+        break;
+    case Indexed:
+        format = QImage::Format_Indexed8;
+        break;
+    case Greyscale:
+    case Duotone:
+        format = QImage::Format_Grayscale8;
+        break;
+    case Cmyk:
+        format = QImage::Format_RGBX8888;
+        break;
+    }
+    QImage image(int(header.width), int(header.height), format);
+    if (image.isNull())
+        throw readError(path, QStringLiteral("not enough memory"));
+    image.fill(header.mode == Cmyk ? Qt::white : Qt::black);
+    if (header.mode == Bitmap) {
+        image.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) }); // 1 is black ink
+    } else if (header.mode == Indexed) {
+        QList<QRgb> table(256);
+        for (int i = 0; i < 256; ++i)
+            table[i] = qRgb(colourData[i], colourData[256 + i], colourData[512 + i]);
+        image.setColorTable(table);
+    }
+
+    const int width = image.width();
     const qint64 rowBytes =
         header.depth == 1 ? (header.width + 7) / 8 : header.width * (header.depth / 8);
-    // Planes of the needed channels, one after another, each height rows of rowBytes.
-    const qint64 planeBytes = rowBytes * header.height;
-    QByteArray planes;
+    const int step = header.depth / 8; // 16-bit samples: the first byte is the high one
+    const int stride = image.depth() / 8;
+    auto store = [&](int channel, int y, const uchar *row) {
+        uchar *line = image.scanLine(y);
+        if (header.depth == 1) {
+            memcpy(line, row, size_t(rowBytes));
+            return;
+        }
+        for (int x = 0; x < width; ++x)
+            line[qint64(x) * stride + channel] = row[qint64(x) * step];
+    };
+
     if (*compression == 0) {
-        const uchar *raw = in.take(planeBytes * needed);
-        if (!raw)
-            throw readError(path, QStringLiteral("truncated file"));
-        planes = QByteArray::fromRawData(reinterpret_cast<const char *>(raw), planeBytes * needed);
+        for (int c = 0; c < needed; ++c) {
+            for (int y = 0; y < image.height(); ++y) {
+                const uchar *row = in.take(rowBytes);
+                if (!row)
+                    throw readError(path, QStringLiteral("truncated file"));
+                store(c, y, row);
+            }
+        }
     } else {
         // One 16-bit compressed length per row of every channel, then the rows in that order.
         const uchar *counts = in.take(qint64(header.channels) * header.height * 2);
         if (!counts)
             throw readError(path, QStringLiteral("truncated file"));
-        planes = QByteArray(planeBytes * needed, '\0');
-        if (planes.isNull())
-            throw readError(path, QStringLiteral("not enough memory"));
-        auto *out = reinterpret_cast<uchar *>(planes.data());
-        for (qint64 row = 0; row < header.height * needed; ++row) {
-            const qint64 length = (counts[2 * row] << 8) | counts[2 * row + 1];
-            const qint64 available = qMin(length, in.remaining());
-            const uchar *packed = in.take(available);
-            unpackBits(packed, available, out + row * rowBytes, rowBytes);
-            if (available < length)
-                break; // a truncated file keeps the rows it has
+        QByteArray buffer(rowBytes, '\0');
+        auto *row = reinterpret_cast<uchar *>(buffer.data());
+        bool truncated = false;
+        for (int c = 0; c < needed && !truncated; ++c) {
+            for (int y = 0; y < image.height() && !truncated; ++y) {
+                const qint64 index = qint64(c) * header.height + y;
+                const qint64 length = (counts[2 * index] << 8) | counts[2 * index + 1];
+                const qint64 available = qMin(length, in.remaining());
+                buffer.fill('\0');
+                unpackBits(in.take(available), available, row, rowBytes);
+                store(c, y, row);
+                truncated = available < length; // a truncated file keeps the rows it has
+            }
         }
     }
-    const auto *data = reinterpret_cast<const uchar *>(planes.constData());
-    const int step = header.depth / 8; // 16-bit samples: the first byte is the high one
-    auto sample = [&](int channel, int y, int x) {
-        return data[channel * planeBytes + y * rowBytes + qint64(x) * step];
-    };
 
-    if (header.mode == Bitmap) {
-        QImage image(width, height, QImage::Format_Mono);
-        if (image.isNull())
-            throw readError(path, QStringLiteral("not enough memory"));
-        image.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) }); // 1 is black ink
-        for (int y = 0; y < height; ++y)
-            memcpy(image.scanLine(y), data + y * rowBytes, size_t(rowBytes));
+    if (header.mode != Cmyk)
         return image;
-    }
-    if (header.mode == Indexed) {
-        if (colourLength < 768)
-            throw readError(path, QStringLiteral("indexed picture without its colour table"));
-        QImage image(width, height, QImage::Format_Indexed8);
-        if (image.isNull())
-            throw readError(path, QStringLiteral("not enough memory"));
-        QList<QRgb> table(256);
-        for (int i = 0; i < 256; ++i)
-            table[i] = qRgb(colourData[i], colourData[256 + i], colourData[512 + i]);
-        image.setColorTable(table);
-        for (int y = 0; y < height; ++y)
-            memcpy(image.scanLine(y), data + y * rowBytes, size_t(width));
-        return image;
-    }
-    if (header.mode == Greyscale || header.mode == Duotone) {
-        QImage image(width, height, QImage::Format_Grayscale8);
-        if (image.isNull())
-            throw readError(path, QStringLiteral("not enough memory"));
-        for (int y = 0; y < height; ++y) {
-            uchar *line = image.scanLine(y);
-            for (int x = 0; x < width; ++x)
-                line[x] = sample(0, y, x);
-        }
-        return image;
-    }
-    QImage image(width, height, QImage::Format_RGB888);
-    if (image.isNull())
-        throw readError(path, QStringLiteral("not enough memory"));
-    for (int y = 0; y < height; ++y) {
+    // Ink is stored inverted (255 is none), so each colour is (1 - ink) * (1 - black).
+    for (int y = 0; y < image.height(); ++y) {
         uchar *line = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            if (header.mode == Rgb) {
-                line[3 * x] = sample(0, y, x);
-                line[3 * x + 1] = sample(1, y, x);
-                line[3 * x + 2] = sample(2, y, x);
-            } else {
-                // Ink is stored inverted (255 is none), so each colour is (1 - ink) * (1 - black).
-                const int k = sample(3, y, x);
-                for (int c = 0; c < 3; ++c)
-                    line[3 * x + c] = uchar((sample(c, y, x) * k + 127) / 255);
-            }
+            uchar *pixel = line + 4 * x;
+            const int k = pixel[3];
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = uchar((pixel[c] * k + 127) / 255);
+            pixel[3] = 255;
         }
     }
     return image;
