@@ -388,6 +388,15 @@ void TestDecoders::builtFiles_data()
         << photoshop(3, 8, 3, true, 300, 2, [](int c, int x, int) { return c == 0 ? x % 256 : 7; })
         << "a.psd" << PictureFamily::Photoshop << QSize(300, 2) << QPoint(299, 1)
         << qRgb(299 % 256, 7, 7);
+    QTest::newRow("photoshop packbits cut short keeps the rows it has")
+        << photoshop(3, 8, 3, true, 3, 2, rgb).chopped(2) << "a.psd" << PictureFamily::Photoshop
+        << QSize(3, 2) << QPoint(0, 0) << qRgb(10, 20, 200);
+    // A run of 128 into a row of 3: the rest of the run must not spill past the row.
+    QTest::newRow("photoshop packbits run longer than its row")
+        << photoshopHeader(1, 1, 3, 2, 8, 1) + be32(0) + be32(0) + be32(0) + be16(1) + be16(2)
+            + be16(2) + QByteArray::fromHex("814d8163")
+        << "a.psd" << PictureFamily::Photoshop << QSize(3, 2) << QPoint(2, 1)
+        << qRgb(0x63, 0x63, 0x63);
     QTest::newRow("photoshop grey 16 bits, packbits")
         << photoshop(1, 16, 1, true, 4, 3, [](int, int x, int y) { return 40 * x + y; }) << "a.psd"
         << PictureFamily::Photoshop << QSize(4, 3) << QPoint(3, 2) << qRgb(122, 122, 122);
