@@ -123,6 +123,8 @@ void prepare(Magick::Image &image, const QString &path, PictureFamily family)
         image.subImage(3);
         image.subRange(1);
     }
+    if (family == PictureFamily::Metafile)
+        image.density(Magick::Geometry(96, 96)); // a desktop's own size for metafile units
     if (family == PictureFamily::EncapsulatedPostScript
         && QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
         throw readError(path, QStringLiteral("Encapsulated PostScript needs Ghostscript"));

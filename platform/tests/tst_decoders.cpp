@@ -161,7 +161,7 @@ QByteArray wmfRecord(int function, const QList<int> &params)
     return record;
 }
 
-// A placeable Windows metafile, 40 x 20 units at 72 per inch, with a red rectangle.
+// A placeable Windows metafile, 40 x 20 units at 96 per inch, with a red rectangle.
 QByteArray windowsMetafile()
 {
     QByteArray body = le32(7) + le16(0x02FC) + le16(0) + le32(0x0000ff) + le16(0); // red brush
@@ -171,7 +171,7 @@ QByteArray windowsMetafile()
     const QByteArray standard = le16(1) + le16(9) + le16(0x300)
         + le32(quint32((18 + body.size()) / 2)) + le16(1) + le32(7) + le16(0);
     QByteArray placeable =
-        le32(0x9AC6CDD7) + le16(0) + le16(0) + le16(0) + le16(40) + le16(20) + le16(72) + le32(0);
+        le32(0x9AC6CDD7) + le16(0) + le16(0) + le16(0) + le16(40) + le16(20) + le16(96) + le32(0);
     int checksum = 0;
     for (int i = 0; i < placeable.size(); i += 2)
         checksum ^= uchar(placeable[i]) | (uchar(placeable[i + 1]) << 8);
