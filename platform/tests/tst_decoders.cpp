@@ -546,6 +546,17 @@ void TestDecoders::damagedFiles_data()
     QByteArray sgi = be16(474) + char(0) + char(1) + be16(3) + be16(65535) + be16(65535) + be16(3);
     sgi += QByteArray(512 - sgi.size(), '\0');
     QTest::newRow("sgi huge claimed size") << sgi << "a.rgb" << PictureFamily::Sgi << "" << false;
+    QByteArray rla = aliasWavefront();
+    QByteArray window;
+    for (int v : { 0, 32000, 0, 32000, 0, 32000, 0, 32000 })
+        window += be16(v);
+    rla.replace(0, window.size(), window);
+    QTest::newRow("alias wavefront huge claimed size")
+        << rla << "a.rla" << PictureFamily::AliasWavefront << "too large" << false;
+    QByteArray cut = drHaloCut();
+    cut.replace(0, 4, le16(65535) + le16(65535));
+    QTest::newRow("dr halo cut huge claimed size")
+        << cut << "a.cut" << PictureFamily::DrHaloCut << "" << false;
     QTest::newRow("alias wavefront truncated header")
         << aliasWavefront().left(300) << "a.rla" << PictureFamily::AliasWavefront << "" << false;
     QTest::newRow("photo cd truncated")
