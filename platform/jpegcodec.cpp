@@ -245,9 +245,11 @@ bool compress(EncodeJob *job)
         return false;
     }
     jpeg_create_compress(&cinfo);
-    // A guess at a quarter of the raw size keeps regrowth rare for photographs.
-    out.capacity = std::max<std::size_t>(
-        65536, static_cast<std::size_t>(job->width) * static_cast<std::size_t>(job->height) / 4);
+    // A first guess that keeps regrowth rare for photographs without reserving much for a
+    // picture that libjpeg is about to refuse.
+    const std::size_t pixels =
+        static_cast<std::size_t>(job->width) * static_cast<std::size_t>(job->height);
+    out.capacity = std::clamp<std::size_t>(pixels / 4, 65536, 16 * 1024 * 1024);
     out.data = static_cast<unsigned char *>(std::malloc(out.capacity));
     if (!out.data)
         ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);

@@ -30,6 +30,8 @@ private slots:
     void encodesBaselineRgb_data();
     void encodesBaselineRgb();
     void qualityIsClampedAndMatters();
+    void refusesToEncode_data();
+    void refusesToEncode();
     void loadsOnManyThreadsAtOnce();
 
 private:
@@ -455,7 +457,30 @@ void TestPicture::qualityIsClampedAndMatters()
     QCOMPARE(encodeJpeg(noise, 0), encodeJpeg(noise, 1));
     QCOMPARE(encodeJpeg(noise, -5), encodeJpeg(noise, 1));
     QCOMPARE(encodeJpeg(noise, 250), high);
-    QVERIFY_THROWS_EXCEPTION(UserError, encodeJpeg(QImage(), 90));
+}
+
+void TestPicture::refusesToEncode_data()
+{
+    QTest::addColumn<QImage>("source");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("empty picture") << QImage() << "empty";
+    QTest::newRow("wider than JPEG can hold") << QImage(70000, 2, QImage::Format_RGB888) << "65500";
+}
+
+void TestPicture::refusesToEncode()
+{
+    QFETCH(QImage, source);
+    QFETCH(QString, reason);
+
+    try {
+        encodeJpeg(source, 90);
+        QFAIL("encoded a picture that JPEG cannot hold");
+    } catch (const UserError &error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("Cannot write JPEG data: ")),
+            qPrintable(error.text()));
+        QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+    }
 }
 
 void TestPicture::loadsOnManyThreadsAtOnce()
