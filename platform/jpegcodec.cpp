@@ -176,6 +176,8 @@ bool decompress(DecodeJob *job)
         if (read == 0)
             break; // memory input never suspends; guards against a loop without progress
     }
+    for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
+        std::memset(first + stride * y, 128, std::size_t(cinfo.output_width) * 3);
     // Every row is in; reading on to the end marker would only find trailing data to complain
     // about.
     jpeg_destroy_decompress(&cinfo);
