@@ -192,35 +192,51 @@ QString cannotReadPrefix(const QString &path)
 void TestPicture::loadsQtFamilies_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QByteArray>("qtFormat"); // how the fixture is written; empty: by gm
-    QTest::addColumn<QByteArray>("bytes"); // or these bytes as they stand
+    // The fixture is written by Qt in this format, or is these bytes as they stand, or is
+    // made by gm with these arguments.
+    QTest::addColumn<QByteArray>("qtFormat");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("gm");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QColor>("left");
     QTest::addColumn<QColor>("right");
 
     const int raster = int(PictureKind::Raster);
-    QTest::newRow("bmp") << "a.bmp" << QByteArray("BMP") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("dib") << "a.dib" << QByteArray("BMP") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("rle") << "a.rle" << QByteArray() << rle8Bitmap() << raster << Red << Blue;
-    QTest::newRow("png") << "a.png" << QByteArray("PNG") << QByteArray() << raster << Red << Blue;
+    QTest::newRow("bmp") << "a.bmp" << QByteArray("BMP") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
+    QTest::newRow("dib") << "a.dib" << QByteArray("BMP") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
+    QTest::newRow("rle") << "a.rle" << QByteArray() << rle8Bitmap() << QStringList() << raster
+                         << Red << Blue;
+    QTest::newRow("png") << "a.png" << QByteArray("PNG") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
     QTest::newRow("extension in capitals")
-        << "A.PNG" << QByteArray("PNG") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("gif") << "a.gif" << QByteArray() << QByteArray() << raster << Red << Blue;
-    QTest::newRow("ppm") << "a.ppm" << QByteArray("PPM") << QByteArray() << raster << Red << Blue;
+        << "A.PNG" << QByteArray("PNG") << QByteArray() << QStringList() << raster << Red << Blue;
+    const QStringList gmConvert { "convert", "%in", "%out" };
+    QTest::newRow("gif") << "a.gif" << QByteArray() << QByteArray() << gmConvert << raster << Red
+                         << Blue;
+    QTest::newRow("ppm") << "a.ppm" << QByteArray("PPM") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
     // The grey and one-bit writers convert first; the loader must give that conversion back.
     const QImage grey = halves(6, 4).convertToFormat(QImage::Format_Grayscale8);
     const QImage mono = halves(6, 4).convertToFormat(QImage::Format_Mono);
-    QTest::newRow("pgm") << "a.pgm" << QByteArray("PGM") << QByteArray() << raster
+    QTest::newRow("pgm") << "a.pgm" << QByteArray("PGM") << QByteArray() << QStringList() << raster
                          << grey.pixelColor(1, 1) << grey.pixelColor(4, 2);
-    QTest::newRow("pbm") << "a.pbm" << QByteArray("PBM") << QByteArray() << raster
+    QTest::newRow("pbm") << "a.pbm" << QByteArray("PBM") << QByteArray() << QStringList() << raster
                          << mono.pixelColor(1, 1) << mono.pixelColor(4, 2);
-    QTest::newRow("tif") << "a.tif" << QByteArray("TIFF") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("tiff") << "a.tiff" << QByteArray("TIFF") << QByteArray() << raster << Red
-                          << Blue;
-    QTest::newRow("fax that is a TIFF")
-        << "a.fax" << QByteArray("TIFF") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("ico") << "a.ico" << QByteArray("ICO") << QByteArray() << int(PictureKind::Icon)
+    QTest::newRow("tif") << "a.tif" << QByteArray("TIFF") << QByteArray() << QStringList() << raster
                          << Red << Blue;
+    QTest::newRow("tiff") << "a.tiff" << QByteArray("TIFF") << QByteArray() << QStringList()
+                          << raster << Red << Blue;
+    QTest::newRow("fax that is a TIFF")
+        << "a.fax" << QByteArray("TIFF") << QByteArray() << QStringList() << raster << Red << Blue;
+    // gm's two-colour reduction keeps the lighter red as white.
+    QTest::newRow("fax that is a Group 3 TIFF")
+        << "g3.fax" << QByteArray() << QByteArray()
+        << QStringList { "convert", "%in", "-monochrome", "-compress", "Group3", "TIFF:%out" }
+        << raster << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("ico") << "a.ico" << QByteArray("ICO") << QByteArray() << QStringList()
+                         << int(PictureKind::Icon) << Red << Blue;
 }
 
 void TestPicture::loadsQtFamilies()
@@ -228,6 +244,7 @@ void TestPicture::loadsQtFamilies()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, qtFormat);
     QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, gm);
     QFETCH(int, kind);
     QFETCH(QColor, left);
     QFETCH(QColor, right);
@@ -239,12 +256,14 @@ void TestPicture::loadsQtFamilies()
     } else if (!qtFormat.isEmpty()) {
         QVERIFY(writeFile(path, saved(source, qtFormat.constData())));
     } else {
-        const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
-        if (gm.isEmpty())
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("gm"));
+        if (program.isEmpty())
             QSKIP("GraphicsMagick's gm is not installed");
         const QString png = m_dir.filePath(fileName + QStringLiteral(".png"));
         QVERIFY(source.save(png));
-        QCOMPARE(QProcess::execute(gm, { QStringLiteral("convert"), png, path }), 0);
+        for (QString &argument : gm)
+            argument.replace(QLatin1String("%in"), png).replace(QLatin1String("%out"), path);
+        QCOMPARE(QProcess::execute(program, gm), 0);
     }
 
     const Picture picture = Picture::load(path);
