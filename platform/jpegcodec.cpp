@@ -1,6 +1,7 @@
 #include "platform/jpegcodec.h"
 
 #include "platform/pictureformats.h"
+#include "platform/readerror.h"
 #include "platform/usererror.h"
 
 #include <QDir>
@@ -126,8 +127,9 @@ bool decompress(DecodeJob *job)
     job->components = cinfo.num_components;
     if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > MaxPicturePixels) {
         std::snprintf(job->message, sizeof job->message,
-            "picture too large (%u x %u pixels, at most %lld million allowed)", cinfo.image_width,
-            cinfo.image_height, static_cast<long long>(MaxPicturePixels / 1000000));
+            "picture too large (%u x %u pixels; at most %lld megapixels are read)",
+            cinfo.image_width, cinfo.image_height,
+            static_cast<long long>(MaxPicturePixels / 1000000));
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -279,12 +281,6 @@ bool compress(EncodeJob *job)
     return true;
 }
 
-UserError readError(const QString &path, const char *reason)
-{
-    return UserError(QStringLiteral("Cannot read %1: %2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(reason)));
-}
-
 unsigned char *allocateImage(void *context, int width, int height, std::ptrdiff_t *stride)
 {
     auto *image = static_cast<QImage *>(context);
@@ -303,7 +299,7 @@ JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg)
     job.data = reinterpret_cast<const unsigned char *>(jpeg.constData());
     job.size = static_cast<unsigned long>(jpeg.size());
     if (!decompress(&job))
-        throw readError(path, job.message);
+        throw readError(path, QString::fromUtf8(job.message));
     return { QSize(job.width, job.height), job.components };
 }
 
@@ -318,7 +314,7 @@ QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator)
     job.allocate = allocateImage;
     job.context = &image;
     if (!decompress(&job))
-        throw readError(path, job.message);
+        throw readError(path, QString::fromUtf8(job.message));
     return image;
 }
 

@@ -24,6 +24,8 @@ private slots:
     void loadsQtFamilies_data();
     void loadsQtFamilies();
     void iconTakesLargestOnWhite();
+    void routesOtherFamilies_data();
+    void routesOtherFamilies();
     void jpegDecodesOnlyWhenConverted();
     void refusesOrSurvivesHostileFiles_data();
     void refusesOrSurvivesHostileFiles();
@@ -89,6 +91,47 @@ QByteArray readFile(const QString &path)
 }
 
 // A 6 x 4 bitmap compressed with RLE8 (two runs a row), which Qt's writer never produces.
+// A placeable Windows metafile, 40 x 20 units at 96 an inch, with a red rectangle.
+QByteArray windowsMetafile()
+{
+    QByteArray body;
+    auto word = [&body](int v) { body.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    auto record = [&](int function, const QList<int> &params) {
+        word(3 + int(params.size()));
+        word(0);
+        word(function);
+        for (int p : params)
+            word(p);
+    };
+    record(0x02FC, { 0, 0x00ff, 0, 0 }); // solid red brush: style, COLORREF, hatch
+    record(0x012D, { 0 }); // select it
+    record(0x041B, { 20, 20, 0, 0 }); // rectangle: bottom, right, top, left
+    record(0x0000, {});
+    QByteArray standard;
+    std::swap(standard, body);
+    word(1);
+    word(9);
+    word(0x300);
+    const int words = (18 + int(standard.size())) / 2;
+    word(words & 0xffff);
+    word(words >> 16);
+    word(1);
+    word(7);
+    word(0);
+    word(0);
+    const QByteArray header = body;
+    body.clear();
+    word(0xCDD7);
+    word(0x9AC6);
+    for (int v : { 0, 0, 0, 40, 20, 96, 0, 0 })
+        word(v);
+    int checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= uchar(body[2 * i]) | uchar(body[2 * i + 1]) << 8;
+    word(checksum);
+    return body + header + standard;
+}
+
 QByteArray rle8Bitmap()
 {
     QByteArray pixels;
@@ -299,6 +342,61 @@ void TestPicture::iconTakesLargestOnWhite()
     QCOMPARE(image.format(), QImage::Format_RGB888);
     QCOMPARE(image.pixelColor(4, 4), QColor(Qt::white));
     QCOMPARE(image.pixelColor(24, 4), Blue);
+}
+
+void TestPicture::routesOtherFamilies_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes"); // the fixture, or empty: made by gm with these
+    QTest::addColumn<QStringList>("gm");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("size"); // invalid: whatever the decoder makes of it
+
+    QTest::newRow("targa") << "a.tga" << QByteArray()
+                           << QStringList { "convert", "%in", "TGA:%out" }
+                           << int(PictureKind::Raster) << QSize(6, 4);
+    QTest::newRow("fax without TIFF header")
+        << "raw.fax" << QByteArray() << QStringList { "convert", "%in", "-monochrome", "FAX:%out" }
+        << int(PictureKind::Raster) << QSize();
+    QTest::newRow("windows metafile") << "a.wmf" << windowsMetafile() << QStringList()
+                                      << int(PictureKind::Metafile) << QSize(40, 20);
+}
+
+void TestPicture::routesOtherFamilies()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, gm);
+    QFETCH(int, kind);
+    QFETCH(QSize, size);
+
+    const QString path = m_dir.filePath(fileName);
+    if (!bytes.isEmpty()) {
+        QVERIFY(writeFile(path, bytes));
+    } else {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("gm"));
+        if (program.isEmpty())
+            QSKIP("GraphicsMagick's gm is not installed");
+        const QString png = m_dir.filePath(fileName + QStringLiteral(".png"));
+        QVERIFY(halves(6, 4).save(png));
+        for (QString &argument : gm)
+            argument.replace(QLatin1String("%in"), png).replace(QLatin1String("%out"), path);
+        QCOMPARE(QProcess::execute(program, gm), 0);
+    }
+
+    const Picture picture = Picture::load(path);
+    QCOMPARE(int(picture.kind()), kind);
+    const QSize loaded(picture.width(), picture.height());
+    if (size.isValid())
+        QCOMPARE(loaded, size);
+    QVERIFY(!loaded.isEmpty());
+    QCOMPARE(readPictureSize(path), loaded);
+    const QImage image = picture.toImage();
+    QCOMPARE(image.size(), loaded);
+    if (picture.kind() == PictureKind::Metafile) {
+        QCOMPARE(image.format(), QImage::Format_RGB888);
+        QCOMPARE(image.pixelColor(5, 10), Red);
+    }
 }
 
 void TestPicture::jpegDecodesOnlyWhenConverted()
