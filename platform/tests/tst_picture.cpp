@@ -465,6 +465,13 @@ void TestPicture::refusesOrSurvivesHostileFiles_data()
     QTest::newRow("progressive jpeg cut in half")
         << "half progressive.jpg" << true << progressive.left(progressive.size() / 2) << ""
         << QSize(160, 120);
+    // Metadata beyond the first part of the file that the size reader looks at.
+    QByteArray metadata = jpeg.left(2);
+    for (int i = 0; i < 5; ++i)
+        metadata += QByteArray("\xff\xe1\xfd\xe8", 4) + QByteArray(65000 - 2, 'm');
+    metadata += jpeg.mid(2);
+    QTest::newRow("jpeg with 325 KB of metadata")
+        << "metadata.jpg" << true << metadata << "" << QSize(160, 120);
     QTest::newRow("jpeg with scrambled data")
         << "scrambled.jpg" << true << scrambled << "" << QSize(160, 120);
     QTest::newRow("png cut in half")
