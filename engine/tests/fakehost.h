@@ -22,8 +22,11 @@ public:
     void processEvents() override
     {
         ++events;
-        if (onEvents)
+        if (onEvents && !m_inEvents) { // a stop press pumps events too: no recursion here
+            m_inEvents = true;
             onEvents(events);
+            m_inEvents = false;
+        }
     }
     bool abortRequested() const override { return abort; }
     CellOptions cellOptions() const override { return cell; }
@@ -59,6 +62,9 @@ public:
     QString buttonCaption = QStringLiteral("GO");
     int maximum = -1;
     int position = -1;
+
+private:
+    bool m_inEvents = false;
 };
 
 // The window's fonts at their built-in sizes.
