@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <optional>
+
 namespace {
 
 const QColor FrameColor(128, 128, 128);
@@ -109,9 +111,10 @@ private:
             copyBitmapAt(m_sheet, image, position);
         } // the thumbnail and its picture are released here
 
+        std::optional<QSize> copySize;
         if (cell.copyFiles) {
             const QString destination = copyDestination(cell.saveFolder, usedPath);
-            SaveJpegCopy(
+            copySize = SaveJpegCopy(
                 m_files.at(index), destination, cell.doResize ? cell.imageSize : 0, cell.doResize);
             usedPath = destination;
         }
@@ -123,7 +126,9 @@ private:
         entry.Height = size.height();
         entry.FileName = usedPath;
         if (cell.autoDisplay) {
-            const QSize picture = GetImageSize(usedPath);
+            // A copy is JPEG data under its source's name, which may claim another format,
+            // so its size is the one just written rather than read back by extension.
+            const QSize picture = copySize ? *copySize : GetImageSize(usedPath);
             entry.PopWidth = picture.width() + 20;
             entry.PopHeight = picture.height() + 20;
         } else {

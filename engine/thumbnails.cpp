@@ -123,7 +123,7 @@ QSize reducedSize(QSize size, int maximumSide)
     return reduced.expandedTo(QSize(1, 1));
 }
 
-void SaveJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
+QSize SaveJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
 {
     // A destination folder that holds the listed pictures would overwrite the originals.
     const QString sourceFile = QFileInfo(source).canonicalFilePath();
@@ -145,6 +145,7 @@ void SaveJpegCopy(const QString &source, const QString &destination, int maximum
             bitmap = reduced;
         }
     }
+    const QSize written = bitmap.size();
     const QByteArray jpeg = encodeJpeg(bitmap, CopyQuality);
     bitmap = QImage();
 
@@ -153,6 +154,7 @@ void SaveJpegCopy(const QString &source, const QString &destination, int maximum
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
         throw UserError(QStringLiteral("Cannot write %1: %2")
                             .arg(QDir::toNativeSeparators(destination), file.errorString()));
+    return written;
 }
 
 QSize GetImageSize(const QString &path)

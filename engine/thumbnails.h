@@ -41,9 +41,9 @@ QImage LoadAsBitmap(const QString &path);
 QSize reducedSize(QSize size, int maximumSide);
 
 // Writes the source, re-encoded as JPEG at quality 90, to the destination (replacing a file
-// there), reduced to maximumSide when reduce is set. Throws UserError; nothing is written
-// when the source cannot be read.
-void SaveJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce);
+// there), reduced to maximumSide when reduce is set, and returns the size written. Throws
+// UserError; nothing is written when the source cannot be read.
+QSize SaveJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce);
 
 // Width and height from the file's header where the format allows. Throws UserError.
 QSize GetImageSize(const QString &path);

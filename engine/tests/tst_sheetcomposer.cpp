@@ -16,16 +16,6 @@ QRgb colourOf(int index)
     return qRgb(10 * index, 100, 200 - 5 * index);
 }
 
-bool jpegEncoderAvailable()
-{
-    try {
-        encodeJpeg(QImage(2, 2, QImage::Format_RGB888), 90);
-        return true;
-    } catch (const UserError &) {
-        return false;
-    }
-}
-
 // Pixels that differ from the colour inside the rectangle.
 int inkIn(const QImage &sheet, const QRect &area, QRgb background)
 {
@@ -187,8 +177,6 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
         for (const TMapRec &entry : mapRecs)
             QCOMPARE(entry.FileName, Untouched.FileName);
         QCOMPARE(host.events, 0);
-        if (!jpegEncoderAvailable())
-            QSKIP("JPEG encoding is not in this build yet");
         QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.png")), qPrintable(error.text()));
     }
 }
@@ -303,8 +291,6 @@ void TestSheetComposer::background()
 
 void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
 {
-    if (!jpegEncoderAvailable())
-        QSKIP("JPEG encoding is not in this build yet");
     FakeHost host;
     prepare(host, 2);
     QDir(m_dir.path()).mkpath("copies");

@@ -9,14 +9,14 @@
 
 namespace {
 
-bool jpegEncoderAvailable()
+QString writeJpeg(const QString &path, QSize size, QColor color)
 {
-    try {
-        encodeJpeg(QImage(2, 2, QImage::Format_RGB888), 90);
-        return true;
-    } catch (const UserError &) {
-        return false;
-    }
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(color);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(encodeJpeg(image, 90));
+    return path;
 }
 
 } // namespace
@@ -35,6 +35,8 @@ private slots:
     void reducedSize();
     void loadThumbnail_data();
     void loadThumbnail();
+    void jpegIsDecodedReduced_data();
+    void jpegIsDecodedReduced();
     void loadAsBitmapOfMissingFileIsNull();
     void saveJpegCopy_data();
     void saveJpegCopy();
@@ -190,6 +192,30 @@ void TestThumbnails::loadThumbnail()
     }
 }
 
+void TestThumbnails::jpegIsDecodedReduced_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::newRow("an eighth") << QSize(1600, 1200) << 8 << QSize(127, 95);
+    QTest::newRow("q 4.0 exactly: a quarter") << QSize(508, 381) << 4 << QSize(127, 95);
+    QTest::newRow("just under 2: full size") << QSize(253, 190) << 1 << QSize(127, 95);
+    QTest::newRow("portrait, a half") << QSize(300, 400) << 2 << QSize(95, 127);
+}
+
+void TestThumbnails::jpegIsDecodedReduced()
+{
+    QFETCH(QSize, picture);
+    const QString path = writeJpeg(m_dir.filePath("photo.JPG"), picture, QColor(200, 30, 60));
+    Picture loaded = Picture::load(path);
+    const QImage thumbnail = MakeThumbnail(loaded, 127);
+    QTEST(loaded.jpegScale(), "scale");
+    QTEST(thumbnail.size(), "thumbnail");
+    const QRgb middle = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
+    QVERIFY(qAbs(qRed(middle) - 200) < 6 && qAbs(qGreen(middle) - 30) < 6
+        && qAbs(qBlue(middle) - 60) < 6);
+}
+
 void TestThumbnails::loadAsBitmapOfMissingFileIsNull()
 {
     QVERIFY(LoadAsBitmap(m_dir.filePath("missing.png")).isNull());
@@ -211,8 +237,6 @@ void TestThumbnails::saveJpegCopy_data()
 
 void TestThumbnails::saveJpegCopy()
 {
-    if (!jpegEncoderAvailable())
-        QSKIP("JPEG encoding is not in this build yet");
     QFETCH(QSize, picture);
     QFETCH(bool, reduce);
     QFETCH(int, maximum);
@@ -263,8 +287,6 @@ void TestThumbnails::saveJpegCopyFailures()
         SaveJpegCopy(m_dir.filePath(source), m_dir.filePath(destination), 800, true);
         QFAIL("no error");
     } catch (const UserError &error) {
-        if (message.contains("nowhere") && !jpegEncoderAvailable())
-            QSKIP("JPEG encoding is not in this build yet");
         QVERIFY2(error.text().contains(message), qPrintable(error.text()));
     }
     // Nothing written, nothing of the user's changed.
