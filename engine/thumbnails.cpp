@@ -135,7 +135,7 @@ QSize SaveJpegCopy(const QString &source, const QString &destination, int maximu
     QImage bitmap;
     {
         const Picture picture = Picture::load(source);
-        bitmap = toBitmap24(picture.toImage());
+        bitmap = opaque(picture.toImage()); // the stretch and the encoder take its format
     }
     if (reduce) {
         const QSize size = reducedSize(bitmap.size(), maximumSide);

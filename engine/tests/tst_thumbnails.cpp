@@ -241,7 +241,10 @@ void TestThumbnails::saveJpegCopy()
     QFETCH(bool, reduce);
     QFETCH(int, maximum);
     QFETCH(QSize, expected);
-    const QString source = writePicture(m_dir.filePath("source.png"), picture, Qt::gray);
+    QImage grey(picture, QImage::Format_Grayscale8); // one component in, three out
+    grey.fill(Qt::gray);
+    const QString source = m_dir.filePath("source.png");
+    QVERIFY(grey.save(source));
     const QString destination = m_dir.filePath("copy.png");
     writePicture(destination, { 5, 5 }, Qt::black); // replaced without a question
     SaveJpegCopy(source, destination, maximum, reduce);
