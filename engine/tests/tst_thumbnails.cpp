@@ -146,6 +146,8 @@ void TestThumbnails::loadThumbnail_data()
                            << qRgb(255, 0, 0);
     QTest::newRow("capital extension")
         << "LANDSCAPE.PNG" << true << false << "listed" << QSize(127, 95) << qRgb(255, 0, 0);
+    QTest::newRow("transparent shows white")
+        << "clear.png" << true << false << "listed" << QSize(127, 85) << qRgb(255, 255, 255);
     QTest::newRow("missing: default stands in")
         << "missing.png" << true << true << "default" << QSize(95, 127) << qRgb(0, 0, 255);
     QTest::newRow("zero bytes: default stands in")
@@ -172,6 +174,9 @@ void TestThumbnails::loadThumbnail()
     if (notes.open(QIODevice::WriteOnly))
         notes.write("not a picture");
     writePicture(m_dir.filePath("narrow.png"), { 600, 2 }, Qt::green);
+    QImage clear(60, 40, QImage::Format_ARGB32);
+    clear.fill(qRgba(255, 0, 0, 0)); // red, but wholly transparent
+    clear.save(m_dir.filePath("clear.png"));
 
     const QString path = m_dir.filePath(file);
     const QString defaultPath = defaultExists ? m_default : m_dir.filePath("nodefault.png");
