@@ -29,6 +29,14 @@ QImage opaque(const QImage &image)
     return image.hasAlphaChannel() ? toBitmap24(image) : image;
 }
 
+UserError tooNarrow(QSize picture)
+{
+    return UserError(
+        QStringLiteral("A picture of %1 x %2 pixels is too long and narrow to be scaled")
+            .arg(picture.width())
+            .arg(picture.height()));
+}
+
 } // namespace
 
 QSize FitRect(int width, int height, int side)
@@ -41,10 +49,7 @@ QSize FitRect(int width, int height, int side)
 int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight)
 {
     if (targetWidth <= 0 || targetHeight <= 0)
-        throw UserError(
-            QStringLiteral("A picture of %1 x %2 pixels is too long and narrow to be scaled")
-                .arg(full.width())
-                .arg(full.height()));
+        throw tooNarrow(full);
     const double ratio =
         std::min(double(full.width()) / targetWidth, double(full.height()) / targetHeight);
     const int whole = int(ratio);
@@ -68,8 +73,8 @@ QImage MakeThumbnail(Picture &picture, int maximumSide)
     const QSize size = FitRect(picture.width(), picture.height(), maximumSide);
     if (picture.kind() == PictureKind::Jpeg)
         SetJpegScale(picture, size.width(), size.height());
-    else if (size.isEmpty()) // a JPEG fails the same way in SetJpegScale
-        jpegScaleDenominator(QSize(picture.width(), picture.height()), size.width(), size.height());
+    else if (size.isEmpty()) // as SetJpegScale refuses it for a JPEG
+        throw tooNarrow(QSize(picture.width(), picture.height()));
     const QImage working = opaque(picture.toImage());
     QImage thumbnail = newBitmap(size.width(), size.height());
     HalftoneStretch(working, thumbnail);
