@@ -37,6 +37,8 @@ class TestSheetComposer : public QObject
 
 private slots:
     void initTestCase();
+    void headerBand_data();
+    void headerBand();
     void workedExample();
     void stoppedBuild_data();
     void stoppedBuild();
@@ -71,6 +73,31 @@ void TestSheetComposer::prepare(FakeHost &host, int count)
     host.inputs.sheet.header = QStringLiteral("Holidays");
     host.inputs.files = m_files.mid(0, count);
     host.inputs.defaultPic = m_default;
+}
+
+void TestSheetComposer::headerBand_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("pointSize"); // 0: the 24-pixel font
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("firstTop");
+    QTest::newRow("header") << "Holidays" << 0 << 539 << 109;
+    QTest::newRow("no header, no band") << "" << 0 << 491 << 61;
+    QTest::newRow("spaces reserve the band") << "   " << 0 << 539 << 109;
+    QTest::newRow("18 points are 24 pixels") << "Holidays" << 18 << 539 << 109;
+}
+
+void TestSheetComposer::headerBand()
+{
+    QFETCH(QString, header);
+    QFETCH(int, pointSize);
+    SheetOptions options = defaultSheetOptions();
+    options.header = header;
+    if (pointSize > 0)
+        options.headerFont.setPointSize(pointSize);
+    const SheetGeometry geometry = sheetGeometry(options, 20);
+    QTEST(geometry.height, "height");
+    QTEST(geometry.thumbnailPosition(0, QSize(127, 95)).y(), "firstTop");
 }
 
 void TestSheetComposer::workedExample()
