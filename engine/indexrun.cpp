@@ -1,6 +1,7 @@
 #include "engine/indexrun.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -61,16 +62,7 @@ void IndexRun::start()
     m_host.setAbortRequested(false);
     m_host.setCaption(Stop);
 
-    struct BuildingFlag
-    {
-        bool &flag;
-        explicit BuildingFlag(bool &f)
-            : flag(f)
-        {
-            flag = true;
-        }
-        ~BuildingFlag() { flag = false; }
-    } building(m_building);
+    const QScopedValueRollback<bool> building(m_building, true); // also when the build fails
     BuildIndex(inputs.sheet, inputs.files, m_defaultImagePath, m_mapRecs, m_host);
     m_host.setCaption(Go);
 }
