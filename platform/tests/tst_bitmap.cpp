@@ -35,6 +35,8 @@ private slots:
     void stretchAverages_data();
     void stretchAverages();
     void stretchHalvesToExactAverages();
+    void stretchMatchesAreaAverage_data();
+    void stretchMatchesAreaAverage();
     void tileRepeatsFromTopLeft();
     void frameIsOuterRing_data();
     void frameIsOuterRing();
@@ -113,6 +115,59 @@ void TestBitmap::stretchHalvesToExactAverages()
             const QRgb expected = qRgb((red + 2) / 4, (green + 2) / 4, (blue + 2) / 4);
             if (destination.pixel(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+}
+
+void TestBitmap::stretchMatchesAreaAverage_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("destination");
+    QTest::newRow("7 x 5 to 3 x 2") << QSize(7, 5) << QSize(3, 2);
+    QTest::newRow("3 x 2 to 7 x 5") << QSize(3, 2) << QSize(7, 5);
+    QTest::newRow("100 x 75 to 33 x 29") << QSize(100, 75) << QSize(33, 29);
+    QTest::newRow("one row to one pixel") << QSize(301, 1) << QSize(1, 1);
+    QTest::newRow("one pixel to a block") << QSize(1, 1) << QSize(9, 4);
+    QTest::newRow("long thin to square") << QSize(257, 3) << QSize(16, 16);
+}
+
+void TestBitmap::stretchMatchesAreaAverage()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, destination);
+    const QImage picture = noisyPicture(source.width(), source.height());
+    QImage stretched = newBitmap(destination.width(), destination.height());
+    HalftoneStretch(picture, stretched);
+
+    // Reference: the exact area average in floating point.
+    const double sx = double(source.width()) / destination.width();
+    const double sy = double(source.height()) / destination.height();
+    for (int y = 0; y < destination.height(); ++y)
+        for (int x = 0; x < destination.width(); ++x) {
+            double sum[3] = {};
+            for (int j = 0; j < source.height(); ++j) {
+                const double h = std::min((y + 1) * sy, j + 1.0) - std::max(y * sy, double(j));
+                if (h <= 0)
+                    continue;
+                for (int i = 0; i < source.width(); ++i) {
+                    const double w = std::min((x + 1) * sx, i + 1.0) - std::max(x * sx, double(i));
+                    if (w <= 0)
+                        continue;
+                    const QRgb p = picture.pixel(i, j);
+                    sum[0] += w * h * qRed(p);
+                    sum[1] += w * h * qGreen(p);
+                    sum[2] += w * h * qBlue(p);
+                }
+            }
+            const QRgb actual = stretched.pixel(x, y);
+            const int got[3] = { qRed(actual), qGreen(actual), qBlue(actual) };
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(got[c] - sum[c] / (sx * sy)) > 1.0)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(c)
+                                         .arg(got[c])
+                                         .arg(sum[c] / (sx * sy))));
         }
 }
 
