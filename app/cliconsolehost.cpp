@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -21,20 +22,16 @@ constexpr int NameChars = 36;
 
 } // namespace
 
-ConsoleHost::ConsoleHost(const CellOptions &cellOptions, int fileCount, const QString &folderText,
-    int sides, bool progressBar)
-    : m_cellOptions(cellOptions)
-    , m_fileCount(fileCount)
+ConsoleHost::ConsoleHost(const RunInputs &inputs, const CellOptions &cellOptions,
+    const QString &folderText, bool progressBar)
+    : m_inputs(inputs)
+    , m_cellOptions(cellOptions)
     , m_folderText(folderText)
-    , m_sides(sides)
     , m_progressBar(progressBar)
-    , m_position(fileCount)
     , m_err(stderr)
 {
     interrupted = 0;
     std::signal(SIGINT, onInterrupt);
-    if (m_progressBar)
-        drawProgress();
 }
 
 ConsoleHost::~ConsoleHost()
@@ -49,26 +46,39 @@ void ConsoleHost::showMessage(const QString &text)
     endProgress();
     m_err << text << '\n';
     m_err.flush();
-    if (m_progressBar)
+    if (m_progressBar && m_started)
         drawProgress();
-}
-
-void ConsoleHost::setStatus(const QString &text)
-{
-    m_status = text;
 }
 
 void ConsoleHost::stepProgress()
 {
-    if (m_position > 0)
-        --m_position;
-    if (m_progressBar)
-        drawProgress();
+    setProgressPosition(m_position - 1);
 }
 
 bool ConsoleHost::abortRequested() const
 {
-    return interrupted != 0;
+    return m_abortRequested || interrupted != 0;
+}
+
+void ConsoleHost::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    if (caption == QLatin1String("STOP"))
+        m_started = true;
+}
+
+void ConsoleHost::setAbortRequested(bool requested)
+{
+    m_abortRequested = requested;
+    if (!requested)
+        interrupted = 0;
+}
+
+void ConsoleHost::setProgressPosition(int position)
+{
+    m_position = std::clamp(position, 0, m_maximum);
+    if (m_progressBar)
+        drawProgress();
 }
 
 void ConsoleHost::endProgress()
@@ -82,14 +92,14 @@ void ConsoleHost::endProgress()
 
 void ConsoleHost::drawProgress()
 {
-    const int done = m_fileCount - m_position;
-    const int filled = m_fileCount > 0 ? done * BarCells / m_fileCount : BarCells;
+    const int done = m_maximum - m_position;
+    const int filled = m_maximum > 0 ? done * BarCells / m_maximum : BarCells;
     QString name = QFileInfo(m_status).fileName();
     if (name.size() > NameChars)
         name = name.left(NameChars - 3) + QStringLiteral("...");
     m_err << "\r\033[K[" << QString(filled, QLatin1Char('#'))
-          << QString(BarCells - filled, QLatin1Char('.')) << "] " << done << '/' << m_fileCount
-          << ' ' << name;
+          << QString(BarCells - filled, QLatin1Char('.')) << "] " << done << '/' << m_maximum << ' '
+          << name;
     m_err.flush();
     m_progressDrawn = true;
 }

@@ -14,7 +14,7 @@
 #include <QSet>
 #include <QTextStream>
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 
@@ -51,17 +51,10 @@ QString canonical(const QString &path)
     return QFileInfo(path).canonicalFilePath(); // empty when the file does not exist
 }
 
-// GO's three checks; the first that fails gives its message.
-std::optional<QString> startRefusal(
-    int fileCount, const QString &defaultPic, const CellOptions &cell)
+// Ends a run whose reason is already on standard error.
+struct AlreadyReported
 {
-    const QString missing = QStringLiteral("You must add files and allocate a default image!");
-    if (fileCount == 0 || defaultPic.size() < 3)
-        return missing;
-    if (cell.copyFiles && !QFileInfo(cell.saveFolder).isDir())
-        return QStringLiteral("You must select a destination folder if resizing!");
-    return std::nullopt;
-}
+};
 
 // The steps of one run, in order; each throws UserError to end the run.
 class CliRun
@@ -111,28 +104,47 @@ private:
                     QStringLiteral("--copy-to"));
     }
 
+    // Presses GO once, with its checks, and waits for the build to end.
     void build()
     {
-        const QString defaultPic =
+        RunInputs inputs;
+        inputs.files = m_files;
+        inputs.defaultPic =
             m_options.defaultImage.isEmpty() ? NoDefaultImage : m_options.defaultImage;
-        if (const auto refusal = startRefusal(m_files.size(), defaultPic, m_options.cell))
-            throw UserError(*refusal);
-        m_mapRecs.resize(m_files.size());
-
-        ConsoleHost host(m_options.cell, m_files.size(), m_options.folderText,
-            m_options.sheet.sides, m_progressBar);
+        inputs.copyFiles = m_options.cell.copyFiles;
+        inputs.saveFolder = m_options.cell.saveFolder;
+        inputs.sheet = m_options.sheet;
+        ConsoleHost host(inputs, m_options.cell, m_options.folderText, m_progressBar);
+        QString defaultImagePath;
+        IndexRun run(host, m_mapRecs, defaultImagePath);
         try {
-            BuildIndex(m_options.sheet, m_files, defaultPic, m_mapRecs, host);
+            run.GoBtnClick();
+        } catch (const UserError &e) {
+            host.endProgress();
+            // Without a default image, a picture that cannot be loaded has no size for its
+            // pop-up, which ends the build.
+            const bool loadProblem =
+                std::any_of(host.messages().begin(), host.messages().end(), [](const QString &m) {
+                    return m.startsWith(QLatin1String("File loading problem"));
+                });
+            if (loadProblem && m_options.defaultImage.isEmpty() && m_options.cell.autoDisplay)
+                throw UserError(e.text()
+                    + QStringLiteral("\nGive --default-image or --popup to build past pictures "
+                                     "that cannot be loaded."));
+            throw;
         } catch (...) {
             host.endProgress();
             throw;
         }
         host.endProgress();
+        if (!host.started()) // refused: the check's message is out
+            throw AlreadyReported();
         if (host.sheet().isNull()) {
             const QString aborted = QStringLiteral("Operation aborted");
             // A stop seen only in the last row ends the build without the message.
-            throw UserError(
-                host.messageShown(aborted) ? QStringLiteral("No sheet written") : aborted);
+            if (!host.messages().contains(aborted))
+                throw UserError(aborted);
+            throw AlreadyReported();
         }
         m_sheet = host.sheet();
     }
@@ -194,6 +206,8 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
         return ExitUsage;
     } catch (const UserError &e) {
         err << e.text() << '\n';
+        return ExitFailed;
+    } catch (const AlreadyReported &) {
         return ExitFailed;
     } catch (const std::exception &e) {
         err << QString::fromLocal8Bit(e.what()) << '\n';
