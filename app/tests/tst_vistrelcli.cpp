@@ -25,6 +25,7 @@ private slots:
     void copies();
     void failedBuildKeepsEarlierSheet();
     void interruptStopsAtNextRow();
+    void quietKeepsMessages();
 
 private:
     struct Result
@@ -289,6 +290,18 @@ void TestVistrelCli::interruptStopsAtNextRow()
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(err.count("Operation aborted"), 1);
     QVERIFY(!QFile::exists(sheet));
+}
+
+void TestVistrelCli::quietKeepsMessages()
+{
+    // --quiet drops the summary, never what the window would have shown in a box.
+    const Result result = run({ "--quiet", "--popup", "300x300", "-o", path("quiet-sheet.jpg"),
+        path("landscape.png"), path("none.png") });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(
+        result.err.startsWith("File loading problem: " + path("none.png")), qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
 }
 
 QTEST_MAIN(TestVistrelCli)
