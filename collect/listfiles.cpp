@@ -1,11 +1,11 @@
 #include "collect/listfiles.h"
 
 #include "collect/picturefilters.h"
+#include "platform/naturalorder.h"
 #include "platform/pictureformats.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <vector>
@@ -15,27 +15,11 @@ QString scanFilterFor(const QString &extensionsText)
     return extensionsText == QLatin1String("*") ? RegisteredPictureMask() : extensionsText;
 }
 
-namespace {
-
-// The C locale (no LANG set) compares code points and knows no numeric order; file managers
-// still sort IMG_2 before IMG_10 there, so it falls back to the common English collation.
-QLocale collationLocale()
-{
-    const QLocale locale;
-    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                           : locale;
-}
-
-} // namespace
-
 tListFiles::tListFiles(const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop)
     : m_request(request)
     , m_stop(std::move(stop))
-    , m_collator(collationLocale())
+    , m_collator(naturalCollator()) // IMG_2 before IMG_10, "b" between "A" and "C"
 {
-    // Names as file managers show them: IMG_2 before IMG_10, "b" between "A" and "C".
-    m_collator.setNumericMode(true);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 void tListFiles::run()
