@@ -58,6 +58,13 @@ void FolderScanner::SelFilesBtnClick()
     m_threads.removeAll(nullptr);
     m_threads.append(thread);
     thread->start();
+    // Out of threads: end the scan at once with nothing found rather than leave the window
+    // busy for ever. The worker stays behind; its thread never ran to release it.
+    if (!thread->isRunning() && !thread->isFinished()) {
+        disconnect(thread, nullptr, this, nullptr);
+        thread->deleteLater();
+        QMetaObject::invokeMethod(this, &FolderScanner::ScanFinished, Qt::QueuedConnection);
+    }
 }
 
 void FolderScanner::ScanFinished()

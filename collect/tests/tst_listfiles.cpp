@@ -14,6 +14,8 @@ private slots:
     void filters();
     void folderTextForms_data();
     void folderTextForms();
+    void noFolderListsNothing_data();
+    void noFolderListsNothing();
     void orderWithSubFolders();
     void bareNames();
     void linkCycleEndsOncePerFolder();
@@ -91,6 +93,27 @@ void TestListFiles::folderTextForms()
 
     QCOMPARE(ListFiles({ dir.path() + suffix, ".jpg", true, true }),
         under(dir.path(), { "a.jpg", "sub/b.jpg" }));
+}
+
+void TestListFiles::noFolderListsNothing_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("empty text names no folder") << "";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("a file") << "a.jpg";
+}
+
+void TestListFiles::noFolderListsNothing()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a.jpg" }));
+    // Relative to the current folder, where a.jpg lies, so an empty text taken as "." shows.
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QStringList found = ListFiles({ folder, "*", true, false });
+    QDir::setCurrent(current);
+    QCOMPARE(found, QStringList());
 }
 
 void TestListFiles::orderWithSubFolders()
