@@ -131,3 +131,20 @@ QStringList ListFiles(const ScanRequest &request)
     walk.run();
     return found;
 }
+
+PictureArguments expandPictureArguments(
+    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders)
+{
+    PictureArguments result;
+    const QString filter = scanFilterFor(extensionsText);
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty() || !QFileInfo(argument).isDir()) {
+            result.files.append(argument);
+            continue;
+        }
+        if (result.firstFolder.isEmpty())
+            result.firstFolder = argument;
+        result.files += ListFiles({ argument, filter, true, includeSubFolders });
+    }
+    return result;
+}

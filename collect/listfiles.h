@@ -68,3 +68,14 @@ private:
 // The walk on the caller's thread, for the command line and scripts: every entry of the
 // request's folder that passes its filter, in the order a scan reports them.
 QStringList ListFiles(const ScanRequest &request);
+
+// Pictures named on a command line: a folder stands for what "Add files" would list from it
+// with the given Extensions text and sub-folder flag; anything else is kept as given, in
+// argument order.
+struct PictureArguments
+{
+    QStringList files;
+    QString firstFolder; // as given; empty when no argument named a folder
+};
+PictureArguments expandPictureArguments(
+    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders);

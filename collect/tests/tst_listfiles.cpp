@@ -21,6 +21,8 @@ private slots:
     void linkCycleEndsOncePerFolder();
     void unreadableFolderIsSkipped();
     void stopEndsWalkAtNextFolder();
+    void commandLineArguments_data();
+    void commandLineArguments();
 };
 
 void TestListFiles::filters_data()
@@ -191,6 +193,43 @@ void TestListFiles::stopEndsWalkAtNextFolder()
 
     // The folder under way is finished; no later folder, and nothing after it in its parent.
     QCOMPARE(found, under(dir.path(), files.mid(0, perFolder)));
+}
+
+void TestListFiles::commandLineArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "@" stands for the test folder
+    QTest::addColumn<QString>("extensions");
+    QTest::addColumn<bool>("subs");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("firstFolder");
+    QTest::newRow("pictures only, kept as given, missing ones too")
+        << QStringList { "@/one/b.jpg", "x.png", "@/a.jpg" } << ".jpg" << false
+        << QStringList { "@/one/b.jpg", "x.png", "@/a.jpg" } << "";
+    QTest::newRow("folders and pictures mixed keep argument order")
+        << QStringList { "@/two/c.png", "@/one", "@/a.jpg", "@" } << ".jpg.jpeg" << false
+        << QStringList { "@/two/c.png", "@/one/b.jpg", "@/one/d.JPEG", "@/a.jpg", "@/a.jpg" }
+        << "@/one";
+    QTest::newRow("star and sub-folders")
+        << QStringList { "@/" } << "*" << true
+        << QStringList { "@/a.jpg", "@/one/b.jpg", "@/one/d.JPEG", "@/two/c.png" } << "@/";
+}
+
+void TestListFiles::commandLineArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, extensions);
+    QFETCH(bool, subs);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, firstFolder);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a.jpg", "one/b.jpg", "one/d.JPEG", "two/c.png", "e.txt" }));
+    arguments.replaceInStrings("@", dir.path());
+    expected.replaceInStrings("@", dir.path());
+    firstFolder.replace("@", dir.path());
+
+    const PictureArguments expanded = expandPictureArguments(arguments, extensions, subs);
+    QCOMPARE(expanded.files, expected);
+    QCOMPARE(expanded.firstFolder, firstFolder);
 }
 
 QTEST_GUILESS_MAIN(TestListFiles)
