@@ -95,6 +95,7 @@ void tListFiles::ScanFolder(const QString &path)
     for (const Entry &entry : entries) {
         if (entry.isSubFolder) {
             ScanFolder(folder + entry.name);
+            // A stop met at a sub-folder's start ends the folders around it as well.
             if (stopRequested())
                 return;
         } else if (entry.name.startsWith(QLatin1Char('.'))) {
