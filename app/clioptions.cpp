@@ -1,5 +1,7 @@
 #include "app/clioptions.h"
 
+#include "collect/listfiles.h"
+
 #include <QColor>
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -86,6 +88,11 @@ struct ParserSetup
             QStringLiteral("WxH"));
         value(QStringLiteral("folder-text"), QStringLiteral("The folder named in the footer."),
             QStringLiteral("TEXT"));
+        value(QStringLiteral("extensions"),
+            QStringLiteral("Extensions a folder's files must have, as free text "
+                           "(\".jpg.jpeg\"); * for every picture format the program reads."),
+            QStringLiteral("TEXT"));
+        flag({ QStringLiteral("subs") }, QStringLiteral("Also list the sub-folders of folders."));
         value(QStringLiteral("map-json"),
             QStringLiteral("Write every thumbnail's place and link as a JSON array."),
             QStringLiteral("FILE"));
@@ -94,7 +101,9 @@ struct ParserSetup
         flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));
         flag({ QStringLiteral("version") }, QStringLiteral("Show the version."));
         parser.addPositionalArgument(QStringLiteral("PICTURE"),
-            QStringLiteral("Picture files, shown in the order given."),
+            QStringLiteral("Picture files and folders, shown in the order given. A folder adds "
+                           "its files that pass --extensions, in name order; the first folder "
+                           "is named in the footer unless --folder-text is given."),
             QStringLiteral("PICTURE..."));
     }
 };
@@ -217,12 +226,25 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.quality = wholeNumber(parser, QStringLiteral("quality"), QualityRange, options.quality);
     options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
     options.folderText = parser.value(QStringLiteral("folder-text"));
+    options.folderTextSet = parser.isSet(QStringLiteral("folder-text"));
+    if (parser.isSet(QStringLiteral("extensions")))
+        options.extensions = parser.value(QStringLiteral("extensions"));
+    options.includeSubFolders = parser.isSet(QStringLiteral("subs"));
     options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
     options.quiet = parser.isSet(QStringLiteral("quiet"));
     options.pictures = parser.positionalArguments();
     if (options.pictures.isEmpty())
         throw CliUsageError(QStringLiteral("no PICTURE given"));
     return options;
+}
+
+void expandFolderArguments(CliOptions &options)
+{
+    const PictureArguments expanded =
+        expandPictureArguments(options.pictures, options.extensions, options.includeSubFolders);
+    options.pictures = expanded.files;
+    if (!options.folderTextSet && !expanded.firstFolder.isEmpty())
+        options.folderText = expanded.firstFolder;
 }
 
 QString cliHelpText()

@@ -16,6 +16,9 @@ struct CliOptions
     QStringList pictures; // in the order given
     QString defaultImage; // empty: a picture that cannot be loaded leaves its cell empty
     QString folderText; // the footer's folder
+    bool folderTextSet = false; // --folder-text given, so a folder argument does not replace it
+    QString extensions = QStringLiteral(".jpg.jpeg"); // filter for folder arguments; "*": all
+    bool includeSubFolders = false; // --subs
     QString mapJson;
     int quality = 60;
     bool quiet = false;
@@ -43,6 +46,10 @@ CliOptions defaultCliOptions();
 
 // arguments excludes the program name. Throws CliUsageError naming the offending option.
 CliOptions parseCliOptions(const QStringList &arguments);
+
+// Folders among the pictures become what "Add files" lists from them, in argument order; the
+// first such folder names the footer unless --folder-text was given.
+void expandFolderArguments(CliOptions &options);
 
 // The --help text.
 QString cliHelpText();

@@ -78,7 +78,13 @@ public:
     }
 
 private:
-    void collectFiles() { m_files = m_options.pictures; }
+    void collectFiles()
+    {
+        CliOptions expanded = m_options;
+        expandFolderArguments(expanded);
+        m_files = expanded.pictures;
+        m_folderText = expanded.folderText;
+    }
 
     // Nothing the user listed may be replaced by what this run writes.
     void refuseOverwritingPictures() const
@@ -114,7 +120,7 @@ private:
         inputs.copyFiles = m_options.cell.copyFiles;
         inputs.saveFolder = m_options.cell.saveFolder;
         inputs.sheet = m_options.sheet;
-        ConsoleHost host(inputs, m_options.cell, m_options.folderText, m_progressBar);
+        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar);
         QString defaultImagePath;
         IndexRun run(host, m_mapRecs, defaultImagePath);
         try {
@@ -174,6 +180,7 @@ private:
     const CliOptions &m_options;
     bool m_progressBar;
     QStringList m_files;
+    QString m_folderText;
     TMapRecs m_mapRecs;
     QImage m_sheet;
 };

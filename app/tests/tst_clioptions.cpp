@@ -1,5 +1,8 @@
 #include "app/clioptions.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCliOptions : public QObject
@@ -11,6 +14,8 @@ private slots:
     void accepted();
     void usageError_data();
     void usageError();
+    void folderArguments_data();
+    void folderArguments();
 };
 
 namespace {
@@ -43,6 +48,8 @@ QVariant field(const CliOptions &o, const QString &name)
         { "popup", QStringLiteral("%1x%2").arg(o.cell.popWidth).arg(o.cell.popHeight) },
         { "defaultImage", o.defaultImage },
         { "folderText", o.folderText },
+        { "extensions", o.extensions },
+        { "subs", o.includeSubFolders },
         { "mapJson", o.mapJson },
         { "quiet", o.quiet },
         { "output", o.output },
@@ -119,6 +126,11 @@ void TestCliOptions::accepted_data()
         << QStringList { "--popup", "640X480" } << "autoDisplay" << QVariant(false);
     QTest::newRow("folder text") << QStringList { "--folder-text", "/photos/2024" } << "folderText"
                                  << QVariant("/photos/2024");
+    QTest::newRow("extensions by default")
+        << QStringList() << "extensions" << QVariant(".jpg.jpeg");
+    QTest::newRow("extensions") << QStringList { "--extensions", "*" } << "extensions"
+                                << QVariant("*");
+    QTest::newRow("sub-folders") << QStringList { "--subs" } << "subs" << QVariant(true);
     QTest::newRow("map json") << QStringList { "--map-json", "m.json" } << "mapJson"
                               << QVariant("m.json");
     QTest::newRow("quiet, short") << QStringList { "-q" } << "quiet" << QVariant(true);
@@ -196,6 +208,50 @@ void TestCliOptions::usageError()
         QVERIFY2(e.text().contains(named), qPrintable(e.text()));
         QVERIFY2(!e.text().contains(QLatin1Char('\n')), qPrintable(e.text()));
     }
+}
+
+void TestCliOptions::folderArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "@" stands for the test folder
+    QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<QString>("folderText");
+    QTest::newRow("pictures only keep the footer empty")
+        << QStringList { "x.png", "@/a.jpg" } << QStringList { "x.png", "@/a.jpg" } << "";
+    QTest::newRow("first folder names the footer, order kept")
+        << QStringList { "x.png", "@/two", "@/one", "@/a.jpg" }
+        << QStringList { "x.png", "@/one/IMG_2.JPG", "@/one/IMG_10.jpg", "@/a.jpg" } << "@/two";
+    QTest::newRow("folder text given wins")
+        << QStringList { "--folder-text", "Trip", "@" } << QStringList { "@/a.jpg" } << "Trip";
+    QTest::newRow("empty folder text given wins")
+        << QStringList { "--folder-text", "", "@" } << QStringList { "@/a.jpg" } << "";
+    QTest::newRow("star and sub-folders")
+        << QStringList { "--extensions", "*", "--subs", "@/" }
+        << QStringList { "@/a.jpg", "@/one/IMG_2.JPG", "@/one/IMG_10.jpg", "@/two/c.png" } << "@/";
+    QTest::newRow("extensions apply to folders only")
+        << QStringList { "--extensions", ".png", "@/a.jpg", "@/two" }
+        << QStringList { "@/a.jpg", "@/two/c.png" } << "@/two";
+}
+
+void TestCliOptions::folderArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, pictures);
+    QFETCH(QString, folderText);
+    QTemporaryDir dir;
+    for (const char *name :
+        { "a.jpg", "notes.txt", "one/IMG_10.jpg", "one/IMG_2.JPG", "two/c.png" }) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    arguments.replaceInStrings("@", dir.path());
+    pictures.replaceInStrings("@", dir.path());
+    folderText.replace("@", dir.path());
+
+    CliOptions options = parseCliOptions(QStringList { "-o", "sheet.jpg" } + arguments);
+    expandFolderArguments(options);
+    QCOMPARE(options.pictures, pictures);
+    QCOMPARE(options.folderText, folderText);
 }
 
 QTEST_MAIN(TestCliOptions)

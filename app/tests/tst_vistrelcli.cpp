@@ -26,6 +26,8 @@ private slots:
     void failedBuildKeepsEarlierSheet();
     void interruptStopsAtNextRow();
     void quietKeepsMessages();
+    void folderArguments_data();
+    void folderArguments();
 
 private:
     struct Result
@@ -302,6 +304,45 @@ void TestVistrelCli::quietKeepsMessages()
     QVERIFY2(
         result.err.startsWith("File loading problem: " + path("none.png")), qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+}
+
+void TestVistrelCli::folderArguments_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("files"); // in the map, after square.png
+    QTest::newRow("default extensions")
+        << QStringList() << QStringList { "album/IMG_2.JPG", "album/IMG_10.jpg" };
+    QTest::newRow("sub-folders in place")
+        << QStringList { "--subs" }
+        << QStringList { "album/b/x.jpg", "album/IMG_2.JPG", "album/IMG_10.jpg" };
+    QTest::newRow("star") << QStringList { "--extensions", "*" }
+                          << QStringList { "album/IMG_2.JPG", "album/IMG_10.jpg", "album/z.png" };
+}
+
+void TestVistrelCli::folderArguments()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, files);
+    QVERIFY(QDir().mkpath(path("album/b")));
+    for (const char *name : { "album/IMG_10.jpg", "album/IMG_2.JPG", "album/b/x.jpg" }) {
+        QFile::remove(path(name));
+        QVERIFY(QFile::copy(path("portrait.jpg"), path(name)));
+    }
+    QFile::remove(path("album/z.png"));
+    QVERIFY(QFile::copy(path("square.png"), path("album/z.png")));
+
+    const QString map = path("folder-map.json");
+    const Result result = run(QStringList { "-o", path("folder-sheet.jpg"), "--map-json", map }
+        + options + QStringList { path("square.png"), path("album") });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+
+    QStringList listed;
+    for (const QJsonValue &rec : readJsonArray(map))
+        listed.append(rec.toObject().value("file").toString());
+    QStringList expected { path("square.png") };
+    for (const QString &file : files)
+        expected.append(path(file));
+    QCOMPARE(listed, expected);
 }
 
 QTEST_MAIN(TestVistrelCli)

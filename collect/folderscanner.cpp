@@ -1,0 +1,78 @@
+#include "collect/folderscanner.h"
+
+#include "platform/workerthread.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+// Long enough for a walk to reach its next folder; a hung network folder must not keep the
+// closing window alive for ever.
+constexpr int StopWaitMilliseconds = 3000;
+
+} // namespace
+
+FolderScanner::FolderScanner(ScanHost &host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+{
+}
+
+FolderScanner::~FolderScanner()
+{
+    m_stop->store(true);
+    const QDeadlineTimer deadline(StopWaitMilliseconds);
+    for (const QPointer<QThread> &thread : std::as_const(m_threads)) {
+        if (thread) {
+            QObject::disconnect(thread, nullptr, this, nullptr);
+            thread->wait(deadline);
+        }
+    }
+}
+
+void FolderScanner::SelFilesBtnClick()
+{
+    const QString folder = m_host.folderText();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        m_host.showMessage(tr("Selected folder not accepted!"));
+        return;
+    }
+    ScanRequest request;
+    request.folder = folder;
+    request.filter = scanFilterFor(m_host.extensionsText());
+    request.storeFullPaths = true;
+    request.includeSubFolders = m_host.includeSubFolders();
+
+    m_host.setCountText(QString::number(m_host.fileCount()));
+    m_host.setCaption(tr("Searching"));
+    // One busy pointer for all overlapping scans, so the normal one is back when none runs.
+    if (m_running++ == 0)
+        m_host.saveAndSetBusyPointer();
+
+    auto *worker = new tListFiles(request, m_stop);
+    QThread *thread = workerThread(worker, [worker] { worker->run(); });
+    connect(worker, &tListFiles::entriesFound, this, &FolderScanner::entriesFound);
+    connect(thread, &QThread::finished, this, &FolderScanner::ScanFinished);
+    m_threads.removeAll(nullptr);
+    m_threads.append(thread);
+    thread->start();
+    // Out of threads: end the scan at once with nothing found rather than leave the window
+    // busy for ever. The worker stays behind; its thread never ran to release it.
+    if (!thread->isRunning() && !thread->isFinished()) {
+        disconnect(thread, nullptr, this, nullptr);
+        thread->deleteLater();
+        QMetaObject::invokeMethod(this, &FolderScanner::ScanFinished, Qt::QueuedConnection);
+    }
+}
+
+void FolderScanner::ScanFinished()
+{
+    m_host.setCountText(QString::number(m_host.fileCount()));
+    if (--m_running == 0) {
+        m_host.setCaption(tr("Add files"));
+        m_host.restorePointer();
+    }
+    emit scanFinished();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "collect/listfiles.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// What "Add files" needs of the window; the window implements it in a few lines, a test with
+// a fake.
+class ScanHost
+{
+public:
+    virtual ~ScanHost() = default;
+    virtual QString folderText() const = 0; // Folder
+    virtual QString extensionsText() const = 0; // Extensions
+    virtual bool includeSubFolders() const = 0; // Subs
+    virtual int fileCount() const = 0; // entries in files
+    virtual void showMessage(const QString &text) = 0; // one-button modal box
+    virtual void setCountText(const QString &text) = 0; // TntLabel7
+    virtual void setCaption(const QString &text) = 0; // SelFilesBtn
+    virtual void saveAndSetBusyPointer() = 0; // e.g. QGuiApplication::setOverrideCursor
+    virtual void restorePointer() = 0; // e.g. QGuiApplication::restoreOverrideCursor
+};
+
+// The "Add files" command. Each click starts its own tListFiles on its own thread; found
+// entries arrive through entriesFound, in order, while the scan runs, so the window connects
+// it to its list. Scans may overlap and feed the same list.
+//
+// Destroying the scanner (with the window) asks running walks to stop at their next folder,
+// drops whatever they still send, and waits a moment for them to end: nothing reaches the
+// list, and ScanFinished does not run, after the scanner is gone.
+class FolderScanner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FolderScanner(ScanHost &host, QObject *parent = nullptr);
+    ~FolderScanner() override;
+
+    void SelFilesBtnClick();
+    bool isScanning() const { return m_running > 0; }
+
+signals:
+    void entriesFound(const QStringList &entries);
+    void scanFinished();
+
+private:
+    void ScanFinished();
+
+    ScanHost &m_host;
+    const std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
+    QList<QPointer<QThread>> m_threads;
+    int m_running = 0;
+};

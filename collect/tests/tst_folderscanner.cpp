@@ -1,0 +1,213 @@
+#include "collect/folderscanner.h"
+#include "collect/tests/scanfixture.h"
+
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The window as the scanner sees it: its controls, a list model for files, and a log of
+// everything the scanner did to it.
+class FakeWindow : public ScanHost
+{
+public:
+    QString folder;
+    QString extensions = QStringLiteral(".jpg.jpeg");
+    bool subs = false;
+    QStringListModel files;
+    QStringList log;
+
+    void connectTo(FolderScanner &scanner)
+    {
+        QObject::connect(
+            &scanner, &FolderScanner::entriesFound, &files, [this](const QStringList &entries) {
+                const int row = files.rowCount();
+                files.insertRows(row, entries.size());
+                for (int i = 0; i < entries.size(); ++i)
+                    files.setData(files.index(row + i), entries.at(i));
+            });
+    }
+
+    QString folderText() const override { return folder; }
+    QString extensionsText() const override { return extensions; }
+    bool includeSubFolders() const override { return subs; }
+    int fileCount() const override { return files.rowCount(); }
+    void showMessage(const QString &text) override { log << "message " + text; }
+    void setCountText(const QString &text) override { log << "count " + text; }
+    void setCaption(const QString &text) override { log << "caption " + text; }
+    void saveAndSetBusyPointer() override { log << "busy"; }
+    void restorePointer() override { log << "restore"; }
+};
+
+QStringList numbered(const QString &pattern, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(pattern.arg(i, 4, 10, QLatin1Char('0')));
+    return names;
+}
+
+} // namespace
+
+class TestFolderScanner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refusedFolder_data();
+    void refusedFolder();
+    void labelsAndCaptionAroundScan_data();
+    void labelsAndCaptionAroundScan();
+    void secondScanRunsInParallel();
+    void closingDuringScan();
+};
+
+void TestFolderScanner::refusedFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("empty") << "";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("a file") << "a.jpg";
+}
+
+void TestFolderScanner::refusedFolder()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a.jpg" }));
+    FakeWindow window;
+    window.files.setStringList({ "kept.jpg" });
+    window.folder = folder.isEmpty() ? folder : dir.filePath(folder);
+    FolderScanner scanner(window);
+    window.connectTo(scanner);
+    QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
+
+    scanner.SelFilesBtnClick();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(window.log, QStringList { "message Selected folder not accepted!" });
+    QVERIFY(!scanner.isScanning());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(window.files.stringList(), QStringList { "kept.jpg" });
+}
+
+void TestFolderScanner::labelsAndCaptionAroundScan_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("extensions");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("empty folder") << QStringList { "sub/" } << ".jpg" << QStringList();
+    QTest::newRow("two pictures") << QStringList { "b.png", "a.JPG", "c.jpeg" } << ".jpg.jpeg"
+                                  << QStringList { "a.JPG", "c.jpeg" };
+    QTest::newRow("star") << QStringList { "b.png", "a.JPG", "c.webp" } << "*"
+                          << QStringList { "a.JPG", "b.png" };
+}
+
+void TestFolderScanner::labelsAndCaptionAroundScan()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QString, extensions);
+    QFETCH(QStringList, added);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), tree));
+    FakeWindow window;
+    window.files.setStringList({ "x", "y", "z" });
+    window.folder = dir.path();
+    window.extensions = extensions;
+    FolderScanner scanner(window);
+    window.connectTo(scanner);
+    QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
+
+    scanner.SelFilesBtnClick();
+    // The label shows the count from before the scan, whatever the worker has found by now.
+    QCOMPARE(window.log, QStringList({ "count 3", "caption Searching", "busy" }));
+    QVERIFY(finished.wait());
+
+    const QString after = QString::number(3 + added.size());
+    QCOMPARE(window.log,
+        QStringList({ "count 3", "caption Searching", "busy", "count " + after, "caption Add files",
+            "restore" }));
+    QCOMPARE(window.files.stringList(), QStringList({ "x", "y", "z" }) + under(dir.path(), added));
+    QVERIFY(!scanner.isScanning());
+}
+
+void TestFolderScanner::secondScanRunsInParallel()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    // Many batches in the first scan, so the second one's entries can land among them.
+    QStringList jpegs;
+    for (int folder = 0; folder < 20; ++folder)
+        jpegs += numbered(QStringLiteral("f%1/%2.jpg").arg(folder, 2, 10, QLatin1Char('0')), 60);
+    QVERIFY(makeTree(first.path(), jpegs + QStringList { "skip.png" }));
+    const QStringList pngs = numbered(QStringLiteral("%1.png"), 300);
+    QVERIFY(makeTree(second.path(), pngs + QStringList { "skip.jpg" }));
+
+    FakeWindow window;
+    FolderScanner scanner(window);
+    window.connectTo(scanner);
+    QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
+    window.folder = first.path();
+    window.extensions = ".jpg";
+    window.subs = true;
+    scanner.SelFilesBtnClick();
+    // Each scan keeps the filter and folder it was started with.
+    window.folder = second.path();
+    window.extensions = ".png";
+    window.subs = false;
+    scanner.SelFilesBtnClick();
+    QTRY_COMPARE(finished.count(), 2);
+
+    const QStringList listed = window.files.stringList();
+    QCOMPARE(listed.size(), jpegs.size() + pngs.size());
+    QStringList fromFirst, fromSecond;
+    for (const QString &entry : listed)
+        (entry.startsWith(first.path() + '/') ? fromFirst : fromSecond).append(entry);
+    QCOMPARE(fromFirst, under(first.path(), jpegs));
+    QCOMPARE(fromSecond, under(second.path(), pngs));
+
+    // One busy period: the caption and pointer return once, when neither scan runs.
+    QCOMPARE(window.log.count("busy"), 1);
+    QCOMPARE(window.log.count("restore"), 1);
+    QCOMPARE(window.log.count("caption Searching"), 2);
+    QCOMPARE(window.log.count("caption Add files"), 1);
+    QCOMPARE(window.log.last(), "restore");
+    QCOMPARE(window.log.at(window.log.size() - 3), "count " + QString::number(listed.size()));
+}
+
+void TestFolderScanner::closingDuringScan()
+{
+    QTemporaryDir dir;
+    QStringList files;
+    for (int folder = 0; folder < 300; ++folder)
+        files += numbered(QStringLiteral("f%1/%2.jpg").arg(folder, 3, 10, QLatin1Char('0')), 10);
+    QVERIFY(makeTree(dir.path(), files));
+
+    FakeWindow window;
+    window.folder = dir.path();
+    window.extensions = ".jpg";
+    window.subs = true;
+    auto scanner = std::make_unique<FolderScanner>(window);
+    window.connectTo(*scanner);
+    QSignalSpy batches(scanner.get(), &FolderScanner::entriesFound);
+    scanner->SelFilesBtnClick();
+    QVERIFY(batches.wait());
+
+    scanner.reset();
+    const QStringList atClose = window.files.stringList();
+    const QStringList logAtClose = window.log;
+    // Whatever the worker still sent is dropped with the scanner: deliver all that is pending.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(window.files.stringList(), atClose);
+    QCOMPARE(window.log, logAtClose);
+    QVERIFY(!atClose.isEmpty());
+    QCOMPARE(atClose, under(dir.path(), files.mid(0, atClose.size())));
+}
+
+QTEST_GUILESS_MAIN(TestFolderScanner)
+#include "tst_folderscanner.moc"
