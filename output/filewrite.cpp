@@ -22,7 +22,9 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throwWriteError(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // Qt 6.4's commit() ignores a failed flush of its buffer, so a file the disk could not
+    // hold would replace the good one: flush here and check.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throwWriteError(path, reason);
