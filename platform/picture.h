@@ -10,7 +10,9 @@
 // The four kinds of picture that drawing treats differently.
 enum class PictureKind { Jpeg, Metafile, Icon, Raster };
 
-// A picture loaded by the decoder registered for its file's extension. A JPEG keeps its data
+// A picture loaded by the decoder registered for its file's extension (never chosen by the
+// content). Loading, converting, sizing and encoding share no state: worker threads may call
+// them at once on different pictures. A JPEG keeps its data
 // and header only, and is decoded when first converted, at the scale set until then; every
 // other kind is decoded when loaded.
 class Picture
@@ -27,8 +29,9 @@ public:
     void setJpegScale(int denominator);
     int jpegScale() const { return m_denominator; }
 
-    // The decoded pixels: a JPEG at its scale, a metafile or icon drawn on white at its own
-    // size, any other kind in its own pixel format. Throws UserError.
+    // The decoded pixels: a JPEG at its scale (decoded anew at each call, in RGB888), a
+    // metafile or icon drawn on white at its own size (RGB888), any other kind in its own pixel
+    // format. Throws UserError.
     QImage toImage() const;
 
 private:
@@ -43,6 +46,7 @@ private:
 // Width and height from the file's header wherever the format allows. Throws UserError.
 QSize readPictureSize(const QString &path);
 
-// A baseline JPEG with libjpeg's defaults and three components, quality 1 to 100, never
-// progressive. Throws UserError.
+// A baseline JPEG with libjpeg's defaults and three components, quality clamped to 1..100,
+// never progressive. Any pixel format is taken; transparent parts are flattened onto white.
+// Throws UserError.
 QByteArray encodeJpeg(const QImage &image, int quality);

@@ -52,13 +52,20 @@ void TestPictureFormats::extension_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain") << "a.jpg" << ".jpg";
-    QTest::newRow("last dot") << "a.tar.gz" << ".gz";
-    QTest::newRow("ends in dot") << "a." << ".";
-    QTest::newRow("backslash after dot") << "a.b\\c" << "";
-    QTest::newRow("colon after dot") << "a.b:c" << "";
-    QTest::newRow("slash after dot") << "a.b/c" << "";
-    QTest::newRow("none") << "abc" << "";
+    QTest::newRow("plain") << "a.jpg"
+                           << ".jpg";
+    QTest::newRow("last dot") << "a.tar.gz"
+                              << ".gz";
+    QTest::newRow("ends in dot") << "a."
+                                 << ".";
+    QTest::newRow("backslash after dot") << "a.b\\c"
+                                         << "";
+    QTest::newRow("colon after dot") << "a.b:c"
+                                     << "";
+    QTest::newRow("slash after dot") << "a.b/c"
+                                     << "";
+    QTest::newRow("none") << "abc"
+                          << "";
 }
 
 void TestPictureFormats::extension()

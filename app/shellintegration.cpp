@@ -1,0 +1,56 @@
+#include "app/shellintegration.h"
+
+#include "platform/filemanagerentry.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString CommandLineFolder(const QStringList &arguments)
+{
+    if (arguments.size() < 2 || arguments.at(1).isEmpty())
+        return {};
+    const QString &first = arguments.at(1);
+    return QFileInfo(first).isDir() ? first : QString();
+}
+
+bool ContextMenuExists(const QString &name)
+{
+    const QString primary = primaryFileManagerEntryPath(name);
+    return !primary.isEmpty() && QFileInfo::exists(primary);
+}
+
+bool ToggleContextMenu(const QString &name, const QString &menuText)
+{
+    const QList<FileManagerEntry> entries =
+        fileManagerEntries(name, menuText, QCoreApplication::applicationFilePath());
+    if (entries.isEmpty())
+        throw UserError(QStringLiteral("Failed to set data for '%1'").arg(name));
+
+    if (ContextMenuExists(name)) {
+        // The primary file goes last, so a failure leaves the entry counted as installed.
+        for (const FileManagerEntry &entry : entries) {
+            if (!removeFileManagerEntry(entry.path))
+                throw UserError(QStringLiteral("Failed to delete '%1'").arg(entry.path));
+        }
+        return false;
+    }
+
+    // A half-written entry would be offered by some file managers while the lamp stays out,
+    // so every file written so far is taken back when one fails.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!writeFileManagerEntry(entries.at(i))) {
+            for (qsizetype j = 0; j < i; ++j)
+                removeFileManagerEntry(entries.at(j).path);
+            throw UserError(QStringLiteral("Failed to set data for '%1'").arg(entries.at(i).path));
+        }
+    }
+    return true;
+}
+
+void OpenReadme(const QString &programFolder)
+{
+    const QString readme = QDir(programFolder).filePath(QStringLiteral("vistrel.rtf"));
+    if (QFileInfo(readme).isFile())
+        OpenWithShell(readme);
+}

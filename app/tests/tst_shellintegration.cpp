@@ -1,0 +1,282 @@
+#include "app/shellintegration.h"
+#include "platform/usererror.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+class OpenRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestShellIntegration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void commandLineFolder_data();
+    void commandLineFolder();
+    void toggleTwice();
+    void strayPrimaryCountsAsInstalled();
+    void leftoversAreReplaced();
+    void addFailureTakesEverythingBack_data();
+    void addFailureTakesEverythingBack();
+    void unknownDataFolderRefusesAdding();
+    void removeFailureKeepsEntry();
+    void readme_data();
+    void readme();
+    void shippedReadmeIsRtf();
+
+private:
+    QString data(const QString &file) const
+    {
+        return m_dir->filePath(QStringLiteral("data/") + file);
+    }
+    QStringList entryFiles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    const QString m_name = QStringLiteral("Vistrel");
+    const QString m_text = QStringLiteral("Create an index with Vistrel");
+};
+
+QStringList TestShellIntegration::entryFiles() const
+{
+    return { data(QStringLiteral("nautilus/scripts/Create an index with Vistrel")),
+        data(QStringLiteral("nemo/actions/Vistrel.nemo_action")),
+        data(QStringLiteral("kservices5/ServiceMenus/Vistrel.desktop")),
+        data(QStringLiteral("kio/servicemenus/Vistrel.desktop")) };
+}
+
+void TestShellIntegration::init()
+{
+    // A fresh data folder for every test, never the user's own.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
+}
+
+void TestShellIntegration::commandLineFolder_data()
+{
+    // "<tmp>" stands for a temporary folder holding "Pictures", "a b \"c\" $d" and "file.jpg".
+    QTest::addColumn<QStringList>("arguments"); // after the program
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no argument") << QStringList() << "";
+    QTest::newRow("folder") << QStringList { "<tmp>/Pictures" } << "<tmp>/Pictures";
+    QTest::newRow("trailing slash kept") << QStringList { "<tmp>/Pictures/" } << "<tmp>/Pictures/";
+    QTest::newRow("not normalised")
+        << QStringList { "<tmp>//Pictures/../Pictures" } << "<tmp>//Pictures/../Pictures";
+    QTest::newRow("blanks quotes dollar")
+        << QStringList { "<tmp>/a b \"c\" $d" } << "<tmp>/a b \"c\" $d";
+    QTest::newRow("later arguments ignored")
+        << QStringList { "<tmp>/Pictures", "--x", "<tmp>" } << "<tmp>/Pictures";
+    QTest::newRow("file") << QStringList { "<tmp>/file.jpg" } << "";
+    QTest::newRow("missing") << QStringList { "<tmp>/Gone" } << "";
+    QTest::newRow("empty") << QStringList { "" } << "";
+    QTest::newRow("folder only second") << QStringList { "<tmp>/file.jpg", "<tmp>/Pictures" } << "";
+}
+
+void TestShellIntegration::commandLineFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QDir tmp(m_dir->path());
+    QVERIFY(tmp.mkpath(QStringLiteral("Pictures")));
+    QVERIFY(tmp.mkpath(QStringLiteral("a b \"c\" $d")));
+    QFile file(tmp.filePath(QStringLiteral("file.jpg")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("<tmp>"), m_dir->path());
+    expected.replace(QLatin1String("<tmp>"), m_dir->path());
+    QCOMPARE(CommandLineFolder(QStringList { QStringLiteral("/usr/bin/vistrel") } + arguments),
+        expected);
+}
+
+void TestShellIntegration::toggleTwice()
+{
+    QVERIFY(!ContextMenuExists(m_name));
+
+    QVERIFY(ToggleContextMenu(m_name, m_text));
+    QVERIFY(ContextMenuExists(m_name));
+    const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
+    for (const QString &path : entryFiles()) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray content = file.readAll();
+        QVERIFY2(content.contains(program), qPrintable(path));
+        const bool nemo = path.endsWith(QLatin1String(".nemo_action"));
+        if (!path.contains(QLatin1String("/nautilus/")))
+            QVERIFY2(content.contains("Name=" + m_text.toUtf8() + '\n'), qPrintable(path));
+        const bool executable = file.permissions().testFlag(QFileDevice::ExeOwner);
+        QVERIFY2(executable != nemo, qPrintable(path));
+        QVERIFY2(!file.permissions().testFlag(QFileDevice::WriteOther), qPrintable(path));
+    }
+    // Opening folders stays with the file manager: no application claims them.
+    QVERIFY(!QFileInfo::exists(data(QStringLiteral("applications"))));
+
+    QVERIFY(!ToggleContextMenu(m_name, m_text));
+    QVERIFY(!ContextMenuExists(m_name));
+    for (const QString &path : entryFiles())
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+}
+
+void TestShellIntegration::strayPrimaryCountsAsInstalled()
+{
+    const QString primary = entryFiles().last();
+    QVERIFY(QDir().mkpath(QFileInfo(primary).absolutePath()));
+    QFile file(primary);
+    QVERIFY(file.open(QIODevice::WriteOnly)); // empty: installed, whatever it holds
+    file.close();
+
+    QVERIFY(ContextMenuExists(m_name));
+    QVERIFY(!ToggleContextMenu(m_name, m_text));
+    QVERIFY(!QFileInfo::exists(primary));
+}
+
+void TestShellIntegration::leftoversAreReplaced()
+{
+    const QString script = entryFiles().first();
+    QVERIFY(QDir().mkpath(QFileInfo(script).absolutePath()));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nexec /old/place/vistrel \"$1\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+
+    QVERIFY(ToggleContextMenu(m_name, m_text));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(!content.contains("/old/place"));
+    QVERIFY(content.contains(QCoreApplication::applicationFilePath().toUtf8()));
+    QVERIFY(file.permissions().testFlag(QFileDevice::ExeOwner));
+}
+
+void TestShellIntegration::addFailureTakesEverythingBack_data()
+{
+    QTest::addColumn<int>("blocked"); // the entry whose folder a plain file stands in for
+    QTest::newRow("nautilus") << 0;
+    QTest::newRow("nemo") << 1;
+    QTest::newRow("kf5") << 2;
+    QTest::newRow("kf6, the primary") << 3;
+}
+
+void TestShellIntegration::addFailureTakesEverythingBack()
+{
+    QFETCH(int, blocked);
+    const QString path = entryFiles().at(blocked);
+    const QString folder = QFileInfo(path).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    try {
+        ToggleContextMenu(m_name, m_text);
+        QFAIL("adding reported success");
+    } catch (const UserError &error) {
+        QCOMPARE(error.text(), QStringLiteral("Failed to set data for '%1'").arg(path));
+    }
+    QVERIFY(!ContextMenuExists(m_name));
+    for (const QString &file : entryFiles())
+        QVERIFY2(!QFileInfo(file).isFile(), qPrintable(file));
+}
+
+void TestShellIntegration::unknownDataFolderRefusesAdding()
+{
+    // A data folder below a plain file cannot be made, not even by root.
+    QFile blocker(m_dir->filePath(QStringLiteral("data")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QVERIFY(!ContextMenuExists(m_name));
+    QVERIFY_THROWS_EXCEPTION(UserError, ToggleContextMenu(m_name, m_text));
+    QVERIFY(!ContextMenuExists(m_name));
+}
+
+void TestShellIntegration::removeFailureKeepsEntry()
+{
+    QVERIFY(ToggleContextMenu(m_name, m_text));
+    // A folder in the place of the Nemo action cannot be removed as a file.
+    const QString nemo = entryFiles().at(1);
+    QVERIFY(QFile::remove(nemo));
+    QVERIFY(QDir().mkpath(nemo + QStringLiteral("/inside")));
+
+    try {
+        ToggleContextMenu(m_name, m_text);
+        QFAIL("removing reported success");
+    } catch (const UserError &error) {
+        QCOMPARE(error.text(), QStringLiteral("Failed to delete '%1'").arg(nemo));
+    }
+    QVERIFY(ContextMenuExists(m_name)); // as the lamp, which keeps its state, still shows
+    QVERIFY(QFileInfo::exists(nemo + QStringLiteral("/inside")));
+}
+
+void TestShellIntegration::readme_data()
+{
+    QTest::addColumn<QString>("present"); // what lies at vistrel.rtf: "file", "folder" or ""
+    QTest::newRow("present") << "file";
+    QTest::newRow("missing") << "";
+    QTest::newRow("a folder of that name") << "folder";
+}
+
+void TestShellIntegration::readme()
+{
+    QFETCH(QString, present);
+    const QString readme = m_dir->filePath(QStringLiteral("vistrel.rtf"));
+    if (present == QLatin1String("file")) {
+        QFile file(readme);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1 guide}");
+    } else if (present == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(readme));
+    }
+
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    OpenReadme(m_dir->path());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    if (present == QLatin1String("file"))
+        QCOMPARE(recorder.opened, QList<QUrl> { QUrl::fromLocalFile(readme) });
+    else
+        QVERIFY(recorder.opened.isEmpty());
+}
+
+void TestShellIntegration::shippedReadmeIsRtf()
+{
+    // The build puts the guide beside the programs, one folder up from the tests.
+    QFile readme(QCoreApplication::applicationDirPath() + QStringLiteral("/../vistrel.rtf"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QByteArray text = readme.readAll();
+    QVERIFY(text.startsWith("{\\rtf1"));
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\\')
+            ++i; // an escaped brace or backslash
+        else if (text.at(i) == '{')
+            ++depth;
+        else if (text.at(i) == '}' && --depth == 0)
+            QCOMPARE(text.mid(i + 1).trimmed(), QByteArray());
+        QVERIFY(depth >= 0);
+    }
+    QCOMPARE(depth, 0);
+    QVERIFY(text.contains("Create an index with Vistrel"));
+}
+
+QTEST_MAIN(TestShellIntegration)
+#include "tst_shellintegration.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// JPEG through libjpeg-turbo's libjpeg API. Every function keeps its state on the stack, so
+// any number of them may run at once on different threads. Errors are UserError("Cannot read
+// <file>: <reason>") with the path given, or a "Cannot write" text for the encoder.
+
+struct JpegHeader
+{
+    QSize size; // full size, as the frame header gives it
+    int components = 0;
+};
+
+// Reads the markers up to the first scan; no pixel is decoded. Refuses pictures over
+// MaxPicturePixels.
+JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg);
+
+// Decodes at 1/denominator of each side (1, 2, 4 or 8, rounded up) into Format_RGB888:
+// greyscale becomes RGB, CMYK and YCCK are converted here. A truncated file decodes as far as
+// its data goes, the rest grey.
+QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator);
+
+// Baseline, libjpeg's defaults, three components, quality clamped to 1..100.
+QByteArray encodeJpegRgb888(const QImage &rgb888, int quality);
