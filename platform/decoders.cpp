@@ -1,18 +1,52 @@
 #include "platform/decoders.h"
 
-#include "platform/usererror.h"
+#include "platform/autodeskdecoder.h"
+#include "platform/emfdecoder.h"
+#include "platform/magickdecoder.h"
+#include "platform/paintshopdecoder.h"
+#include "platform/photoshopdecoder.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 
-// Placeholder until the readers land: every such family is refused with a clear error.
-QImage decodeOtherFamily(const QString &path, PictureFamily)
+namespace {
+
+// Both metafile kinds share one family: the header, not the extension, tells them apart.
+bool isEnhanced(const QString &path)
 {
-    throw UserError(QStringLiteral("Cannot read %1: unsupported picture format")
-                        .arg(QDir::toNativeSeparators(path)));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isEnhancedMetafile(file.read(44));
+}
+
+} // namespace
+
+QImage decodeOtherFamily(const QString &path, PictureFamily family)
+{
+    switch (family) {
+    case PictureFamily::Photoshop:
+        return decodePhotoshop(path);
+    case PictureFamily::AutodeskAnimator:
+        return decodeAutodesk(path);
+    case PictureFamily::PaintShopPro:
+        return decodePaintShop(path);
+    case PictureFamily::Metafile:
+        return isEnhanced(path) ? decodeEnhancedMetafile(path) : decodeWithMagick(path, family);
+    default:
+        return decodeWithMagick(path, family);
+    }
 }
 
 QSize otherFamilySize(const QString &path, PictureFamily family)
 {
-    return decodeOtherFamily(path, family).size();
+    switch (family) {
+    case PictureFamily::Photoshop:
+        return photoshopSize(path);
+    case PictureFamily::AutodeskAnimator:
+        return autodeskSize(path);
+    case PictureFamily::PaintShopPro:
+        return paintShopSize(path);
+    case PictureFamily::Metafile:
+        return isEnhanced(path) ? enhancedMetafileSize(path) : magickPictureSize(path, family);
+    default:
+        return magickPictureSize(path, family);
+    }
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Whether the bytes start with an enhanced metafile header (as opposed to a Windows metafile).
+bool isEnhancedMetafile(const QByteArray &start);
+
+// Enhanced metafiles drawn through SVG at their own size (the header's bounds) on white, into
+// a 24-bit picture. Throw UserError.
+QImage decodeEnhancedMetafile(const QString &path);
+QSize enhancedMetafileSize(const QString &path);
