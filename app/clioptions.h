@@ -17,6 +17,7 @@ struct CliOptions
     QString defaultImage; // empty: a picture that cannot be loaded leaves its cell empty
     QString folderText; // the footer's folder
     QString mapJson;
+    bool noMap = false; // no HTML page beside the sheet
     int quality = 60;
     bool quiet = false;
     bool help = false;
