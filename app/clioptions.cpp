@@ -96,6 +96,8 @@ struct ParserSetup
         value(QStringLiteral("map-json"),
             QStringLiteral("Write every thumbnail's place and link as a JSON array."),
             QStringLiteral("FILE"));
+        flag({ QStringLiteral("no-map") },
+            QStringLiteral("Do not write the HTML page (SHEET_index.html) beside the sheet."));
         flag({ QStringLiteral("quiet"), QStringLiteral("q") },
             QStringLiteral("No progress and no summary; errors are still shown."));
         flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));
@@ -231,6 +233,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
         options.extensions = parser.value(QStringLiteral("extensions"));
     options.includeSubFolders = parser.isSet(QStringLiteral("subs"));
     options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
+    options.noMap = parser.isSet(QStringLiteral("no-map"));
     options.quiet = parser.isSet(QStringLiteral("quiet"));
     options.pictures = parser.positionalArguments();
     if (options.pictures.isEmpty())

@@ -20,6 +20,7 @@ struct CliOptions
     QString extensions = QStringLiteral(".jpg.jpeg"); // filter for folder arguments; "*": all
     bool includeSubFolders = false; // --subs
     QString mapJson;
+    bool noMap = false; // no HTML page beside the sheet
     int quality = 60;
     bool quiet = false;
     bool help = false;

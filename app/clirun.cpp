@@ -2,6 +2,7 @@
 
 #include "app/cliconsolehost.h"
 #include "app/clioptions.h"
+#include "output/mappage.h"
 #include "platform/picture.h"
 #include "platform/usererror.h"
 
@@ -26,7 +27,9 @@ const QString NoDefaultImage = QStringLiteral("(none)");
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // Qt 6.4's commit() ignores a failed flush, so the flush is checked here.
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
+        || !file.commit())
         throw UserError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
@@ -72,6 +75,7 @@ public:
         refuseOverwritingPictures();
         build();
         saveSheet();
+        writeMapPage();
         writeMapJson();
         report();
         return ExitWritten;
@@ -102,6 +106,8 @@ private:
                     QStringLiteral("%1 would replace the listed picture %2").arg(option, target));
         };
         refuse(m_options.output, QStringLiteral("-o"));
+        if (!m_options.noMap)
+            refuse(mapPagePath(m_options.output), QStringLiteral("The map page"));
         if (!m_options.mapJson.isEmpty())
             refuse(m_options.mapJson, QStringLiteral("--map-json"));
         if (m_options.cell.copyFiles)
@@ -160,6 +166,20 @@ private:
         writeFileAtomically(m_options.output, encodeJpeg(m_sheet, m_options.quality));
     }
 
+    // The page the window writes on SAVE. Pictures named relative to the current folder are
+    // linked from where they are, not from the sheet's folder.
+    void writeMapPage()
+    {
+        if (m_options.noMap)
+            return;
+        TMapRecs recs = m_mapRecs;
+        for (TMapRec &rec : recs)
+            if (!rec.FileName.isEmpty())
+                rec.FileName = QFileInfo(rec.FileName).absoluteFilePath();
+        m_pagePath =
+            WriteMapFile(QFileInfo(m_options.output).absoluteFilePath(), m_sheet.width(), recs);
+    }
+
     void writeMapJson() const
     {
         if (!m_options.mapJson.isEmpty())
@@ -175,6 +195,9 @@ private:
                                    .arg(m_sheet.width())
                                    .arg(m_sheet.height())
                                    .arg(m_files.size());
+        if (!m_pagePath.isEmpty())
+            QTextStream(stdout) << QStringLiteral("Map page written to %1\n")
+                                       .arg(QDir::toNativeSeparators(m_pagePath));
     }
 
     const CliOptions &m_options;
@@ -183,6 +206,7 @@ private:
     QString m_folderText;
     TMapRecs m_mapRecs;
     QImage m_sheet;
+    QString m_pagePath;
 };
 
 } // namespace

@@ -21,6 +21,8 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void sheetAndMap();
+    void mapPage_data();
+    void mapPage();
     void copies_data();
     void copies();
     void failedBuildKeepsEarlierSheet();
@@ -36,7 +38,7 @@ private:
         QString out;
         QString err;
     };
-    Result run(const QStringList &arguments) const;
+    Result run(const QStringList &arguments, const QString &workingDirectory = QString()) const;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
@@ -81,9 +83,11 @@ void TestVistrelCli::initTestCase()
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
 }
 
-TestVistrelCli::Result TestVistrelCli::run(const QStringList &arguments) const
+TestVistrelCli::Result TestVistrelCli::run(
+    const QStringList &arguments, const QString &workingDirectory) const
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
     Result result;
@@ -204,6 +208,63 @@ void TestVistrelCli::sheetAndMap()
     QCOMPARE(third.value("width").toInt(), 240);
     QCOMPARE(recs.at(3).toObject().value("top").toInt(), 350 + 10 + (230 - 240) / 2);
     QCOMPARE(recs.at(3).toObject().value("file").toString(), path("square.png"));
+}
+
+void TestVistrelCli::mapPage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("links"); // empty: no page
+
+    QTest::newRow("beside the sheet")
+        << QStringList() << QStringList { "../landscape.png", "../portrait.jpg" };
+    QTest::newRow("--no-map") << QStringList { "--no-map" } << QStringList();
+}
+
+void TestVistrelCli::mapPage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, links);
+
+    // Relative names, from the fixture folder: links start from the sheet's folder.
+    QDir(m_dir.path()).mkdir("pages");
+    const QString page = path("pages/sheet_index.html");
+    QFile::remove(page);
+    const Result result = run(options
+            + QStringList { "--popup", "300x300", "--map-json", "pages/map.json", "-o",
+                "pages/sheet.jpg", "landscape.png", "portrait.jpg" },
+        m_dir.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(QFile::exists(page), !links.isEmpty());
+    if (links.isEmpty())
+        return;
+    QVERIFY(result.out.contains(page));
+
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xff\xfe"));
+    const QStringList items = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+                                  .split("\r\n");
+    QCOMPARE(items.size(), 5 + links.size() + 2); // the last item ends in CR LF too
+    QVERIFY2(items.at(2).startsWith("<div style=\"text-align: center\"><img src=\"sheet.jpg\" "
+                                    "width=\"1500\"  alt="),
+        qPrintable(items.at(2)));
+    const QJsonArray recs = readJsonArray(path("pages/map.json"));
+    QCOMPARE(recs.size(), links.size());
+    for (int i = 0; i < links.size(); ++i) {
+        const QJsonObject rec = recs.at(i).toObject();
+        const auto number = [&](const char *key) {
+            return QString::number(rec.value(key).toInt());
+        };
+        QCOMPARE(items.at(5 + i),
+            QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\" title=\"%5\" "
+                           "onclick=\"NewWindow('%5','%6','%7')\"/>")
+                .arg(number("left"), number("top"),
+                    QString::number(rec.value("left").toInt() + rec.value("width").toInt()),
+                    QString::number(rec.value("top").toInt() + rec.value("height").toInt()),
+                    links.at(i), number("popWidth"), number("popHeight")));
+    }
 }
 
 void TestVistrelCli::copies_data()

@@ -1,0 +1,48 @@
+#include "output/sheetsave.h"
+
+#include "output/filewrite.h"
+#include "output/mappage.h"
+#include "output/pumpdelay.h"
+#include "platform/picture.h"
+#include "platform/pictureformats.h"
+
+namespace {
+
+const QString DefaultSuffix = QStringLiteral("jpg");
+constexpr quint32 PauseBeforeWrite = 200; // ms
+
+} // namespace
+
+QString withDefaultSuffix(const QString &path, const QString &suffix)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    return extensionOf(name).isEmpty() ? path + u'.' + suffix : path;
+}
+
+void SaveBtnClick(SaveHost &host)
+{
+    if (!host.hasSheet())
+        return;
+    const QString initialFolder = host.copyFiles() ? host.saveFolder() : host.folder();
+    const std::optional<QString> chosen =
+        host.runSaveDialog(host.jpegFilter(), initialFolder, DefaultSuffix);
+    if (!chosen || chosen->isEmpty())
+        return;
+    // Not every dialog applies the default suffix itself (desktop portals may not).
+    const QString imagePath = withDefaultSuffix(*chosen, DefaultSuffix);
+
+    // The sheet as it was when the dialog closed: commands run during the pause may replace
+    // the index view's picture, but the JPEG keeps this copy.
+    const QImage sheet = host.sheet();
+    const int quality = host.quality();
+    PumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
+    writeFileAtomically(imagePath, encodeJpeg(sheet, quality));
+
+    if (!host.saveMap())
+        return;
+    // The page describes the index view and MapRecs as they are after the pause.
+    const QString pagePath = WriteMapFile(imagePath, host.sheet().width(), host.mapRecs());
+    host.mapPageWritten(pagePath);
+    if (host.openBrowser())
+        host.openWithShell(pagePath);
+}

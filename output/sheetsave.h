@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/maprec.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// What SAVE needs of the window: the window implements it in a few lines, tests with a fake.
+class SaveHost
+{
+public:
+    virtual ~SaveHost() = default;
+    virtual bool hasSheet() const = 0; // the index view holds a sheet, whichever view shows
+    virtual QImage sheet() const = 0;
+    virtual QString jpegFilter() const = 0; // the save dialog's filter for the JPEG family
+    // The shared save dialog: no replace question; it proposes the name chosen last.
+    // An empty initialFolder leaves the folder to the dialog. No value means cancel.
+    virtual std::optional<QString> runSaveDialog(
+        const QString &filter, const QString &initialFolder, const QString &defaultSuffix) = 0;
+    virtual int quality() const = 0; // Quality
+    virtual bool saveMap() const = 0; // SaveMap
+    virtual bool openBrowser() const = 0; // Browser
+    virtual bool copyFiles() const = 0; // CopyFiles
+    virtual QString saveFolder() const = 0; // SaveFolder text
+    virtual QString folder() const = 0; // Folder text
+    virtual const TMapRecs &mapRecs() const = 0;
+    virtual void mapPageWritten(const QString &pagePath) = 0; // enable BrowseBtn, hint = path
+    virtual void openWithShell(const QString &path) = 0;
+    virtual void processEvents() = 0;
+};
+
+// The SAVE command: the sheet as a JPEG at the chosen path, then the page when SaveMap is
+// checked. Throws UserError; a failed file is never left in place of an earlier good one,
+// and a failure changes nothing the host remembers.
+void SaveBtnClick(SaveHost &host);
+
+// The "." + suffix appended to a chosen name without an extension.
+QString withDefaultSuffix(const QString &path, const QString &suffix);

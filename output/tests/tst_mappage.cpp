@@ -1,0 +1,298 @@
+#include "output/mappage.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class TestMapPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholePage();
+    void areaLink_data();
+    void areaLink();
+    void marginLeft_data();
+    void marginLeft();
+    void sheetNameInPictureLine_data();
+    void sheetNameInPictureLine();
+    void pagePath_data();
+    void pagePath();
+    void writeReplacesEarlierPage();
+    void failedWriteKeepsEarlierPage_data();
+    void failedWriteKeepsEarlierPage();
+};
+
+namespace {
+
+const QString SheetFolder = QStringLiteral("/home/ann/Out");
+
+QString pageText(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("\xff\xfe"))
+        return QString();
+    const QByteArray body = bytes.mid(2);
+    return QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(body.constData()), body.size() / 2);
+}
+
+// The items of the page: every one ends with CR LF.
+QStringList pageItems(const QByteArray &bytes)
+{
+    QStringList items = pageText(bytes).split(QStringLiteral("\r\n"));
+    if (!items.isEmpty() && items.last().isEmpty())
+        items.removeLast();
+    return items;
+}
+
+TMapRec rec(
+    int left, int top, int width, int height, const QString &fileName, int popWidth, int popHeight)
+{
+    return TMapRec { left, top, width, height, fileName, popWidth, popHeight };
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestMapPage::wholePage()
+{
+    // A placed thumbnail in a sub-folder, one in a sibling folder whose name needs escaping in
+    // both attributes, and one a stopped build did not reach.
+    const TMapRecs recs = {
+        rec(210, 52, 168, 112, SheetFolder + QStringLiteral("/trip/Beach.JPG"), 820, 620),
+        rec(388, 52, 168, 112, QStringLiteral("/home/ann/Pics/Tom's & Ann's.jpg"), 800, 600),
+        TMapRec {},
+    };
+    const QByteArray expected = readAll(QFINDTESTDATA("fixtures/small_index.html"));
+    QVERIFY(!expected.isEmpty());
+    const QByteArray actual = mapPageBytes(SheetFolder + QStringLiteral("/sheet.jpg"), 1501, recs);
+    if (actual != expected)
+        qInfo().noquote() << "got:" << pageText(actual);
+    QCOMPARE(actual, expected);
+}
+
+void TestMapPage::areaLink_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("argument"); // NewWindow's first argument as the page holds it
+
+    const QString out = SheetFolder + u'/';
+    QTest::newRow("same folder") << out + "IMG01.JPG"
+                                 << "IMG01.JPG"
+                                 << "IMG01.JPG";
+    QTest::newRow("sub-folder keeps case") << out + "Trip/Day 2/Beach.JPG"
+                                           << "Trip/Day 2/Beach.JPG"
+                                           << "Trip/Day 2/Beach.JPG";
+    QTest::newRow("sibling folder") << "/home/ann/Pics/a.jpg"
+                                    << "../Pics/a.jpg"
+                                    << "../Pics/a.jpg";
+    QTest::newRow("up to the root") << "/srv/x.jpg"
+                                    << "../../../srv/x.jpg"
+                                    << "../../../srv/x.jpg";
+    QTest::newRow("shared prefix is not a shared folder") << "/home/ann/Outer/x.jpg"
+                                                          << "../Outer/x.jpg"
+                                                          << "../Outer/x.jpg";
+    QTest::newRow("dot-dot in the name is resolved") << out + "trip/../a.jpg"
+                                                     << "a.jpg"
+                                                     << "a.jpg";
+    QTest::newRow("blanks stay") << out + "my  photo.jpg"
+                                 << "my  photo.jpg"
+                                 << "my  photo.jpg";
+    QTest::newRow("apostrophe") << out + "Tom's.jpg"
+                                << "Tom's.jpg"
+                                << "Tom\\'s.jpg";
+    QTest::newRow("ampersand and quotes") << out + "a&\"b\"<c>.jpg"
+                                          << "a&amp;&quot;b&quot;&lt;c&gt;.jpg"
+                                          << "a&amp;&quot;b&quot;&lt;c&gt;.jpg";
+    QTest::newRow("hash, question mark, percent") << out + "#1 what?100%.jpg"
+                                                  << "%231 what%3F100%25.jpg"
+                                                  << "%231 what%3F100%25.jpg";
+    QTest::newRow("backslash is no separator here") << out + "a\\b.jpg"
+                                                    << "a%5Cb.jpg"
+                                                    << "a%5Cb.jpg";
+    QTest::newRow("colon in first segment") << out + "12:30.jpg"
+                                            << "./12:30.jpg"
+                                            << "./12:30.jpg";
+    QTest::newRow("colon in sub-folder") << out + "c:d/x.jpg"
+                                         << "./c:d/x.jpg"
+                                         << "./c:d/x.jpg";
+    QTest::newRow("colon after the first segment") << out + "trip/12:30.jpg"
+                                                   << "trip/12:30.jpg"
+                                                   << "trip/12:30.jpg";
+    QTest::newRow("colon behind dot-dot") << "/home/ann/a:b.jpg"
+                                          << "../a:b.jpg"
+                                          << "../a:b.jpg";
+    QTest::newRow("non-Latin names")
+        << out + QString::fromUtf8("Фото/東京 写真.JPG") << QString::fromUtf8("Фото/東京 写真.JPG")
+        << QString::fromUtf8("Фото/東京 写真.JPG");
+    QTest::newRow("leading blank") << out + " a.jpg"
+                                   << "./ a.jpg"
+                                   << "./ a.jpg";
+    QTest::newRow("trailing blank") << out + "a.jpg "
+                                    << "a.jpg%20"
+                                    << "a.jpg%20";
+    QTest::newRow("unreached cell") << QString() << QString() << QString();
+}
+
+void TestMapPage::areaLink()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, title);
+    QFETCH(QString, argument);
+
+    const TMapRecs recs = { rec(1, 2, 3, 4, fileName, 5, 6) };
+    const QStringList items =
+        pageItems(mapPageBytes(SheetFolder + QStringLiteral("/sheet.jpg"), 100, recs));
+    QCOMPARE(items.size(), 7);
+    QCOMPARE(items.at(5),
+        QStringLiteral("<area shape=\"rect\" coords=\"1,2,4,6\" title=\"%1\" "
+                       "onclick=\"NewWindow('%2','5','6')\"/>")
+            .arg(title, argument));
+}
+
+void TestMapPage::marginLeft_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("margin");
+    QTest::newRow("even") << 1500 << "margin-left:-750px;";
+    QTest::newRow("odd rounds down") << 1501 << "margin-left:-750px;";
+    QTest::newRow("one pixel") << 1 << "margin-left:-0px;";
+}
+
+void TestMapPage::marginLeft()
+{
+    QFETCH(int, width);
+    QFETCH(QString, margin);
+
+    const QStringList items = pageItems(mapPageBytes(QStringLiteral("/a/s.jpg"), width, {}));
+    QCOMPARE(items.size(), 6);
+    QVERIFY2(items.at(1).contains(margin), qPrintable(items.at(1)));
+    QVERIFY(items.at(2).contains(QStringLiteral(" width=\"%1\"  alt=").arg(width)));
+}
+
+void TestMapPage::sheetNameInPictureLine_data()
+{
+    QTest::addColumn<QString>("imagePath");
+    QTest::addColumn<QString>("src");
+    QTest::newRow("folder left out") << "/a/b/Sheet 1.jpg"
+                                     << "Sheet 1.jpg";
+    QTest::newRow("ampersand") << "/a/R&D.jpg"
+                               << "R&amp;D.jpg";
+    QTest::newRow("hash") << "/a/#2.jpg"
+                          << "%232.jpg";
+    QTest::newRow("percent digits are no placeholder") << "/a/x%2.jpg"
+                                                       << "x%252.jpg";
+}
+
+void TestMapPage::sheetNameInPictureLine()
+{
+    QFETCH(QString, imagePath);
+    QFETCH(QString, src);
+
+    const QStringList items = pageItems(mapPageBytes(imagePath, 640, {}));
+    QCOMPARE(items.size(), 6);
+    QCOMPARE(items.at(2),
+        QStringLiteral("<div style=\"text-align: center\"><img src=\"%1\" width=\"640\"  "
+                       "alt=\"Vistrel\" usemap=\"#magic\" border=\"0\" /></div>")
+            .arg(src));
+}
+
+void TestMapPage::pagePath_data()
+{
+    QTest::addColumn<QString>("imagePath");
+    QTest::addColumn<QString>("pagePath");
+    QTest::newRow("one extension") << "/x/sheet.jpg"
+                                   << "/x/sheet_index.html";
+    QTest::newRow("last extension only") << "/x/my.sheet.jpg"
+                                         << "/x/my.sheet_index.html";
+    QTest::newRow("no extension") << "/x/sheet"
+                                  << "/x/sheet_index.html";
+    QTest::newRow("dot in the folder only") << "/x.y/sheet"
+                                            << "/x.y/sheet_index.html";
+    QTest::newRow("upper-case extension") << "/x/Sheet.JPEG"
+                                          << "/x/Sheet_index.html";
+}
+
+void TestMapPage::pagePath()
+{
+    QFETCH(QString, imagePath);
+    QFETCH(QString, pagePath);
+    QCOMPARE(mapPagePath(imagePath), pagePath);
+}
+
+void TestMapPage::writeReplacesEarlierPage()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("sheet.jpg"));
+    const TMapRecs first = { rec(0, 0, 10, 10, dir.filePath(QStringLiteral("a.jpg")), 1, 1) };
+    const TMapRecs second = { rec(0, 0, 20, 20, dir.filePath(QStringLiteral("b.jpg")), 2, 2) };
+
+    QCOMPARE(WriteMapFile(image, 300, first), dir.filePath(QStringLiteral("sheet_index.html")));
+    const QString page = WriteMapFile(image, 400, second);
+    QCOMPARE(readAll(page), mapPageBytes(image, 400, second));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("sheet_index.html") });
+}
+
+void TestMapPage::failedWriteKeepsEarlierPage_data()
+{
+    QTest::addColumn<bool>("fileSizeLimited");
+    QTest::newRow("folder gone") << false;
+    QTest::newRow("disk full mid-write") << true;
+}
+
+void TestMapPage::failedWriteKeepsEarlierPage()
+{
+    QFETCH(bool, fileSizeLimited);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString image = dir.filePath(QStringLiteral("sheet.jpg"));
+    const QString page = dir.filePath(QStringLiteral("sheet_index.html"));
+    WriteMapFile(image, 100, {});
+    const QByteArray earlier = readAll(page);
+
+    TMapRecs many(200, rec(1, 1, 1, 1, dir.filePath(QStringLiteral("long-enough-name.jpg")), 1, 1));
+    rlimit saved {};
+    if (fileSizeLimited) {
+        // Writes past the limit fail with EFBIG, as on a full disk, even for root.
+        std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(earlier.size() + 100);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    } else {
+        image = dir.filePath(QStringLiteral("gone/sheet.jpg"));
+    }
+    QString message;
+    try {
+        WriteMapFile(image, 100, many);
+    } catch (const UserError &error) {
+        message = error.text();
+    }
+    if (fileSizeLimited)
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1").arg(dir.path())),
+        qPrintable(message));
+    QVERIFY2(!message.endsWith(QStringLiteral("\". ")), qPrintable(message)); // a reason is given
+    QCOMPARE(readAll(page), earlier);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("sheet_index.html") });
+}
+
+QTEST_GUILESS_MAIN(TestMapPage)
+#include "tst_mappage.moc"

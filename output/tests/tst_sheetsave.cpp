@@ -1,0 +1,327 @@
+#include "output/mappage.h"
+#include "output/sheetsave.h"
+#include "platform/picture.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+struct DialogCall
+{
+    QString filter;
+    QString initialFolder;
+    QString defaultSuffix;
+};
+
+class FakeWindow : public SaveHost
+{
+public:
+    bool hasSheet() const override { return !image.isNull(); }
+    QImage sheet() const override { return image; }
+    QString jpegFilter() const override
+    {
+        return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg");
+    }
+    std::optional<QString> runSaveDialog(
+        const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override
+    {
+        dialogCalls.append({ filter, initialFolder, defaultSuffix });
+        return answer;
+    }
+    int quality() const override { return qualityValue; }
+    bool saveMap() const override { return saveMapChecked; }
+    bool openBrowser() const override { return browserChecked; }
+    bool copyFiles() const override { return copyFilesChecked; }
+    QString saveFolder() const override { return saveFolderText; }
+    QString folder() const override { return folderText; }
+    const TMapRecs &mapRecs() const override { return recs; }
+    void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
+    void openWithShell(const QString &path) override { opened.append(path); }
+    void processEvents() override
+    {
+        if (pumps++ == 0 && duringPause)
+            duringPause();
+    }
+
+    QImage image;
+    std::optional<QString> answer;
+    int qualityValue = 60;
+    bool saveMapChecked = true;
+    bool browserChecked = true;
+    bool copyFilesChecked = false;
+    QString saveFolderText;
+    QString folderText;
+    TMapRecs recs;
+    std::function<void()> duringPause; // a command the user gives during the pause
+
+    QList<DialogCall> dialogCalls;
+    QStringList pagesNoted;
+    QStringList opened;
+    int pumps = 0;
+};
+
+QImage drawnSheet(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(4, 4, width / 2, height / 2, Qt::darkBlue);
+    painter.fillRect(width / 2, height / 2, width / 3, height / 3, Qt::red);
+    return image;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestSheetSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesWhatIsChecked_data();
+    void writesWhatIsChecked();
+    void initialFolder_data();
+    void initialFolder();
+    void encodesAtQuality_data();
+    void encodesAtQuality();
+    void keepsTheSheetFromBeforeThePause();
+    void failureChangesNothing_data();
+    void failureChangesNothing();
+};
+
+void TestSheetSave::writesWhatIsChecked_data()
+{
+    QTest::addColumn<bool>("hasSheet");
+    QTest::addColumn<QString>("answer"); // empty: the dialog is cancelled
+    QTest::addColumn<bool>("saveMap");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<QString>("image"); // the file expected, empty for none
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("no sheet: no dialog") << false << "sheet.jpg" << true << true << ""
+                                         << "" << false;
+    QTest::newRow("cancel") << true << "" << true << true << ""
+                            << "" << false;
+    QTest::newRow("sheet, page, browser") << true << "sheet.jpg" << true << true << "sheet.jpg"
+                                          << "sheet_index.html" << true;
+    QTest::newRow("browser clear") << true << "sheet.jpg" << true << false << "sheet.jpg"
+                                   << "sheet_index.html" << false;
+    QTest::newRow("map clear") << true << "sheet.jpg" << false << true << "sheet.jpg"
+                               << "" << false;
+    QTest::newRow("no extension gets .jpg") << true << "sheet" << true << false << "sheet.jpg"
+                                            << "sheet_index.html" << false;
+    QTest::newRow("other extension kept")
+        << true << "my.sheet.JPEG" << true << false << "my.sheet.JPEG"
+        << "my.sheet_index.html" << false;
+}
+
+void TestSheetSave::writesWhatIsChecked()
+{
+    QFETCH(bool, hasSheet);
+    QFETCH(QString, answer);
+    QFETCH(bool, saveMap);
+    QFETCH(bool, browser);
+    QFETCH(QString, image);
+    QFETCH(QString, page);
+    QFETCH(bool, opened);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakeWindow window;
+    if (hasSheet)
+        window.image = drawnSheet(120, 80);
+    if (!answer.isEmpty())
+        window.answer = dir.filePath(answer);
+    window.saveMapChecked = saveMap;
+    window.browserChecked = browser;
+    window.recs = { TMapRec { 4, 4, 50, 30, dir.filePath(QStringLiteral("a.jpg")), 800, 600 } };
+
+    SaveBtnClick(window);
+
+    QCOMPARE(window.dialogCalls.size(), hasSheet ? 1 : 0);
+    if (hasSheet) {
+        QCOMPARE(window.dialogCalls[0].filter, window.jpegFilter());
+        QCOMPARE(window.dialogCalls[0].defaultSuffix, QStringLiteral("jpg"));
+    }
+    QStringList expectedFiles;
+    if (!image.isEmpty()) {
+        expectedFiles.append(image);
+        QCOMPARE(QImage(dir.filePath(image), "JPEG").size(), QSize(120, 80));
+    }
+    if (!page.isEmpty()) {
+        expectedFiles.append(page);
+        QCOMPARE(readAll(dir.filePath(page)), mapPageBytes(dir.filePath(image), 120, window.recs));
+        QCOMPARE(window.pagesNoted, QStringList { dir.filePath(page) });
+    } else {
+        QVERIFY(window.pagesNoted.isEmpty());
+    }
+    expectedFiles.sort();
+    QCOMPARE(filesIn(dir), expectedFiles);
+    QCOMPARE(window.opened, opened ? QStringList { dir.filePath(page) } : QStringList());
+}
+
+void TestSheetSave::initialFolder_data()
+{
+    QTest::addColumn<bool>("copyFiles");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("copies: their destination") << true << "/data/copies";
+    QTest::newRow("no copies: the source folder") << false << "/data/source";
+}
+
+void TestSheetSave::initialFolder()
+{
+    QFETCH(bool, copyFiles);
+    QFETCH(QString, expected);
+
+    FakeWindow window;
+    window.image = drawnSheet(8, 8);
+    window.copyFilesChecked = copyFiles;
+    window.saveFolderText = QStringLiteral("/data/copies");
+    window.folderText = QStringLiteral("/data/source");
+    SaveBtnClick(window); // cancelled: nothing written
+
+    QCOMPARE(window.dialogCalls.size(), 1);
+    QCOMPARE(window.dialogCalls[0].initialFolder, expected);
+}
+
+void TestSheetSave::encodesAtQuality_data()
+{
+    QTest::addColumn<int>("quality");
+    QTest::newRow("lowest") << 10;
+    QTest::newRow("highest") << 100;
+}
+
+void TestSheetSave::encodesAtQuality()
+{
+    QFETCH(int, quality);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakeWindow window;
+    window.image = drawnSheet(64, 48);
+    window.qualityValue = quality;
+    window.saveMapChecked = false;
+    window.answer = dir.filePath(QStringLiteral("q.jpg"));
+    SaveBtnClick(window);
+
+    QCOMPARE(readAll(*window.answer), encodeJpeg(window.image, quality));
+}
+
+void TestSheetSave::keepsTheSheetFromBeforeThePause()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakeWindow window;
+    window.image = drawnSheet(100, 60);
+    window.answer = dir.filePath(QStringLiteral("s.jpg"));
+    window.recs = { TMapRec { 1, 1, 10, 10, dir.filePath(QStringLiteral("old.jpg")), 9, 9 } };
+    // A GO pressed during the pause builds a new sheet and new entries.
+    const TMapRecs newRecs = { TMapRec {
+        2, 2, 20, 20, dir.filePath(QStringLiteral("new.jpg")), 7, 7 } };
+    window.duringPause = [&] {
+        window.image = drawnSheet(300, 200);
+        window.recs = newRecs;
+    };
+
+    SaveBtnClick(window);
+
+    QVERIFY(window.pumps > 0);
+    QCOMPARE(QImage(*window.answer, "JPEG").size(), QSize(100, 60));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("s_index.html"))),
+        mapPageBytes(*window.answer, 300, newRecs));
+}
+
+void TestSheetSave::failureChangesNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("filesAfter");
+    QTest::newRow("image folder gone") << "folder" << QStringList { "earlier_index.html" };
+    QTest::newRow("disk full while writing the image")
+        << "full" << QStringList { "earlier_index.html", "sheet.jpg", "sheet_index.html" };
+    QTest::newRow("page cannot replace a folder")
+        << "page" << QStringList { "earlier_index.html", "sheet.jpg" };
+}
+
+void TestSheetSave::failureChangesNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, filesAfter);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("sheet.jpg"));
+    const QString page = dir.filePath(QStringLiteral("sheet_index.html"));
+    FakeWindow window;
+    window.image = drawnSheet(400, 300);
+    window.qualityValue = 100;
+    window.answer = image;
+
+    // What the window remembers from an earlier SAVE.
+    window.pagesNoted = { dir.filePath(QStringLiteral("earlier_index.html")) };
+    WriteMapFile(dir.filePath(QStringLiteral("earlier.jpg")), 10, {});
+
+    rlimit saved {};
+    QByteArray earlierImage, earlierPage;
+    if (fault == QLatin1String("folder")) {
+        window.answer = dir.filePath(QStringLiteral("gone/sheet.jpg"));
+    } else if (fault == QLatin1String("page")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sheet_index.html")));
+    } else {
+        // A good sheet and page from before; writes past the limit fail as on a full disk.
+        QFile earlier(image);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(QByteArray(1000, 'x'));
+        earlier.close();
+        earlierImage = readAll(image);
+        WriteMapFile(image, 10, {});
+        earlierPage = readAll(page);
+        std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 500; // less than any JPEG header with its tables
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+
+    QString message;
+    try {
+        SaveBtnClick(window);
+    } catch (const UserError &error) {
+        message = error.text();
+    }
+    if (fault == QLatin1String("full"))
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file")), qPrintable(message));
+    QCOMPARE(window.pagesNoted, QStringList { dir.filePath(QStringLiteral("earlier_index.html")) });
+    QVERIFY(window.opened.isEmpty());
+    QCOMPARE(filesIn(dir), filesAfter);
+    if (fault == QLatin1String("full")) {
+        QCOMPARE(readAll(image), earlierImage);
+        QCOMPARE(readAll(page), earlierPage);
+    }
+    if (fault == QLatin1String("page"))
+        QCOMPARE(QImage(image, "JPEG").size(), QSize(400, 300));
+}
+
+QTEST_MAIN(TestSheetSave)
+#include "tst_sheetsave.moc"
