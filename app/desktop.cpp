@@ -1,27 +1,12 @@
 #include "app/desktop.h"
 
+#include "collect/picturefilters.h"
 #include "platform/shell.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-
-QStringList nameFilters(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts.at(i);
-        const qsizetype open = description.lastIndexOf(QLatin1String(" ("));
-        if (open >= 0)
-            description.truncate(open);
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(description, patterns);
-    }
-    return filters;
-}
 
 SystemDesktop::SystemDesktop() = default;
 SystemDesktop::~SystemDesktop() = default;
@@ -34,7 +19,7 @@ QString SystemDesktop::selectFolder(QWidget *parent)
 QString SystemDesktop::openPicture(QWidget *parent, const QString &filter)
 {
     return QFileDialog::getOpenFileName(
-        parent, QString(), QString(), nameFilters(filter).join(QLatin1String(";;")));
+        parent, QString(), QString(), dialogNameFilters(filter).join(QLatin1String(";;")));
 }
 
 std::optional<QColor> SystemDesktop::chooseColor(QWidget *parent, const QColor &initial)
@@ -60,7 +45,7 @@ QString SystemDesktop::savePicture(
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    const QStringList filters = nameFilters(filter);
+    const QStringList filters = dialogNameFilters(filter);
     dialog.setNameFilters(filters);
     if (m_saveFilterIndex < filters.size())
         dialog.selectNameFilter(filters.at(m_saveFilterIndex));

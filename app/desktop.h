@@ -51,6 +51,3 @@ private:
     QString m_saveName;
     int m_saveFilterIndex = 0;
 };
-
-// "A (*.a;*.b)|*.a;*.b|B (*.b)|*.b" as Qt name filters: "A (*.a *.b)", "B (*.b)".
-QStringList nameFilters(const QString &filter);

@@ -11,6 +11,8 @@
 #include "app/usermessage.h"
 #include "collect/clipboardintake.h"
 #include "collect/clipnote.h"
+#include "collect/folderscanner.h"
+#include "collect/picturefilters.h"
 #include "output/pictureview.h"
 #include "platform/pictureformats.h"
 #include "platform/usererror.h"
@@ -37,31 +39,34 @@
 
 namespace {
 
-// The filter of all decodable formats, newest registration first after an "All" entry.
-// The scanner's RegisteredPictureFilter takes its place once it lands.
-QString allPicturesFilter()
-{
-    QString items, mask;
-    const auto &formats = RegisteredPictureFormats();
-    for (auto row = formats.crbegin(); row != formats.crend(); ++row) {
-        if (row->extension.isEmpty())
-            continue;
-        if (!items.isEmpty()) {
-            items += QLatin1Char('|');
-            mask += QLatin1Char(';');
-        }
-        items += QStringLiteral("%1 (*.%2)|*.%2").arg(row->description, row->extension);
-        mask += QStringLiteral("*.") + row->extension;
-    }
-    return QStringLiteral("All (%1)|%1|%2").arg(mask, items);
-}
-
 void setHint(QWidget *widget, const QString &hint)
 {
     widget->setProperty(HintProperty, hint);
 }
 
 } // namespace
+
+// What "Add files" reads and sets in the window.
+class TForm1::ScanAdapter : public ScanHost
+{
+public:
+    explicit ScanAdapter(TForm1 &window)
+        : m_window(window)
+    {
+    }
+    QString folderText() const override { return m_window.m_folder->text(); }
+    QString extensionsText() const override { return m_window.m_extensions->text(); }
+    bool includeSubFolders() const override { return m_window.m_subs->isChecked(); }
+    int fileCount() const override { return m_window.m_files->count(); }
+    void showMessage(const QString &text) override { ShowMessage(text); }
+    void setCountText(const QString &text) override { m_window.m_fileCount->setText(text); }
+    void setCaption(const QString &text) override { m_window.m_selFilesBtn->setText(text); }
+    void saveAndSetBusyPointer() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    void restorePointer() override { QGuiApplication::restoreOverrideCursor(); }
+
+private:
+    TForm1 &m_window;
+};
 
 QString VersionCaption()
 {
@@ -90,6 +95,11 @@ TForm1::TForm1(const QStringList &arguments, std::unique_ptr<Desktop> desktop, Q
     m_listCommands = new FileListCommands(
         m_files, m_fileCount, findChild<QLabel *>(QStringLiteral("TntLabel16")));
     m_listCommands->showIndexView = [this] { m_preview->showIndexView(); };
+    m_run =
+        std::make_unique<IndexRun>(static_cast<IndexRunHost &>(*this), MapRecs, DefaultImagePath);
+    m_scanHost = std::make_unique<ScanAdapter>(*this);
+    m_scanner = std::make_unique<FolderScanner>(*m_scanHost);
+    connect(m_scanner.get(), &FolderScanner::entriesFound, this, &TForm1::appendEntries);
     connectHandlers();
     TntFormCreate(arguments);
 }
@@ -502,14 +512,14 @@ void TForm1::DestBtnClick()
 
 void TForm1::TntButton3Click()
 {
-    const QString path = m_desktop->openPicture(this, allPicturesFilter());
+    const QString path = m_desktop->openPicture(this, RegisteredPictureFilter());
     if (!path.isEmpty())
         m_defaultPic->setText(path);
 }
 
 void TForm1::TntButton2Click()
 {
-    const QString path = m_desktop->openPicture(this, allPicturesFilter());
+    const QString path = m_desktop->openPicture(this, RegisteredPictureFilter());
     if (!path.isEmpty())
         m_backPic->setText(path);
 }
@@ -592,47 +602,59 @@ void TForm1::appendEntries(const QStringList &paths)
 
 void TForm1::GoBtnClick()
 {
-    if (m_goBtn->text() == QLatin1String("STOP")) {
-        m_abortRequested = true;
-        QCoreApplication::processEvents();
-        m_progress->setValue(0);
-        m_goBtn->setText(QStringLiteral("GO"));
-        // The stopped build still finishes its row; no new start until it has returned.
-        m_goBtn->setEnabled(!m_building);
-        return;
-    }
-    if (m_building)
-        return;
-    const int count = m_files->count();
-    if (count == 0 || m_defaultPic->text().size() < 3)
-        throw UserError(QStringLiteral("You must add files and allocate a default image!"));
-    if (m_copyFiles->isChecked() && !QFileInfo(m_saveFolder->text()).isDir())
-        throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
-
-    MapRecs.resize(count);
-    DefaultImagePath = m_defaultPic->text();
-    m_progress->setMaximum(count);
-    m_progress->setValue(count);
-    m_abortRequested = false;
-    m_goBtn->setText(QStringLiteral("STOP"));
-
-    const QStringList files = m_listCommands->entries();
-    setBuilding(true);
+    const bool buildWasRunning = m_building;
     try {
-        BuildIndex(sheetOptions(), files, DefaultImagePath, MapRecs, *this);
+        m_run->GoBtnClick();
     } catch (...) {
-        // The caption keeps "STOP": the next press takes the stop path and starts nothing.
-        setBuilding(false);
-        m_goBtn->setEnabled(true);
-        if (m_closeAfterBuild)
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        buildCallReturned(buildWasRunning);
         throw;
     }
+    buildCallReturned(buildWasRunning);
+}
+
+// A press during a build (STOP) returns while the build goes on; only the press that started
+// the build returns after it.
+void TForm1::buildCallReturned(bool buildWasRunning)
+{
+    if (buildWasRunning || !m_building || m_run->building())
+        return;
     setBuilding(false);
-    m_goBtn->setText(QStringLiteral("GO"));
-    m_goBtn->setEnabled(true);
     if (m_closeAfterBuild)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+RunInputs TForm1::runInputs() const
+{
+    RunInputs inputs;
+    inputs.files = m_listCommands->entries();
+    inputs.defaultPic = m_defaultPic->text();
+    inputs.copyFiles = m_copyFiles->isChecked();
+    inputs.saveFolder = m_saveFolder->text();
+    inputs.sheet = sheetOptions();
+    return inputs;
+}
+
+QString TForm1::caption() const
+{
+    return m_goBtn->text();
+}
+
+void TForm1::setCaption(const QString &caption)
+{
+    m_goBtn->setText(caption);
+    // "STOP" is set just before the composer is called.
+    if (caption == QLatin1String("STOP") && !m_building)
+        setBuilding(true);
+}
+
+void TForm1::setProgressMaximum(int maximum)
+{
+    m_progress->setMaximum(maximum);
+}
+
+void TForm1::setProgressPosition(int position)
+{
+    m_progress->setValue(position);
 }
 
 SheetOptions TForm1::sheetOptions() const
@@ -655,7 +677,7 @@ SheetOptions TForm1::sheetOptions() const
 
 void TForm1::SaveBtnClick()
 {
-    // Bound once the save operation lands.
+    ::SaveBtnClick(static_cast<SaveHost &>(*this));
 }
 
 void TForm1::BrowseBtnClick()
@@ -665,7 +687,7 @@ void TForm1::BrowseBtnClick()
 
 void TForm1::SelFilesBtnClick()
 {
-    // Bound once the folder scanner lands.
+    m_scanner->SelFilesBtnClick();
 }
 
 void TForm1::TntButton4Click()
@@ -772,4 +794,62 @@ void TForm1::openWithShell(const QString &path)
 void TForm1::showError(const QString &text)
 {
     ShowMessage(text);
+}
+
+bool TForm1::hasSheet() const
+{
+    return m_preview->hasSheet();
+}
+
+QImage TForm1::sheet() const
+{
+    return m_preview->sheet();
+}
+
+QString TForm1::jpegFilter() const
+{
+    return RegisteredPictureFilter(PictureFamily::Jpeg);
+}
+
+std::optional<QString> TForm1::runSaveDialog(
+    const QString &filter, const QString &initialFolder, const QString &)
+{
+    const QString path = m_desktop->savePicture(this, filter, initialFolder);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+bool TForm1::saveMap() const
+{
+    return m_saveMap->isChecked();
+}
+
+bool TForm1::openBrowser() const
+{
+    return m_browser->isChecked();
+}
+
+bool TForm1::copyFiles() const
+{
+    return m_copyFiles->isChecked();
+}
+
+QString TForm1::saveFolder() const
+{
+    return m_saveFolder->text();
+}
+
+QString TForm1::folder() const
+{
+    return m_folder->text();
+}
+
+const TMapRecs &TForm1::mapRecs() const
+{
+    return MapRecs;
+}
+
+void TForm1::mapPageWritten(const QString &pagePath)
+{
+    m_preview->browseButton()->setEnabled(true);
+    m_preview->browseButton()->setProperty(HintProperty, pagePath);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/desktop.h"
-#include "engine/sheetcomposer.h"
+#include "engine/indexrun.h"
 #include "output/previewpane.h"
+#include "output/sheetsave.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 
 class ColorSwatch;
 class FileListCommands;
+class FolderScanner;
 class TClipNote;
 class HintTracker;
 class LedLamp;
@@ -29,7 +31,7 @@ QString VersionCaption();
 
 // The main window: every control of the workflow, their rules and the small handlers that
 // fill fields from dialogs. The operations behind the buttons live in their own folders.
-class TForm1 : public QMainWindow, private IndexHost, private PreviewHost
+class TForm1 : public QMainWindow, private IndexRunHost, private PreviewHost, private SaveHost
 {
     Q_OBJECT
 public:
@@ -78,6 +80,7 @@ private:
     void filesDblClick();
     void ClipNote1ClipboardChange();
     void setBuilding(bool building);
+    void buildCallReturned(bool buildWasRunning);
     // Entries found while a build runs wait here and join the list when it has returned.
     void appendEntries(const QStringList &paths);
 
@@ -89,7 +92,13 @@ private:
 
     SheetOptions sheetOptions() const;
 
-    // IndexHost
+    // IndexRunHost
+    RunInputs runInputs() const override;
+    QString caption() const override;
+    void setCaption(const QString &caption) override;
+    void setAbortRequested(bool requested) override { m_abortRequested = requested; }
+    void setProgressMaximum(int maximum) override;
+    void setProgressPosition(int position) override;
     void showMessage(const QString &text) override;
     void setStatus(const QString &text) override;
     void stepProgress() override;
@@ -107,10 +116,29 @@ private:
     void openWithShell(const QString &path) override;
     void showError(const QString &text) override;
 
+    // SaveHost
+    bool hasSheet() const override;
+    QImage sheet() const override;
+    QString jpegFilter() const override;
+    std::optional<QString> runSaveDialog(
+        const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override;
+    bool saveMap() const override;
+    bool openBrowser() const override;
+    bool copyFiles() const override;
+    QString saveFolder() const override;
+    QString folder() const override;
+    const TMapRecs &mapRecs() const override;
+    void mapPageWritten(const QString &pagePath) override;
+
+    class ScanAdapter;
+
     std::unique_ptr<Desktop> m_desktop;
     HintTracker *m_hints = nullptr;
     bool m_abortRequested = false; // AbortRequested
     bool m_building = false; // a BuildIndex call has not returned yet
+    std::unique_ptr<IndexRun> m_run;
+    std::unique_ptr<ScanAdapter> m_scanHost;
+    std::unique_ptr<FolderScanner> m_scanner; // ends before its host and the list go
     bool m_closeAfterBuild = false;
     QColor m_lastConfirmedColor = Qt::black;
     QStringList m_heldEntries;

@@ -12,10 +12,12 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -23,6 +25,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -72,6 +76,17 @@ public:
     QStringList opened;
 };
 
+// Stripes, so a picture shrunk or shifted compares unequal.
+QImage drawn(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int x = 0; x < width; x += 6)
+        painter.fillRect(x, 0, 3, height, QColor(x % 256, 90, 160));
+    return image;
+}
+
 // Throws from its event handler, as a command handler with an unhandled error does.
 class Thrower : public QObject
 {
@@ -109,7 +124,9 @@ private slots:
     void doubleClicks();
     void goRefused_data();
     void goRefused();
-    void goPreparesTheBuild();
+    void fullRoad();
+    void interruptedBuild_data();
+    void interruptedBuild();
     void commandLineFolder_data();
     void commandLineFolder();
     void contextMenuToggle();
@@ -537,24 +554,113 @@ void TestTForm1::goRefused()
     QCOMPARE(progress->value(), 7);
 }
 
-void TestTForm1::goPreparesTheBuild()
+void TestTForm1::fullRoad()
 {
-    addFiles(3);
-    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(QStringLiteral("a.b"));
-    // A folder that does not exist stops nothing while no copies are asked for.
-    child<QLineEdit>(QStringLiteral("SaveFolder"))->setText(QStringLiteral("/no/such/folder"));
-    TMapRec kept;
-    kept.FileName = QStringLiteral("earlier.jpg");
-    kept.Width = 77;
-    MapRecs = { kept, kept, kept, kept, kept };
+    // A fixture folder: three pictures the scan lists, one it skips, and a default image.
+    const QString folder = m_dir->filePath(QStringLiteral("photos"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : { "b.jpg", "a.jpg", "c.JPEG" })
+        QVERIFY(drawn(120, 80).save(folder + QLatin1Char('/') + QLatin1String(name), "JPEG"));
+    QVERIFY(drawn(30, 30).save(folder + QStringLiteral("/skipped.png")));
+    const QString defaultPic = m_dir->filePath(QStringLiteral("default.png"));
+    QVERIFY(drawn(40, 40).save(defaultPic));
+    makeWindow({ QStringLiteral("vistrel"), folder });
+
+    auto *addFiles = child<QPushButton>(QStringLiteral("SelFilesBtn"));
+    addFiles->click();
+    QTRY_COMPARE(addFiles->text(), QStringLiteral("Add files"));
+    QTRY_COMPARE(child<QLabel>(QStringLiteral("TntLabel7"))->text(), QStringLiteral("3"));
+    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(defaultPic);
+    child<NumberBox>(QStringLiteral("iWidth"))->setValue(600);
+    child<NumberBox>(QStringLiteral("iCols"))->setValue(2);
 
     child<QPushButton>(QStringLiteral("GoBtn"))->click();
     QCOMPARE(m_messages, QStringList());
-    QCOMPARE(MapRecs.size(), 3);
-    QCOMPARE(DefaultImagePath, QStringLiteral("a.b"));
-    QCOMPARE(child<QProgressBar>(QStringLiteral("ProgressBar1"))->maximum(), 3);
     QCOMPARE(child<QPushButton>(QStringLiteral("GoBtn"))->text(), QStringLiteral("GO"));
-    QVERIFY(!m_window->building());
+    QVERIFY(m_window->preview()->hasSheet());
+    QCOMPARE(m_window->preview()->sheet().width(), 600);
+    QCOMPARE(MapRecs.size(), 3);
+    for (const TMapRec &rec : std::as_const(MapRecs))
+        QVERIFY2(rec.Width > 0 && rec.Height > 0, qPrintable(rec.FileName));
+    QCOMPARE(child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 0);
+
+    const QString sheetPath = m_dir->filePath(QStringLiteral("out/sheet.jpg"));
+    QVERIFY(QDir().mkpath(QFileInfo(sheetPath).path()));
+    m_desktop->savePath = sheetPath;
+    child<QPushButton>(QStringLiteral("SaveBtn"))->click();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_desktop->saveFolders.value(0), std::optional<QString>(folder));
+    QCOMPARE(QImageReader(sheetPath).size(), m_window->preview()->sheet().size());
+    const QString page = m_dir->filePath(QStringLiteral("out/sheet_index.html"));
+    QVERIFY(QFileInfo::exists(page));
+    auto *browse = child<QPushButton>(QStringLiteral("BrowseBtn"));
+    QVERIFY(browse->isEnabled());
+    QCOMPARE(m_desktop->opened, QStringList { page });
+    browse->click();
+    QCOMPARE(m_desktop->opened, (QStringList { page, page }));
+}
+
+void TestTForm1::interruptedBuild_data()
+{
+    QTest::addColumn<bool>("closeWindow"); // false: STOP is pressed instead
+    QTest::newRow("STOP pressed") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void TestTForm1::interruptedBuild()
+{
+    QFETCH(bool, closeWindow);
+    const QString picture = m_dir->filePath(QStringLiteral("p.jpg"));
+    QVERIFY(drawn(200, 150).save(picture, "JPEG"));
+    auto *files = child<QListWidget>(QStringLiteral("files"));
+    for (int i = 0; i < 40; ++i)
+        files->addItem(picture);
+    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(picture);
+    child<NumberBox>(QStringLiteral("iCols"))->setValue(2);
+    TMapRec untouched;
+    untouched.FileName = QStringLiteral("untouched");
+    MapRecs = TMapRecs(40, untouched);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *go = child<QPushButton>(QStringLiteral("GoBtn"));
+    const QString late = m_dir->filePath(QStringLiteral("late.jpg"));
+
+    bool checked = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        // Runs inside the build, while it handles pending events after a thumbnail.
+        QCOMPARE(go->text(), QStringLiteral("STOP"));
+        QVERIFY(!child(QStringLiteral("SaveBtn"))->isEnabled());
+        files->selectAll();
+        QTest::keyClick(files, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(files->count(), 40);
+        child<QPushButton>(QStringLiteral("TntButton5"))->click();
+        auto *data = new QMimeData;
+        data->setUrls({ QUrl::fromLocalFile(late) });
+        QGuiApplication::clipboard()->setMimeData(data);
+        QCoreApplication::processEvents();
+        QCOMPARE(files->count(), 40);
+        if (closeWindow) {
+            m_window->close();
+            QVERIFY(m_window->isVisible());
+        } else {
+            go->click();
+            QCOMPARE(go->text(), QStringLiteral("GO"));
+            QCOMPARE(child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 0);
+            go->click(); // no second build while the stopped one finishes its row
+        }
+        checked = true;
+    });
+    go->click(); // returns when the build has ended
+    QVERIFY(checked);
+    QCOMPARE(m_messages, QStringList { QStringLiteral("Operation aborted") });
+    QCOMPARE(go->text(), QStringLiteral("GO"));
+    QVERIFY2(!m_window->preview()->hasSheet(), "a stopped build shows no sheet");
+    QVERIFY(MapRecs.first().FileName != QLatin1String("untouched"));
+    QCOMPARE(MapRecs.last().FileName, QStringLiteral("untouched"));
+    QCOMPARE(files->count(), 41);
+    QCOMPARE(files->item(40)->text(), late);
+    if (closeWindow)
+        QTRY_VERIFY(!m_window->isVisible());
 }
 
 void TestTForm1::commandLineFolder_data()
