@@ -587,6 +587,9 @@ void TestTForm1::fullRoad()
     const QString sheetPath = m_dir->filePath(QStringLiteral("out/sheet.jpg"));
     QVERIFY(QDir().mkpath(QFileInfo(sheetPath).path()));
     m_desktop->savePath = sheetPath;
+    // SAVE writes the sheet even while a single picture is showing.
+    m_window->preview()->filesDblClick(folder + QStringLiteral("/a.jpg"));
+    QVERIFY(!m_window->preview()->indexViewShowing());
     child<QPushButton>(QStringLiteral("SaveBtn"))->click();
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_desktop->saveFolders.value(0), std::optional<QString>(folder));
