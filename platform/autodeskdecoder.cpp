@@ -41,7 +41,7 @@ Header readHeader(ByteReader &in, const QString &path)
 
 QSize autodeskSize(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = file.reader();
     const Header header = readHeader(in, path);
@@ -50,7 +50,7 @@ QSize autodeskSize(const QString &path)
 
 QImage decodeAutodesk(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = file.reader();
     const Header header = readHeader(in, path);

@@ -72,29 +72,23 @@ private:
     qint64 m_pos = 0;
 };
 
-// A whole file opened for reading: mapped into memory where possible, read otherwise.
-class MappedFile
+// A whole file read into memory. Not mapped: a file that shrinks or a share that goes away
+// while mapped would end the program with SIGBUS instead of a read error.
+class WholeFile
 {
 public:
-    explicit MappedFile(const QString &path)
+    explicit WholeFile(const QString &path)
         : m_file(path)
     {
         if (!m_file.open(QIODevice::ReadOnly))
             return;
         m_open = true;
-        if (m_file.size() == 0)
-            return;
-        m_data = m_file.map(0, m_file.size());
-        if (m_data) {
-            m_size = m_file.size();
-        } else {
-            m_bytes = m_file.readAll();
-            m_data = reinterpret_cast<const uchar *>(m_bytes.constData());
-            m_size = m_bytes.size();
-        }
+        m_bytes = m_file.readAll();
+        m_data = reinterpret_cast<const uchar *>(m_bytes.constData());
+        m_size = m_bytes.size();
     }
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
+    WholeFile(const WholeFile &) = delete;
+    WholeFile &operator=(const WholeFile &) = delete;
 
     bool isOpen() const { return m_open; }
     QString errorString() const { return m_file.errorString(); }
@@ -103,7 +97,7 @@ public:
     ByteReader reader() const { return ByteReader(m_data, m_size); }
 
 private:
-    QFile m_file; // unmaps on destruction
+    QFile m_file;
     QByteArray m_bytes;
     const uchar *m_data = nullptr;
     qint64 m_size = 0;
@@ -111,7 +105,7 @@ private:
 };
 
 // Throws the reader's error for a file that cannot be opened or holds no bytes.
-inline void requireContent(const MappedFile &file, const QString &path)
+inline void requireContent(const WholeFile &file, const QString &path)
 {
     if (!file.isOpen())
         throw readError(path, file.errorString());

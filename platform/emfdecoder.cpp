@@ -50,7 +50,7 @@ bool isEnhancedMetafile(const QByteArray &start)
 
 QSize enhancedMetafileSize(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = file.reader();
     return readBounds(in, path);
@@ -58,7 +58,7 @@ QSize enhancedMetafileSize(const QString &path)
 
 QImage decodeEnhancedMetafile(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = file.reader();
     const QSize size = readBounds(in, path);

@@ -39,7 +39,7 @@ std::optional<Block> nextBlock(ByteReader &in, const QString &path)
 }
 
 // Opens the file past its header; versions before 6 have another block layout.
-ByteReader openBlocks(const MappedFile &file, const QString &path)
+ByteReader openBlocks(const WholeFile &file, const QString &path)
 {
     ByteReader in = file.reader();
     const uchar *signature = in.take(SignatureBytes);
@@ -91,7 +91,7 @@ QImage decodeJpeg(ByteReader &data, const QSize &size, const QString &path)
 
 QSize paintShopSize(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = openBlocks(file, path);
     while (std::optional<Block> block = nextBlock(in, path)) {
@@ -103,7 +103,7 @@ QSize paintShopSize(const QString &path)
 
 QImage decodePaintShop(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = openBlocks(file, path);
     QSize size;

@@ -115,7 +115,7 @@ void unpackBits(const uchar *in, qint64 inSize, uchar *out, qint64 outSize)
 
 QSize photoshopSize(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = file.reader();
     const Header header = readHeader(in, path);
@@ -124,7 +124,7 @@ QSize photoshopSize(const QString &path)
 
 QImage decodePhotoshop(const QString &path)
 {
-    const MappedFile file(path);
+    const WholeFile file(path);
     requireContent(file, path);
     ByteReader in = file.reader();
     const Header header = readHeader(in, path);
