@@ -1,7 +1,38 @@
+#include "app/clirun.h"
+
 #include <QGuiApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Start-up notes of the platform (a missing XDG_RUNTIME_DIR for root on a server, ...) say
+// nothing about the sheet; errors still get through.
+void quietStartupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Drawing text needs a QGuiApplication, which needs a platform; servers have no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Taken before QGuiApplication removes its own options, so a picture named like one
+    // (-platform, -reverse, ...) stays a picture.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    const QtMessageHandler previous = qInstallMessageHandler(quietStartupMessages);
     QGuiApplication app(argc, argv);
-    return 0;
+    qInstallMessageHandler(previous);
+    QGuiApplication::setApplicationName(QStringLiteral("vistrel-cli"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VISTREL_VERSION_STRING));
+    return runCli(arguments, isatty(STDERR_FILENO) == 1);
 }

@@ -1,5 +1,6 @@
 #include "app/sheetsettings.h"
 
+#include "platform/muldiv.h"
 #include "platform/profilefile.h"
 
 #include <QPalette>
@@ -42,13 +43,6 @@ constexpr std::array<QPalette::ColorRole, 31> SystemColorRoles {
     QPalette::Highlight, // menu highlight
     QPalette::Window, // menu bar
 };
-
-int mulDiv(int a, int b, int c)
-{
-    const qint64 product = qint64(a) * b;
-    const qint64 half = c / 2;
-    return int(product >= 0 ? (product + half) / c : (product - half) / c);
-}
 
 QString key(const char *name)
 {
@@ -141,10 +135,10 @@ void WriteFontSettings(ProfileFile &file, const QString &section, const FontSett
 
 int PointsFromPixels(int pixels, int dpi)
 {
-    return mulDiv(pixels, 72, dpi);
+    return MulDiv(pixels, 72, dpi);
 }
 
 int PixelsFromPoints(int points, int dpi)
 {
-    return mulDiv(points, dpi, 72);
+    return MulDiv(points, dpi, 72);
 }

@@ -62,6 +62,6 @@ FontSettings ReadFontSettings(
 void WriteFontSettings(ProfileFile &file, const QString &section, const FontSettings &values);
 
 // Points and pixel heights at a screen's pixels per inch, rounded to the nearest, halves away
-// from zero.
+// from zero; -1 when the result does not fit.
 int PointsFromPixels(int pixels, int dpi);
 int PixelsFromPoints(int points, int dpi);

@@ -1,5 +1,194 @@
 #include "engine/sheetcomposer.h"
 
-void BuildIndex(const SheetOptions &, const QStringList &, const QString &, TMapRecs &, IndexHost &)
+#include "engine/thumbnails.h"
+#include "platform/bitmap.h"
+#include "platform/usererror.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <optional>
+
+namespace {
+
+const QColor FrameColor(128, 128, 128);
+
+class Composer
 {
+public:
+    Composer(const SheetOptions &options, const QStringList &files, const QString &defaultImagePath,
+        TMapRecs &mapRecs, IndexHost &host)
+        : m_options(options)
+        , m_files(files)
+        , m_defaultImagePath(defaultImagePath)
+        , m_mapRecs(mapRecs)
+        , m_host(host)
+        , m_geometry(sheetGeometry(options, int(files.size())))
+        , m_numberHeight(characterHeight(options.windowFont))
+    {
+    }
+
+    void build()
+    {
+        if (const QString problem = sheetGeometryProblem(m_geometry); !problem.isEmpty())
+            throw UserError(problem);
+        if (m_mapRecs.size() < m_files.size())
+            m_mapRecs.resize(m_files.size());
+        m_sheet = newBitmap(m_geometry.width, m_geometry.height);
+        try {
+            compose();
+        } catch (...) {
+            // A failed build still shows how far it got.
+            finish();
+            throw;
+        }
+        finish();
+    }
+
+private:
+    void compose()
+    {
+        paintBackground();
+        if (!m_options.header.isEmpty())
+            drawText(m_sheet,
+                m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont)),
+                m_options.header, m_options.headerFont, m_options.headerColor);
+
+        int index = 0;
+        for (int row = 0; row < m_geometry.rows; ++row) {
+            // Stop is checked at row starts only, so a started row always completes.
+            if (m_host.abortRequested()) {
+                m_host.showMessage(QStringLiteral("Operation aborted"));
+                return;
+            }
+            for (int column = 0; column < m_geometry.columns; ++column) {
+                placeCell(index);
+                // The list's current length ends the build; the copy we hold bounds it too.
+                const int last = int(std::min<qsizetype>(m_host.fileCount(), m_files.size())) - 1;
+                if (index >= last)
+                    return;
+                ++index;
+            }
+        }
+    }
+
+    void paintBackground()
+    {
+        if (m_options.useBack && !m_options.backPic.isEmpty()) {
+            const QImage tile = LoadAsBitmap(m_options.backPic);
+            if (tile.isNull())
+                fillBitmap(m_sheet, Qt::white);
+            else
+                tileBitmap(m_sheet, tile);
+        } else {
+            fillBitmap(m_sheet, m_options.backColor);
+        }
+    }
+
+    void placeCell(int index)
+    {
+        const CellOptions cell = m_host.cellOptions();
+        QString usedPath;
+        QPoint position;
+        QSize size;
+        {
+            Thumbnail thumbnail =
+                LoadThumbnail(m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath);
+            if (!thumbnail.loadProblem.isEmpty())
+                m_host.showMessage(thumbnail.loadProblem);
+            // An error left after the fallback only leaves this cell empty.
+            usedPath = thumbnail.usedPath;
+            QImage &image = thumbnail.image;
+            if (!image.isNull()) {
+                frameBitmap(image, FrameColor);
+                if (cell.addNumbers)
+                    drawText(image, QPoint(5, image.height() - m_numberHeight - 5),
+                        QString::number(index + 1), m_options.windowFont, Qt::white);
+            }
+            size = image.size();
+            position = m_geometry.thumbnailPosition(index, size);
+            copyBitmapAt(m_sheet, image, position);
+        } // the thumbnail and its picture are released here
+
+        std::optional<QSize> copySize;
+        if (cell.copyFiles) {
+            const QString destination = copyDestination(cell.saveFolder, usedPath);
+            copySize = SaveJpegCopy(
+                m_files.at(index), destination, cell.doResize ? cell.imageSize : 0, cell.doResize);
+            usedPath = destination;
+        }
+
+        TMapRec &entry = m_mapRecs[index];
+        entry.Left = position.x();
+        entry.Top = position.y();
+        entry.Width = size.width();
+        entry.Height = size.height();
+        entry.FileName = usedPath;
+        if (cell.autoDisplay) {
+            // A copy is JPEG data under its source's name, which may claim another format,
+            // so its size is the one just written rather than read back by extension.
+            const QSize picture = copySize ? *copySize : GetImageSize(usedPath);
+            entry.PopWidth = picture.width() + 20;
+            entry.PopHeight = picture.height() + 20;
+        } else {
+            entry.PopWidth = cell.popWidth;
+            entry.PopHeight = cell.popHeight;
+        }
+
+        m_host.setStatus(usedPath);
+        m_host.stepProgress();
+        m_host.processEvents();
+    }
+
+    void finish()
+    {
+        if (m_host.abortRequested())
+            return;
+        const QString footer =
+            QStringLiteral("Created with Vistrel - %1 - %2")
+                .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
+                    m_host.footerFolder());
+        drawText(m_sheet, m_geometry.footerPosition(m_host.footerSides()), footer,
+            m_options.windowFont, m_options.windowTextColor);
+        m_host.sheetFinished(m_sheet);
+    }
+
+    const SheetOptions &m_options;
+    const QStringList &m_files;
+    const QString &m_defaultImagePath;
+    TMapRecs &m_mapRecs;
+    IndexHost &m_host;
+    const SheetGeometry m_geometry;
+    const int m_numberHeight;
+    QImage m_sheet;
+};
+
+} // namespace
+
+SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
+{
+    return sheetGeometry(options.width, options.columns, options.sides, options.space,
+        characterHeight(options.headerFont), !options.header.isEmpty(), fileCount);
+}
+
+QString sheetProblem(const SheetOptions &options, int fileCount)
+{
+    return sheetGeometryProblem(sheetGeometry(options, fileCount));
+}
+
+QString copyDestination(const QString &saveFolder, const QString &usedPath)
+{
+    // A folder typed by hand may lack the separator that the folder picker supplies.
+    if (saveFolder.isEmpty())
+        throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
+    const QString name = QFileInfo(usedPath).fileName();
+    return saveFolder.endsWith(QLatin1Char('/')) ? saveFolder + name
+                                                 : saveFolder + QLatin1Char('/') + name;
+}
+
+void BuildIndex(const SheetOptions &options, const QStringList &files,
+    const QString &defaultImagePath, TMapRecs &mapRecs, IndexHost &host)
+{
+    Composer(options, files, defaultImagePath, mapRecs, host).build();
 }

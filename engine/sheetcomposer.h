@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/maprec.h"
+#include "engine/sheetgeometry.h"
 
 #include <QColor>
 #include <QFont>
@@ -58,3 +59,14 @@ public:
 // propagate (UserError) after the finish has run.
 void BuildIndex(const SheetOptions &options, const QStringList &files,
     const QString &defaultImagePath, TMapRecs &mapRecs, IndexHost &host);
+
+// The geometry BuildIndex uses for these options and this many files.
+SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);
+
+// Why BuildIndex would refuse these options (no room for a thumbnail, or a sheet too high
+// for a JPEG file), or empty.
+QString sheetProblem(const SheetOptions &options, int fileCount);
+
+// Where the copy of a cell goes: the folder, a separator unless it ends with one, then the
+// used picture's file name.
+QString copyDestination(const QString &saveFolder, const QString &usedPath);

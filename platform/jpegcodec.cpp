@@ -1,6 +1,7 @@
 #include "platform/jpegcodec.h"
 
 #include "platform/pictureformats.h"
+#include "platform/readerror.h"
 #include "platform/usererror.h"
 
 #include <QDir>
@@ -126,8 +127,9 @@ bool decompress(DecodeJob *job)
     job->components = cinfo.num_components;
     if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > MaxPicturePixels) {
         std::snprintf(job->message, sizeof job->message,
-            "picture too large (%u x %u pixels, at most %lld million allowed)", cinfo.image_width,
-            cinfo.image_height, static_cast<long long>(MaxPicturePixels / 1000000));
+            "picture too large (%u x %u pixels; at most %lld megapixels are read)",
+            cinfo.image_width, cinfo.image_height,
+            static_cast<long long>(MaxPicturePixels / 1000000));
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -176,6 +178,8 @@ bool decompress(DecodeJob *job)
         if (read == 0)
             break; // memory input never suspends; guards against a loop without progress
     }
+    for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
+        std::memset(first + stride * y, 128, std::size_t(cinfo.output_width) * 3);
     // Every row is in; reading on to the end marker would only find trailing data to complain
     // about.
     jpeg_destroy_decompress(&cinfo);
@@ -245,9 +249,11 @@ bool compress(EncodeJob *job)
         return false;
     }
     jpeg_create_compress(&cinfo);
-    // A guess at a quarter of the raw size keeps regrowth rare for photographs.
-    out.capacity = std::max<std::size_t>(
-        65536, static_cast<std::size_t>(job->width) * static_cast<std::size_t>(job->height) / 4);
+    // A first guess that keeps regrowth rare for photographs without reserving much for a
+    // picture that libjpeg is about to refuse.
+    const std::size_t pixels =
+        static_cast<std::size_t>(job->width) * static_cast<std::size_t>(job->height);
+    out.capacity = std::clamp<std::size_t>(pixels / 4, 65536, 16 * 1024 * 1024);
     out.data = static_cast<unsigned char *>(std::malloc(out.capacity));
     if (!out.data)
         ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
@@ -275,12 +281,6 @@ bool compress(EncodeJob *job)
     return true;
 }
 
-UserError readError(const QString &path, const char *reason)
-{
-    return UserError(QStringLiteral("Cannot read %1: %2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(reason)));
-}
-
 unsigned char *allocateImage(void *context, int width, int height, std::ptrdiff_t *stride)
 {
     auto *image = static_cast<QImage *>(context);
@@ -299,7 +299,7 @@ JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg)
     job.data = reinterpret_cast<const unsigned char *>(jpeg.constData());
     job.size = static_cast<unsigned long>(jpeg.size());
     if (!decompress(&job))
-        throw readError(path, job.message);
+        throw readError(path, QString::fromUtf8(job.message));
     return { QSize(job.width, job.height), job.components };
 }
 
@@ -314,7 +314,7 @@ QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator)
     job.allocate = allocateImage;
     job.context = &image;
     if (!decompress(&job))
-        throw readError(path, job.message);
+        throw readError(path, QString::fromUtf8(job.message));
     return image;
 }
 

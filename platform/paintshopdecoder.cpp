@@ -1,9 +1,7 @@
 #include "platform/paintshopdecoder.h"
 
 #include "platform/bytereader.h"
-
-#include <QBuffer>
-#include <QImageReader>
+#include "platform/jpegcodec.h"
 
 namespace {
 
@@ -65,7 +63,7 @@ QSize imageSize(Block &block, const QString &path)
     return QSize(*width, *height);
 }
 
-QImage decodeJpeg(ByteReader &data, const QSize &size, const QString &path)
+QImage decodeMergedJpeg(ByteReader &data, const QSize &size, const QString &path)
 {
     // Chunk length, compressed and uncompressed length, image type; then the JPEG stream.
     const auto chunk = data.u32le();
@@ -74,17 +72,9 @@ QImage decodeJpeg(ByteReader &data, const QSize &size, const QString &path)
     const qint64 length = data.remaining();
     const QByteArray jpeg =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data.take(length)), length);
-    QBuffer buffer;
-    buffer.setData(jpeg);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    const QSize stored = reader.size();
-    if (stored != size)
+    if (readJpegHeader(path, jpeg).size != size)
         throw readError(path, QStringLiteral("damaged Paint Shop Pro file"));
-    QImage image = reader.read();
-    if (image.isNull())
-        throw readError(path, reader.errorString());
-    return image;
+    return decodeJpeg(path, jpeg, 1);
 }
 
 } // namespace
@@ -126,7 +116,7 @@ QImage decodePaintShop(const QString &path)
                 sub->data.skip(4 + 4 + 4 + 2 + 2 + 2 + 4); // up to the composite's type
                 type = sub->data.u16le();
             } else if (sub->id == JpegBlock && type == MergedPicture) {
-                return decodeJpeg(sub->data, size, path);
+                return decodeMergedJpeg(sub->data, size, path);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/decoders.h"
 #include "platform/jpegcodec.h"
+#include "platform/readerror.h"
 #include "platform/usererror.h"
 
 #include <QDir>
@@ -14,21 +15,6 @@
 
 namespace {
 
-UserError cannotRead(const QString &path, const QString &reason)
-{
-    return UserError(
-        QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
-UserError tooLarge(const QString &path, QSize size)
-{
-    return cannotRead(path,
-        QStringLiteral("picture too large (%1 x %2 pixels, at most %3 million allowed)")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(MaxPicturePixels / 1'000'000));
-}
-
 PictureFamily registeredFamily(const QString &path)
 {
     const std::optional<PictureFamily> family = familyForPath(path);
@@ -36,9 +22,9 @@ PictureFamily registeredFamily(const QString &path)
         return *family;
     const QString extension = extensionOf(QFileInfo(path).fileName());
     if (extension.size() < 2)
-        throw cannotRead(
+        throw readError(
             path, QStringLiteral("no picture format is known for names without an extension"));
-    throw cannotRead(path,
+    throw readError(path,
         QStringLiteral("no picture format is registered for the extension \"%1\"").arg(extension));
 }
 
@@ -47,21 +33,21 @@ void checkReadableFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw cannotRead(path, QStringLiteral("file not found"));
+        throw readError(path, QStringLiteral("file not found"));
     if (info.isDir())
-        throw cannotRead(path, QStringLiteral("it is a folder, not a file"));
+        throw readError(path, QStringLiteral("it is a folder, not a file"));
     if (info.size() == 0)
-        throw cannotRead(path, QStringLiteral("the file is empty"));
+        throw readError(path, QStringLiteral("the file is empty"));
 }
 
 QByteArray readFile(const QString &path, qint64 maxSize = -1)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw cannotRead(path, file.errorString());
+        throw readError(path, file.errorString());
     QByteArray data = maxSize < 0 ? file.readAll() : file.read(maxSize);
     if (file.error() != QFileDevice::NoError)
-        throw cannotRead(path, file.errorString());
+        throw readError(path, file.errorString());
     return data;
 }
 
@@ -130,11 +116,11 @@ QString qtReason(const QImageReader &reader)
 QImage readChecked(QImageReader &reader, const QString &path)
 {
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels)
-        throw tooLarge(path, size);
+    if (size.isValid())
+        checkPictureSize(path, size.width(), size.height());
     QImage image = reader.read();
     if (image.isNull())
-        throw cannotRead(path, qtReason(reader));
+        throw readError(path, qtReason(reader));
     return image;
 }
 
@@ -226,7 +212,7 @@ Picture Picture::load(const QString &path)
         picture.m_image = decodeOtherFamily(path, family);
     }
     if (picture.m_image.isNull())
-        throw cannotRead(path, QStringLiteral("the picture has no pixels"));
+        throw readError(path, QStringLiteral("the picture has no pixels"));
     picture.m_size = picture.m_image.size();
     return picture;
 }
@@ -262,8 +248,7 @@ QSize readPictureSize(const QString &path)
         openReader(reader, path, qtFormat(family, path));
         const QSize size = reader.size();
         if (size.isValid()) {
-            if (qint64(size.width()) * size.height() > MaxPicturePixels)
-                throw tooLarge(path, size);
+            checkPictureSize(path, size.width(), size.height());
             return size;
         }
         // No size in the header that Qt can give: decoding tells the size or the reason.

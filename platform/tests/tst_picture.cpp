@@ -24,12 +24,16 @@ private slots:
     void loadsQtFamilies_data();
     void loadsQtFamilies();
     void iconTakesLargestOnWhite();
+    void routesOtherFamilies_data();
+    void routesOtherFamilies();
     void jpegDecodesOnlyWhenConverted();
     void refusesOrSurvivesHostileFiles_data();
     void refusesOrSurvivesHostileFiles();
     void encodesBaselineRgb_data();
     void encodesBaselineRgb();
     void qualityIsClampedAndMatters();
+    void refusesToEncode_data();
+    void refusesToEncode();
     void loadsOnManyThreadsAtOnce();
 
 private:
@@ -87,6 +91,47 @@ QByteArray readFile(const QString &path)
 }
 
 // A 6 x 4 bitmap compressed with RLE8 (two runs a row), which Qt's writer never produces.
+// A placeable Windows metafile, 40 x 20 units at 96 an inch, with a red rectangle.
+QByteArray windowsMetafile()
+{
+    QByteArray body;
+    auto word = [&body](int v) { body.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
+    auto record = [&](int function, const QList<int> &params) {
+        word(3 + int(params.size()));
+        word(0);
+        word(function);
+        for (int p : params)
+            word(p);
+    };
+    record(0x02FC, { 0, 0x00ff, 0, 0 }); // solid red brush: style, COLORREF, hatch
+    record(0x012D, { 0 }); // select it
+    record(0x041B, { 20, 20, 0, 0 }); // rectangle: bottom, right, top, left
+    record(0x0000, {});
+    QByteArray standard;
+    std::swap(standard, body);
+    word(1);
+    word(9);
+    word(0x300);
+    const int words = (18 + int(standard.size())) / 2;
+    word(words & 0xffff);
+    word(words >> 16);
+    word(1);
+    word(7);
+    word(0);
+    word(0);
+    const QByteArray header = body;
+    body.clear();
+    word(0xCDD7);
+    word(0x9AC6);
+    for (int v : { 0, 0, 0, 40, 20, 96, 0, 0 })
+        word(v);
+    int checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= uchar(body[2 * i]) | uchar(body[2 * i + 1]) << 8;
+    word(checksum);
+    return body + header + standard;
+}
+
 QByteArray rle8Bitmap()
 {
     QByteArray pixels;
@@ -190,35 +235,51 @@ QString cannotReadPrefix(const QString &path)
 void TestPicture::loadsQtFamilies_data()
 {
     QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QByteArray>("qtFormat"); // how the fixture is written; empty: by gm
-    QTest::addColumn<QByteArray>("bytes"); // or these bytes as they stand
+    // The fixture is written by Qt in this format, or is these bytes as they stand, or is
+    // made by gm with these arguments.
+    QTest::addColumn<QByteArray>("qtFormat");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("gm");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QColor>("left");
     QTest::addColumn<QColor>("right");
 
     const int raster = int(PictureKind::Raster);
-    QTest::newRow("bmp") << "a.bmp" << QByteArray("BMP") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("dib") << "a.dib" << QByteArray("BMP") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("rle") << "a.rle" << QByteArray() << rle8Bitmap() << raster << Red << Blue;
-    QTest::newRow("png") << "a.png" << QByteArray("PNG") << QByteArray() << raster << Red << Blue;
+    QTest::newRow("bmp") << "a.bmp" << QByteArray("BMP") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
+    QTest::newRow("dib") << "a.dib" << QByteArray("BMP") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
+    QTest::newRow("rle") << "a.rle" << QByteArray() << rle8Bitmap() << QStringList() << raster
+                         << Red << Blue;
+    QTest::newRow("png") << "a.png" << QByteArray("PNG") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
     QTest::newRow("extension in capitals")
-        << "A.PNG" << QByteArray("PNG") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("gif") << "a.gif" << QByteArray() << QByteArray() << raster << Red << Blue;
-    QTest::newRow("ppm") << "a.ppm" << QByteArray("PPM") << QByteArray() << raster << Red << Blue;
+        << "A.PNG" << QByteArray("PNG") << QByteArray() << QStringList() << raster << Red << Blue;
+    const QStringList gmConvert { "convert", "%in", "%out" };
+    QTest::newRow("gif") << "a.gif" << QByteArray() << QByteArray() << gmConvert << raster << Red
+                         << Blue;
+    QTest::newRow("ppm") << "a.ppm" << QByteArray("PPM") << QByteArray() << QStringList() << raster
+                         << Red << Blue;
     // The grey and one-bit writers convert first; the loader must give that conversion back.
     const QImage grey = halves(6, 4).convertToFormat(QImage::Format_Grayscale8);
     const QImage mono = halves(6, 4).convertToFormat(QImage::Format_Mono);
-    QTest::newRow("pgm") << "a.pgm" << QByteArray("PGM") << QByteArray() << raster
+    QTest::newRow("pgm") << "a.pgm" << QByteArray("PGM") << QByteArray() << QStringList() << raster
                          << grey.pixelColor(1, 1) << grey.pixelColor(4, 2);
-    QTest::newRow("pbm") << "a.pbm" << QByteArray("PBM") << QByteArray() << raster
+    QTest::newRow("pbm") << "a.pbm" << QByteArray("PBM") << QByteArray() << QStringList() << raster
                          << mono.pixelColor(1, 1) << mono.pixelColor(4, 2);
-    QTest::newRow("tif") << "a.tif" << QByteArray("TIFF") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("tiff") << "a.tiff" << QByteArray("TIFF") << QByteArray() << raster << Red
-                          << Blue;
-    QTest::newRow("fax that is a TIFF")
-        << "a.fax" << QByteArray("TIFF") << QByteArray() << raster << Red << Blue;
-    QTest::newRow("ico") << "a.ico" << QByteArray("ICO") << QByteArray() << int(PictureKind::Icon)
+    QTest::newRow("tif") << "a.tif" << QByteArray("TIFF") << QByteArray() << QStringList() << raster
                          << Red << Blue;
+    QTest::newRow("tiff") << "a.tiff" << QByteArray("TIFF") << QByteArray() << QStringList()
+                          << raster << Red << Blue;
+    QTest::newRow("fax that is a TIFF")
+        << "a.fax" << QByteArray("TIFF") << QByteArray() << QStringList() << raster << Red << Blue;
+    // gm's two-colour reduction keeps the lighter red as white.
+    QTest::newRow("fax that is a Group 3 TIFF")
+        << "g3.fax" << QByteArray() << QByteArray()
+        << QStringList { "convert", "%in", "-monochrome", "-compress", "Group3", "TIFF:%out" }
+        << raster << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("ico") << "a.ico" << QByteArray("ICO") << QByteArray() << QStringList()
+                         << int(PictureKind::Icon) << Red << Blue;
 }
 
 void TestPicture::loadsQtFamilies()
@@ -226,6 +287,7 @@ void TestPicture::loadsQtFamilies()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, qtFormat);
     QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, gm);
     QFETCH(int, kind);
     QFETCH(QColor, left);
     QFETCH(QColor, right);
@@ -237,12 +299,14 @@ void TestPicture::loadsQtFamilies()
     } else if (!qtFormat.isEmpty()) {
         QVERIFY(writeFile(path, saved(source, qtFormat.constData())));
     } else {
-        const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
-        if (gm.isEmpty())
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("gm"));
+        if (program.isEmpty())
             QSKIP("GraphicsMagick's gm is not installed");
         const QString png = m_dir.filePath(fileName + QStringLiteral(".png"));
         QVERIFY(source.save(png));
-        QCOMPARE(QProcess::execute(gm, { QStringLiteral("convert"), png, path }), 0);
+        for (QString &argument : gm)
+            argument.replace(QLatin1String("%in"), png).replace(QLatin1String("%out"), path);
+        QCOMPARE(QProcess::execute(program, gm), 0);
     }
 
     const Picture picture = Picture::load(path);
@@ -278,6 +342,61 @@ void TestPicture::iconTakesLargestOnWhite()
     QCOMPARE(image.format(), QImage::Format_RGB888);
     QCOMPARE(image.pixelColor(4, 4), QColor(Qt::white));
     QCOMPARE(image.pixelColor(24, 4), Blue);
+}
+
+void TestPicture::routesOtherFamilies_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes"); // the fixture, or empty: made by gm with these
+    QTest::addColumn<QStringList>("gm");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("size"); // invalid: whatever the decoder makes of it
+
+    QTest::newRow("targa") << "a.tga" << QByteArray()
+                           << QStringList { "convert", "%in", "TGA:%out" }
+                           << int(PictureKind::Raster) << QSize(6, 4);
+    QTest::newRow("fax without TIFF header")
+        << "raw.fax" << QByteArray() << QStringList { "convert", "%in", "-monochrome", "FAX:%out" }
+        << int(PictureKind::Raster) << QSize();
+    QTest::newRow("windows metafile") << "a.wmf" << windowsMetafile() << QStringList()
+                                      << int(PictureKind::Metafile) << QSize(40, 20);
+}
+
+void TestPicture::routesOtherFamilies()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, gm);
+    QFETCH(int, kind);
+    QFETCH(QSize, size);
+
+    const QString path = m_dir.filePath(fileName);
+    if (!bytes.isEmpty()) {
+        QVERIFY(writeFile(path, bytes));
+    } else {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("gm"));
+        if (program.isEmpty())
+            QSKIP("GraphicsMagick's gm is not installed");
+        const QString png = m_dir.filePath(fileName + QStringLiteral(".png"));
+        QVERIFY(halves(6, 4).save(png));
+        for (QString &argument : gm)
+            argument.replace(QLatin1String("%in"), png).replace(QLatin1String("%out"), path);
+        QCOMPARE(QProcess::execute(program, gm), 0);
+    }
+
+    const Picture picture = Picture::load(path);
+    QCOMPARE(int(picture.kind()), kind);
+    const QSize loaded(picture.width(), picture.height());
+    if (size.isValid())
+        QCOMPARE(loaded, size);
+    QVERIFY(!loaded.isEmpty());
+    QCOMPARE(readPictureSize(path), loaded);
+    const QImage image = picture.toImage();
+    QCOMPARE(image.size(), loaded);
+    if (picture.kind() == PictureKind::Metafile) {
+        QCOMPARE(image.format(), QImage::Format_RGB888);
+        QCOMPARE(image.pixelColor(5, 10), Red);
+    }
 }
 
 void TestPicture::jpegDecodesOnlyWhenConverted()
@@ -346,6 +465,13 @@ void TestPicture::refusesOrSurvivesHostileFiles_data()
     QTest::newRow("progressive jpeg cut in half")
         << "half progressive.jpg" << true << progressive.left(progressive.size() / 2) << ""
         << QSize(160, 120);
+    // Metadata beyond the first part of the file that the size reader looks at.
+    QByteArray metadata = jpeg.left(2);
+    for (int i = 0; i < 5; ++i)
+        metadata += QByteArray("\xff\xe1\xfd\xe8", 4) + QByteArray(65000 - 2, 'm');
+    metadata += jpeg.mid(2);
+    QTest::newRow("jpeg with 325 KB of metadata")
+        << "metadata.jpg" << true << metadata << "" << QSize(160, 120);
     QTest::newRow("jpeg with scrambled data")
         << "scrambled.jpg" << true << scrambled << "" << QSize(160, 120);
     QTest::newRow("png cut in half")
@@ -455,7 +581,30 @@ void TestPicture::qualityIsClampedAndMatters()
     QCOMPARE(encodeJpeg(noise, 0), encodeJpeg(noise, 1));
     QCOMPARE(encodeJpeg(noise, -5), encodeJpeg(noise, 1));
     QCOMPARE(encodeJpeg(noise, 250), high);
-    QVERIFY_THROWS_EXCEPTION(UserError, encodeJpeg(QImage(), 90));
+}
+
+void TestPicture::refusesToEncode_data()
+{
+    QTest::addColumn<QImage>("source");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("empty picture") << QImage() << "empty";
+    QTest::newRow("wider than JPEG can hold") << QImage(70000, 2, QImage::Format_RGB888) << "65500";
+}
+
+void TestPicture::refusesToEncode()
+{
+    QFETCH(QImage, source);
+    QFETCH(QString, reason);
+
+    try {
+        encodeJpeg(source, 90);
+        QFAIL("encoded a picture that JPEG cannot hold");
+    } catch (const UserError &error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("Cannot write JPEG data: ")),
+            qPrintable(error.text()));
+        QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+    }
 }
 
 void TestPicture::loadsOnManyThreadsAtOnce()

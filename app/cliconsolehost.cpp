@@ -1,0 +1,105 @@
+#include "app/cliconsolehost.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+// The first Ctrl+C acts as STOP; a second one ends the program as usual.
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+constexpr int BarCells = 30;
+constexpr int NameChars = 36;
+
+} // namespace
+
+ConsoleHost::ConsoleHost(const RunInputs &inputs, const CellOptions &cellOptions,
+    const QString &folderText, bool progressBar)
+    : m_inputs(inputs)
+    , m_cellOptions(cellOptions)
+    , m_folderText(folderText)
+    , m_progressBar(progressBar)
+    , m_err(stderr)
+{
+    interrupted = 0;
+    std::signal(SIGINT, onInterrupt);
+}
+
+ConsoleHost::~ConsoleHost()
+{
+    endProgress();
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void ConsoleHost::showMessage(const QString &text)
+{
+    m_messages.append(text);
+    endProgress();
+    m_err << text << '\n';
+    m_err.flush();
+    if (m_progressBar && m_started)
+        drawProgress();
+}
+
+void ConsoleHost::stepProgress()
+{
+    setProgressPosition(m_position - 1);
+}
+
+bool ConsoleHost::abortRequested() const
+{
+    return m_abortRequested || interrupted != 0;
+}
+
+void ConsoleHost::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    if (caption == QLatin1String("STOP"))
+        m_started = true;
+}
+
+void ConsoleHost::setAbortRequested(bool requested)
+{
+    m_abortRequested = requested;
+    if (!requested)
+        interrupted = 0;
+}
+
+void ConsoleHost::setProgressPosition(int position)
+{
+    m_position = std::clamp(position, 0, m_maximum);
+    if (m_progressBar)
+        drawProgress();
+}
+
+void ConsoleHost::endProgress()
+{
+    if (!m_progressDrawn)
+        return;
+    m_err << "\r\033[K";
+    m_err.flush();
+    m_progressDrawn = false;
+}
+
+void ConsoleHost::drawProgress()
+{
+    const int done = m_maximum - m_position;
+    const int filled = m_maximum > 0 ? done * BarCells / m_maximum : BarCells;
+    QString name = QFileInfo(m_status).fileName();
+    if (name.size() > NameChars)
+        name = name.left(NameChars - 3) + QStringLiteral("...");
+    m_err << "\r\033[K[" << QString(filled, QLatin1Char('#'))
+          << QString(BarCells - filled, QLatin1Char('.')) << "] " << done << '/' << m_maximum << ' '
+          << name;
+    m_err.flush();
+    m_progressDrawn = true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/indexrun.h"
+
+#include <QImage>
+#include <QTextStream>
+
+// The GO button's host on a terminal: messages the window would show in a box become lines on
+// standard error and the build goes on; the progress bar is drawn there only on a terminal,
+// and Ctrl+C acts as STOP.
+class ConsoleHost : public IndexRunHost
+{
+public:
+    ConsoleHost(const RunInputs &inputs, const CellOptions &cellOptions, const QString &folderText,
+        bool progressBar);
+    ~ConsoleHost() override;
+
+    void showMessage(const QString &text) override;
+    void setStatus(const QString &text) override { m_status = text; }
+    void stepProgress() override;
+    void processEvents() override { }
+    bool abortRequested() const override;
+    CellOptions cellOptions() const override { return m_cellOptions; }
+    int fileCount() const override { return int(m_inputs.files.size()); }
+    QString footerFolder() const override { return m_folderText; }
+    int footerSides() const override { return m_inputs.sheet.sides; }
+    void sheetFinished(const QImage &sheet) override { m_sheet = sheet; }
+
+    RunInputs runInputs() const override { return m_inputs; }
+    QString caption() const override { return m_caption; }
+    void setCaption(const QString &caption) override;
+    void setAbortRequested(bool requested) override;
+    void setProgressMaximum(int maximum) override { m_maximum = maximum; }
+    void setProgressPosition(int position) override;
+
+    bool started() const { return m_started; } // GO's checks passed
+    const QImage &sheet() const { return m_sheet; } // null unless the build finished
+    const QStringList &messages() const { return m_messages; } // in the order shown
+    void endProgress(); // leaves the terminal line clean for what follows
+
+private:
+    void drawProgress();
+
+    const RunInputs m_inputs;
+    const CellOptions m_cellOptions;
+    const QString m_folderText;
+    const bool m_progressBar;
+    QString m_caption = QStringLiteral("GO");
+    bool m_started = false;
+    bool m_abortRequested = false;
+    bool m_progressDrawn = false;
+    int m_maximum = 0;
+    int m_position = 0; // counts down from the maximum, as the window's bar does
+    QString m_status;
+    QStringList m_messages;
+    QImage m_sheet;
+    QTextStream m_err;
+};

@@ -1,0 +1,237 @@
+#include "app/clioptions.h"
+
+#include <QColor>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+// Ranges of the window's number boxes, so a command line describes a sheet the window could make.
+struct Range
+{
+    int min;
+    int max;
+};
+constexpr Range WidthRange { 100, 5000 };
+constexpr Range ColsRange { 1, 25 };
+constexpr Range SpaceRange { 1, 20 };
+constexpr Range SidesRange { 1, 500 };
+constexpr Range QualityRange { 10, 100 };
+constexpr Range ResizeRange { 100, 2000 };
+constexpr Range PopupRange { 100, 2000 };
+constexpr Range HeaderSizeRange { 4, 500 }; // the font dialog has no box; this keeps B sane
+
+const QString DefaultFontFamily = QStringLiteral("Lucida Sans");
+constexpr int HeaderFontPixels = 24;
+constexpr int WindowFontPixels = 13;
+
+QString dashed(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+struct ParserSetup
+{
+    QCommandLineParser parser;
+    ParserSetup()
+    {
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+        parser.setApplicationDescription(
+            QStringLiteral("Makes an index sheet: every PICTURE as a numbered thumbnail in a grid, "
+                           "saved as one JPEG file."));
+        const auto value = [this](
+                               const QString &name, const QString &help, const QString &valueName) {
+            parser.addOption(QCommandLineOption(QStringList { name }, help, valueName));
+        };
+        const auto flag = [this](const QStringList &names, const QString &help) {
+            parser.addOption(QCommandLineOption(names, help));
+        };
+        value(QStringLiteral("o"), QStringLiteral("The sheet's JPEG file (required)."),
+            QStringLiteral("SHEET.jpg"));
+        value(QStringLiteral("width"), QStringLiteral("Sheet width, 100 to 5000 (1500)."),
+            QStringLiteral("N"));
+        value(QStringLiteral("cols"), QStringLiteral("Columns, 1 to 25 (8)."), QStringLiteral("N"));
+        value(QStringLiteral("space"), QStringLiteral("Spacing between thumbnails, 1 to 20 (10)."),
+            QStringLiteral("N"));
+        value(QStringLiteral("sides"), QStringLiteral("Side borders, 1 to 500 (200)."),
+            QStringLiteral("N"));
+        value(QStringLiteral("header"), QStringLiteral("Header line above the thumbnails."),
+            QStringLiteral("TEXT"));
+        value(QStringLiteral("header-font"),
+            QStringLiteral("Header font family (\"Lucida Sans\")."), QStringLiteral("FAMILY"));
+        value(QStringLiteral("header-size"),
+            QStringLiteral("Header font height in pixels, 4 to 500 (24)."), QStringLiteral("PX"));
+        value(QStringLiteral("background"), QStringLiteral("Background colour (#FFFFFF)."),
+            QStringLiteral("#RRGGBB"));
+        value(QStringLiteral("background-image"),
+            QStringLiteral("Picture tiled as the background instead of the colour."),
+            QStringLiteral("FILE"));
+        value(QStringLiteral("quality"),
+            QStringLiteral("JPEG quality of the sheet, 10 to 100 (60)."), QStringLiteral("N"));
+        flag({ QStringLiteral("no-numbers") }, QStringLiteral("Do not number the thumbnails."));
+        value(QStringLiteral("default-image"),
+            QStringLiteral("Picture shown in place of any that cannot be loaded; without it, "
+                           "such a cell stays empty."),
+            QStringLiteral("FILE"));
+        value(QStringLiteral("copy-to"),
+            QStringLiteral("Also write a JPEG copy of every picture into this existing folder."),
+            QStringLiteral("DIR"));
+        value(QStringLiteral("resize"),
+            QStringLiteral(
+                "Reduce the copies to this longest side, 100 to 2000 (needs --copy-to)."),
+            QStringLiteral("N"));
+        value(QStringLiteral("popup"),
+            QStringLiteral("Fixed pop-up size, each side 100 to 2000, instead of each picture's "
+                           "own size."),
+            QStringLiteral("WxH"));
+        value(QStringLiteral("folder-text"), QStringLiteral("The folder named in the footer."),
+            QStringLiteral("TEXT"));
+        value(QStringLiteral("map-json"),
+            QStringLiteral("Write every thumbnail's place and link as a JSON array."),
+            QStringLiteral("FILE"));
+        flag({ QStringLiteral("quiet"), QStringLiteral("q") },
+            QStringLiteral("No progress and no summary; errors are still shown."));
+        flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));
+        flag({ QStringLiteral("version") }, QStringLiteral("Show the version."));
+        parser.addPositionalArgument(QStringLiteral("PICTURE"),
+            QStringLiteral("Picture files, shown in the order given."),
+            QStringLiteral("PICTURE..."));
+    }
+};
+
+int wholeNumber(const QCommandLineParser &parser, const QString &name, Range range, int fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    const QString text = parser.value(name);
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < range.min || value > range.max)
+        throw CliUsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+                                .arg(dashed(name))
+                                .arg(range.min)
+                                .arg(range.max)
+                                .arg(text));
+    return value;
+}
+
+QString nonEmpty(const QCommandLineParser &parser, const QString &name)
+{
+    const QString text = parser.value(name);
+    if (parser.isSet(name) && text.isEmpty())
+        throw CliUsageError(QStringLiteral("%1 needs a value").arg(dashed(name)));
+    return text;
+}
+
+QColor colour(const QCommandLineParser &parser, const QString &name, const QColor &fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    const QString text = parser.value(name).trimmed();
+    QColor colour(text);
+    // QColor also takes #AARRGGBB and such; the sheet has no transparency.
+    if (!colour.isValid() || colour.alpha() != 255)
+        throw CliUsageError(
+            QStringLiteral("%1 takes a colour as #RRGGBB, not \"%2\"").arg(dashed(name), text));
+    return colour;
+}
+
+} // namespace
+
+CliOptions defaultCliOptions()
+{
+    CliOptions options;
+    options.sheet.headerFont.setFamily(DefaultFontFamily);
+    options.sheet.headerFont.setPixelSize(HeaderFontPixels);
+    options.sheet.windowFont.setFamily(DefaultFontFamily);
+    options.sheet.windowFont.setPixelSize(WindowFontPixels);
+    return options;
+}
+
+CliOptions parseCliOptions(const QStringList &arguments)
+{
+    ParserSetup setup;
+    QCommandLineParser &parser = setup.parser;
+    // QCommandLineParser skips the first entry as the program name.
+    if (!parser.parse(QStringList { QStringLiteral("vistrel-cli") } + arguments)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            throw CliUsageError(QStringLiteral("unknown option %1")
+                                    .arg(dashed(parser.unknownOptionNames().first())));
+        throw CliUsageError(parser.errorText());
+    }
+
+    CliOptions options = defaultCliOptions();
+    options.help = parser.isSet(QStringLiteral("help"));
+    options.version = parser.isSet(QStringLiteral("version"));
+    if (options.help || options.version)
+        return options;
+
+    SheetOptions &sheet = options.sheet;
+    sheet.width = wholeNumber(parser, QStringLiteral("width"), WidthRange, sheet.width);
+    sheet.columns = wholeNumber(parser, QStringLiteral("cols"), ColsRange, sheet.columns);
+    sheet.space = wholeNumber(parser, QStringLiteral("space"), SpaceRange, sheet.space);
+    sheet.sides = wholeNumber(parser, QStringLiteral("sides"), SidesRange, sheet.sides);
+    sheet.header = parser.value(QStringLiteral("header"));
+    if (parser.isSet(QStringLiteral("header-font")))
+        sheet.headerFont.setFamily(nonEmpty(parser, QStringLiteral("header-font")));
+    sheet.headerFont.setPixelSize(wholeNumber(
+        parser, QStringLiteral("header-size"), HeaderSizeRange, sheet.headerFont.pixelSize()));
+    sheet.backColor = colour(parser, QStringLiteral("background"), sheet.backColor);
+    sheet.backPic = nonEmpty(parser, QStringLiteral("background-image"));
+    sheet.useBack = !sheet.backPic.isEmpty();
+
+    CellOptions &cell = options.cell;
+    cell.addNumbers = !parser.isSet(QStringLiteral("no-numbers"));
+    cell.saveFolder = nonEmpty(parser, QStringLiteral("copy-to"));
+    cell.copyFiles = !cell.saveFolder.isEmpty();
+    // The folder picker supplies a trailing separator and copies are named folder + file name.
+    if (cell.copyFiles && !cell.saveFolder.endsWith(QLatin1Char('/')))
+        cell.saveFolder += QLatin1Char('/');
+    if (parser.isSet(QStringLiteral("resize"))) {
+        if (!cell.copyFiles)
+            throw CliUsageError(QStringLiteral("--resize needs --copy-to"));
+        cell.doResize = true;
+        cell.imageSize = wholeNumber(parser, QStringLiteral("resize"), ResizeRange, 0);
+    }
+    if (parser.isSet(QStringLiteral("popup"))) {
+        const QString text = parser.value(QStringLiteral("popup"));
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(\\d{1,9})[xX](\\d{1,9})\\s*$"));
+        const auto match = pattern.match(text);
+        const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
+        const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
+        if (w < PopupRange.min || w > PopupRange.max || h < PopupRange.min || h > PopupRange.max)
+            throw CliUsageError(
+                QStringLiteral("--popup takes WIDTHxHEIGHT, each from %1 to %2, not \"%3\"")
+                    .arg(PopupRange.min)
+                    .arg(PopupRange.max)
+                    .arg(text));
+        cell.autoDisplay = false;
+        cell.popWidth = w;
+        cell.popHeight = h;
+    }
+
+    options.output = nonEmpty(parser, QStringLiteral("o"));
+    if (options.output.isEmpty())
+        throw CliUsageError(QStringLiteral("-o SHEET.jpg is required"));
+    options.quality = wholeNumber(parser, QStringLiteral("quality"), QualityRange, options.quality);
+    options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
+    options.folderText = parser.value(QStringLiteral("folder-text"));
+    options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
+    options.quiet = parser.isSet(QStringLiteral("quiet"));
+    options.pictures = parser.positionalArguments();
+    if (options.pictures.isEmpty())
+        throw CliUsageError(QStringLiteral("no PICTURE given"));
+    return options;
+}
+
+QString cliHelpText()
+{
+    ParserSetup setup;
+    QString text = setup.parser.helpText();
+    // The parser names the program as it was invoked, path and all.
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    text.replace(
+        0, firstLineEnd, QStringLiteral("Usage: vistrel-cli [options] -o SHEET.jpg PICTURE..."));
+    return text;
+}

@@ -1,0 +1,216 @@
+#include "app/clirun.h"
+
+#include "app/cliconsolehost.h"
+#include "app/clioptions.h"
+#include "platform/picture.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+// Stands in for a missing --default-image: at least three characters, as GO requires, and no
+// extension, so no decoder claims it and a picture that cannot be loaded leaves its cell empty.
+const QString NoDefaultImage = QStringLiteral("(none)");
+
+// Replaced atomically, so a failed write leaves an earlier file as it was.
+void writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw UserError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QByteArray mapRecsJson(const TMapRecs &mapRecs)
+{
+    QJsonArray array;
+    for (const TMapRec &rec : mapRecs)
+        array.append(QJsonObject {
+            { QStringLiteral("left"), rec.Left },
+            { QStringLiteral("top"), rec.Top },
+            { QStringLiteral("width"), rec.Width },
+            { QStringLiteral("height"), rec.Height },
+            { QStringLiteral("file"), rec.FileName },
+            { QStringLiteral("popWidth"), rec.PopWidth },
+            { QStringLiteral("popHeight"), rec.PopHeight },
+        });
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath(); // empty when the file does not exist
+}
+
+// Ends a run whose reason is already on standard error.
+struct AlreadyReported
+{
+};
+
+// The steps of one run, in order; each throws UserError to end the run.
+class CliRun
+{
+public:
+    CliRun(const CliOptions &options, bool progressBar)
+        : m_options(options)
+        , m_progressBar(progressBar && !options.quiet)
+    {
+    }
+
+    int run()
+    {
+        collectFiles();
+        refuseOverwritingPictures();
+        build();
+        saveSheet();
+        writeMapJson();
+        report();
+        return ExitWritten;
+    }
+
+private:
+    void collectFiles() { m_files = m_options.pictures; }
+
+    // Nothing the user listed may be replaced by what this run writes.
+    void refuseOverwritingPictures() const
+    {
+        QSet<QString> listed;
+        for (const QString &file : m_files) {
+            const QString path = canonical(file);
+            if (!path.isEmpty())
+                listed.insert(path);
+        }
+        const auto refuse = [&](const QString &target, const QString &option) {
+            const QString path = canonical(target);
+            if (!path.isEmpty() && listed.contains(path))
+                throw CliUsageError(
+                    QStringLiteral("%1 would replace the listed picture %2").arg(option, target));
+        };
+        refuse(m_options.output, QStringLiteral("-o"));
+        if (!m_options.mapJson.isEmpty())
+            refuse(m_options.mapJson, QStringLiteral("--map-json"));
+        if (m_options.cell.copyFiles)
+            for (const QString &file : m_files)
+                refuse(m_options.cell.saveFolder + QFileInfo(file).fileName(),
+                    QStringLiteral("--copy-to"));
+    }
+
+    // Presses GO once, with its checks, and waits for the build to end.
+    void build()
+    {
+        RunInputs inputs;
+        inputs.files = m_files;
+        inputs.defaultPic =
+            m_options.defaultImage.isEmpty() ? NoDefaultImage : m_options.defaultImage;
+        inputs.copyFiles = m_options.cell.copyFiles;
+        inputs.saveFolder = m_options.cell.saveFolder;
+        inputs.sheet = m_options.sheet;
+        ConsoleHost host(inputs, m_options.cell, m_options.folderText, m_progressBar);
+        QString defaultImagePath;
+        IndexRun run(host, m_mapRecs, defaultImagePath);
+        try {
+            run.GoBtnClick();
+        } catch (const UserError &e) {
+            host.endProgress();
+            // Without a default image, a picture that cannot be loaded has no size for its
+            // pop-up, which ends the build.
+            const bool loadProblem =
+                std::any_of(host.messages().begin(), host.messages().end(), [](const QString &m) {
+                    return m.startsWith(QLatin1String("File loading problem"));
+                });
+            if (loadProblem && m_options.defaultImage.isEmpty() && m_options.cell.autoDisplay)
+                throw UserError(e.text()
+                    + QStringLiteral("\nGive --default-image or --popup to build past pictures "
+                                     "that cannot be loaded."));
+            throw;
+        } catch (...) {
+            host.endProgress();
+            throw;
+        }
+        host.endProgress();
+        if (!host.started()) // refused: the check's message is out
+            throw AlreadyReported();
+        if (host.sheet().isNull()) {
+            const QString aborted = QStringLiteral("Operation aborted");
+            // A stop seen only in the last row ends the build without the message.
+            if (!host.messages().contains(aborted))
+                throw UserError(aborted);
+            throw AlreadyReported();
+        }
+        m_sheet = host.sheet();
+    }
+
+    void saveSheet() const
+    {
+        writeFileAtomically(m_options.output, encodeJpeg(m_sheet, m_options.quality));
+    }
+
+    void writeMapJson() const
+    {
+        if (!m_options.mapJson.isEmpty())
+            writeFileAtomically(m_options.mapJson, mapRecsJson(m_mapRecs));
+    }
+
+    void report() const
+    {
+        if (m_options.quiet)
+            return;
+        QTextStream(stdout) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4 pictures)\n")
+                                   .arg(QDir::toNativeSeparators(m_options.output))
+                                   .arg(m_sheet.width())
+                                   .arg(m_sheet.height())
+                                   .arg(m_files.size());
+    }
+
+    const CliOptions &m_options;
+    bool m_progressBar;
+    QStringList m_files;
+    TMapRecs m_mapRecs;
+    QImage m_sheet;
+};
+
+} // namespace
+
+int runCli(const QStringList &arguments, bool stderrIsTerminal)
+{
+    QTextStream err(stderr);
+    CliOptions options;
+    try {
+        options = parseCliOptions(arguments);
+    } catch (const CliUsageError &e) {
+        err << "vistrel-cli: " << e.text() << " (see --help)\n";
+        return ExitUsage;
+    }
+    if (options.help) {
+        QTextStream(stdout) << cliHelpText();
+        return ExitWritten;
+    }
+    if (options.version) {
+        QTextStream(stdout) << "vistrel-cli " << VISTREL_VERSION_STRING << '\n';
+        return ExitWritten;
+    }
+
+    try {
+        return CliRun(options, stderrIsTerminal).run();
+    } catch (const CliUsageError &e) {
+        err << "vistrel-cli: " << e.text() << '\n';
+        return ExitUsage;
+    } catch (const UserError &e) {
+        err << e.text() << '\n';
+        return ExitFailed;
+    } catch (const AlreadyReported &) {
+        return ExitFailed;
+    } catch (const std::exception &e) {
+        err << QString::fromLocal8Bit(e.what()) << '\n';
+        return ExitFailed;
+    }
+}

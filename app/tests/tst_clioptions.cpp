@@ -1,0 +1,202 @@
+#include "app/clioptions.h"
+
+#include <QTest>
+
+class TestCliOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accepted_data();
+    void accepted();
+    void usageError_data();
+    void usageError();
+};
+
+namespace {
+
+const QStringList Required { QStringLiteral("-o"), QStringLiteral("sheet.jpg"),
+    QStringLiteral("a.jpg") };
+
+QVariant field(const CliOptions &o, const QString &name)
+{
+    const QMap<QString, QVariant> fields {
+        { "width", o.sheet.width },
+        { "cols", o.sheet.columns },
+        { "space", o.sheet.space },
+        { "sides", o.sheet.sides },
+        { "header", o.sheet.header },
+        { "headerFamily", o.sheet.headerFont.family() },
+        { "headerPixels", o.sheet.headerFont.pixelSize() },
+        { "windowFamily", o.sheet.windowFont.family() },
+        { "windowPixels", o.sheet.windowFont.pixelSize() },
+        { "background", o.sheet.backColor.name() },
+        { "useBack", o.sheet.useBack },
+        { "backPic", o.sheet.backPic },
+        { "quality", o.quality },
+        { "numbers", o.cell.addNumbers },
+        { "copyFiles", o.cell.copyFiles },
+        { "saveFolder", o.cell.saveFolder },
+        { "doResize", o.cell.doResize },
+        { "imageSize", o.cell.imageSize },
+        { "autoDisplay", o.cell.autoDisplay },
+        { "popup", QStringLiteral("%1x%2").arg(o.cell.popWidth).arg(o.cell.popHeight) },
+        { "defaultImage", o.defaultImage },
+        { "folderText", o.folderText },
+        { "mapJson", o.mapJson },
+        { "quiet", o.quiet },
+        { "output", o.output },
+        { "pictures", o.pictures.join(QLatin1Char('|')) },
+    };
+    Q_ASSERT(fields.contains(name));
+    return fields.value(name);
+}
+
+} // namespace
+
+void TestCliOptions::accepted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("expected");
+
+    const QStringList none;
+    QTest::newRow("default width") << none << "width" << QVariant(1500);
+    QTest::newRow("default cols") << none << "cols" << QVariant(8);
+    QTest::newRow("default space") << none << "space" << QVariant(10);
+    QTest::newRow("default sides") << none << "sides" << QVariant(200);
+    QTest::newRow("default quality") << none << "quality" << QVariant(60);
+    QTest::newRow("default header font") << none << "headerFamily" << QVariant("Lucida Sans");
+    QTest::newRow("default header size") << none << "headerPixels" << QVariant(24);
+    QTest::newRow("window font") << none << "windowFamily" << QVariant("Lucida Sans");
+    QTest::newRow("window font size") << none << "windowPixels" << QVariant(13);
+    QTest::newRow("default background") << none << "background" << QVariant("#ffffff");
+    QTest::newRow("numbers by default") << none << "numbers" << QVariant(true);
+    QTest::newRow("own pop-up size by default") << none << "autoDisplay" << QVariant(true);
+    QTest::newRow("no copies by default") << none << "copyFiles" << QVariant(false);
+    QTest::newRow("no default image") << none << "defaultImage" << QVariant(QString());
+
+    QTest::newRow("width at minimum")
+        << QStringList { "--width", "100" } << "width" << QVariant(100);
+    QTest::newRow("width at maximum, = form")
+        << QStringList { "--width=5000" } << "width" << QVariant(5000);
+    QTest::newRow("last value wins")
+        << QStringList { "--width", "300", "--width", "400" } << "width" << QVariant(400);
+    QTest::newRow("cols at maximum") << QStringList { "--cols", "25" } << "cols" << QVariant(25);
+    QTest::newRow("space at minimum") << QStringList { "--space", "1" } << "space" << QVariant(1);
+    QTest::newRow("sides at maximum")
+        << QStringList { "--sides", "500" } << "sides" << QVariant(500);
+    QTest::newRow("quality at minimum")
+        << QStringList { "--quality", "10" } << "quality" << QVariant(10);
+    QTest::newRow("header of spaces kept")
+        << QStringList { "--header", "   " } << "header" << QVariant("   ");
+    QTest::newRow("header font") << QStringList { "--header-font", "DejaVu Serif" }
+                                 << "headerFamily" << QVariant("DejaVu Serif");
+    QTest::newRow("header size") << QStringList { "--header-size", "40" } << "headerPixels"
+                                 << QVariant(40);
+    QTest::newRow("background colour")
+        << QStringList { "--background", "#1A2b3C" } << "background" << QVariant("#1a2b3c");
+    QTest::newRow("background image turns tiling on")
+        << QStringList { "--background-image", "tile.png" } << "useBack" << QVariant(true);
+    QTest::newRow("no numbers") << QStringList { "--no-numbers" } << "numbers" << QVariant(false);
+    QTest::newRow("default image")
+        << QStringList { "--default-image", "d.png" } << "defaultImage" << QVariant("d.png");
+    QTest::newRow("copy-to turns copies on")
+        << QStringList { "--copy-to", "/tmp/out" } << "copyFiles" << QVariant(true);
+    QTest::newRow("copy-to folder gets its separator")
+        << QStringList { "--copy-to", "/tmp/out" } << "saveFolder" << QVariant("/tmp/out/");
+    QTest::newRow("copy-to folder keeps its separator")
+        << QStringList { "--copy-to", "out/" } << "saveFolder" << QVariant("out/");
+    QTest::newRow("copies keep their size without resize")
+        << QStringList { "--copy-to", "out" } << "doResize" << QVariant(false);
+    QTest::newRow("resize at maximum")
+        << QStringList { "--copy-to", "out", "--resize", "2000" } << "imageSize" << QVariant(2000);
+    QTest::newRow("resize turns reduction on")
+        << QStringList { "--copy-to", "out", "--resize", "100" } << "doResize" << QVariant(true);
+    QTest::newRow("popup at both limits")
+        << QStringList { "--popup", "100x2000" } << "popup" << QVariant("100x2000");
+    QTest::newRow("popup turns own size off")
+        << QStringList { "--popup", "640X480" } << "autoDisplay" << QVariant(false);
+    QTest::newRow("folder text") << QStringList { "--folder-text", "/photos/2024" } << "folderText"
+                                 << QVariant("/photos/2024");
+    QTest::newRow("map json") << QStringList { "--map-json", "m.json" } << "mapJson"
+                              << QVariant("m.json");
+    QTest::newRow("quiet, short") << QStringList { "-q" } << "quiet" << QVariant(true);
+    QTest::newRow("output attached to -o")
+        << QStringList { "-oother.jpg" } << "output" << QVariant("other.jpg");
+    QTest::newRow("pictures in the order given")
+        << QStringList { "z.jpg", "b.png" } << "pictures" << QVariant("a.jpg|z.jpg|b.png");
+    QTest::newRow("-- ends the options")
+        << QStringList { "--", "-x.jpg" } << "pictures" << QVariant("a.jpg|-x.jpg");
+}
+
+void TestCliOptions::accepted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, field);
+    QFETCH(QVariant, expected);
+
+    // The required part first, so a row's own "--" or pictures come after it.
+    const CliOptions options = parseCliOptions(Required + arguments);
+    QCOMPARE(::field(options, field), expected);
+}
+
+void TestCliOptions::usageError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named"); // the message must name this
+
+    const auto row = [](const char *name, const QStringList &extra, const char *named) {
+        QTest::newRow(name) << (QStringList { "-o", "sheet.jpg" } + extra + QStringList { "a.jpg" })
+                            << QString::fromLatin1(named);
+    };
+    row("width below range", { "--width", "99" }, "--width");
+    row("width above range", { "--width", "5001" }, "--width");
+    row("width not a number", { "--width", "wide" }, "--width");
+    row("width with a fraction", { "--width", "1500.5" }, "--width");
+    row("width negative", { "--width", "-200" }, "--width");
+    row("cols zero", { "--cols", "0" }, "--cols");
+    row("cols above range", { "--cols", "26" }, "--cols");
+    row("space zero", { "--space", "0" }, "--space");
+    row("space above range", { "--space", "21" }, "--space");
+    row("sides zero", { "--sides", "0" }, "--sides");
+    row("sides above range", { "--sides", "501" }, "--sides");
+    row("quality below range", { "--quality", "9" }, "--quality");
+    row("quality above range", { "--quality", "101" }, "--quality");
+    row("header size below range", { "--header-size", "3" }, "--header-size");
+    row("header size above range", { "--header-size", "501" }, "--header-size");
+    row("resize below range", { "--copy-to", "out", "--resize", "99" }, "--resize");
+    row("resize above range", { "--copy-to", "out", "--resize", "2001" }, "--resize");
+    row("resize without copy-to", { "--resize", "800" }, "--resize");
+    row("popup width below range", { "--popup", "99x500" }, "--popup");
+    row("popup height above range", { "--popup", "500x2001" }, "--popup");
+    row("popup with one side", { "--popup", "800" }, "--popup");
+    row("popup with a huge side", { "--popup", "99999999999x500" }, "--popup");
+    row("background short", { "--background", "#12345" }, "--background");
+    row("background with alpha", { "--background", "#80FFFFFF" }, "--background");
+    row("background unknown name", { "--background", "sunset" }, "--background");
+    row("empty copy-to", { "--copy-to", "" }, "--copy-to");
+    row("unknown long option", { "--colour", "red" }, "--colour");
+    row("unknown short option", { "-x" }, "-x");
+    QTest::newRow("value missing at the end")
+        << QStringList { "-o", "sheet.jpg", "a.jpg", "--width" } << "--width";
+    QTest::newRow("no output") << QStringList { "a.jpg" } << "-o";
+    QTest::newRow("no picture") << QStringList { "-o", "sheet.jpg" } << "PICTURE";
+}
+
+void TestCliOptions::usageError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+
+    try {
+        parseCliOptions(arguments);
+        QFAIL("accepted");
+    } catch (const CliUsageError &e) {
+        QVERIFY2(e.text().contains(named), qPrintable(e.text()));
+        QVERIFY2(!e.text().contains(QLatin1Char('\n')), qPrintable(e.text()));
+    }
+}
+
+QTEST_MAIN(TestCliOptions)
+#include "tst_clioptions.moc"

@@ -1,0 +1,308 @@
+#include "platform/picture.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// Runs the built vistrel-cli on pictures drawn here, as a script would.
+class TestVistrelCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exitStatus_data();
+    void exitStatus();
+    void sheetAndMap();
+    void copies_data();
+    void copies();
+    void failedBuildKeepsEarlierSheet();
+    void interruptStopsAtNextRow();
+    void quietKeepsMessages();
+
+private:
+    struct Result
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList &arguments) const;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+QImage drawn(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    for (int x = 0; x < width; x += 7) // some detail, so a scaled copy is not flat
+        for (int y = 0; y < height; ++y)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
+QJsonArray readJsonArray(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+} // namespace
+
+void TestVistrelCli::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(drawn(400, 300, Qt::red).save(path("landscape.png")));
+    QFile jpeg(path("portrait.jpg"));
+    QVERIFY(jpeg.open(QIODevice::WriteOnly));
+    jpeg.write(encodeJpeg(drawn(300, 400, Qt::green), 90));
+    jpeg.close();
+    QVERIFY(drawn(200, 200, Qt::blue).save(path("square.png")));
+    QVERIFY(drawn(64, 64, Qt::gray).save(path("default.png")));
+    QFile truncated(path("truncated.jpg"));
+    QVERIFY(truncated.open(QIODevice::WriteOnly));
+    truncated.write(encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40));
+    truncated.close();
+    QVERIFY(QDir(m_dir.path()).mkdir("copies"));
+}
+
+TestVistrelCli::Result TestVistrelCli::run(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
+    Result result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestVistrelCli::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %1 stands for the fixture folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error"); // a line standard error must hold; empty: none at all
+    QTest::addColumn<bool>("written");
+
+    const QStringList pictures { "%1/landscape.png", "%1/portrait.jpg", "%1/square.png" };
+    QTest::newRow("three pictures") << pictures << 0 << QString() << true;
+    QTest::newRow("missing picture falls back to the default image")
+        << (pictures + QStringList { "%1/none.jpg", "--default-image", "%1/default.png" }) << 0
+        << "File loading problem: %1/none.jpg, " << true;
+    QTest::newRow("missing picture, no default image, fixed pop-up")
+        << (pictures + QStringList { "%1/none.jpg", "--popup", "640x480" }) << 0
+        << "File loading problem: %1/none.jpg, " << true;
+    QTest::newRow("truncated picture falls back to the default image")
+        << (pictures + QStringList { "%1/truncated.jpg", "--default-image", "%1/default.png" }) << 0
+        << "File loading problem: %1/truncated.jpg, " << true;
+    QTest::newRow("missing picture, no default image, own pop-up size")
+        << (pictures + QStringList { "%1/none.jpg" }) << 1 << "Give --default-image or --popup"
+        << false;
+    QTest::newRow("no room for a thumbnail")
+        << (pictures + QStringList { "--width", "400" }) << 1 << "too narrow" << false;
+    QTest::newRow("copies would replace the pictures")
+        << (pictures + QStringList { "--copy-to", "%1" }) << 2 << "--copy-to would replace"
+        << false;
+    QTest::newRow("copy-to folder missing")
+        << (pictures + QStringList { "--copy-to", "%1/nowhere" }) << 1
+        << "You must select a destination folder if resizing!" << false;
+    QTest::newRow("sheet folder missing")
+        << QStringList { "%1/landscape.png", "-o", "%1/nowhere/sheet.jpg" } << 1
+        << "Cannot write %1/nowhere/sheet.jpg" << false;
+    QTest::newRow("out of range") << (pictures + QStringList { "--cols", "26" }) << 2 << "--cols"
+                                  << false;
+    QTest::newRow("unknown option")
+        << (pictures + QStringList { "--colour", "red" }) << 2 << "--colour" << false;
+    QTest::newRow("-o names a listed picture")
+        << QStringList { "%1/landscape.png", "-o", "%1/portrait.jpg", "%1/portrait.jpg" } << 2
+        << "-o would replace the listed picture" << false;
+}
+
+void TestVistrelCli::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QFETCH(bool, written);
+
+    const QString sheet = path("status-sheet.jpg");
+    QFile::remove(sheet);
+    QStringList args { "-o", sheet };
+    for (const QString &argument : arguments)
+        args.append(QString(argument).replace("%1", m_dir.path()));
+    const QByteArray portraitBefore = [&] {
+        QFile f(path("portrait.jpg"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const Result result = run(args);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.err));
+    if (error.isEmpty())
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    else
+        QVERIFY2(result.err.contains(QString(error).replace("%1", m_dir.path())),
+            qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QLatin1Char('\r')), "a progress bar on a pipe");
+    QCOMPARE(QFile::exists(sheet), written);
+    if (written)
+        QCOMPARE(QImageReader(sheet).format(), QByteArray("jpeg"));
+    QFile portrait(path("portrait.jpg"));
+    QVERIFY(portrait.open(QIODevice::ReadOnly));
+    QCOMPARE(portrait.readAll(), portraitBefore);
+}
+
+void TestVistrelCli::sheetAndMap()
+{
+    // C = (600 - 2 * 50) / 2 = 250; four files make two rows: H = 2 * 250 + 80 + 2 * 30, and
+    // the grid starts at 40 + 60.
+    const QString sheet = path("sheet.jpg");
+    const QString map = path("map.json");
+    const Result result = run(
+        { "--width", "600", "--cols", "2", "--sides", "50", "--header", "Holiday", "--header-size",
+            "30", "--default-image", path("default.png"), "--map-json", map, "-o", sheet,
+            path("landscape.png"), path("portrait.jpg"), path("none.png"), path("square.png") });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY(result.out.contains(sheet));
+    QCOMPARE(QImageReader(sheet).size(), QSize(600, 640));
+
+    const QJsonArray recs = readJsonArray(map);
+    QCOMPARE(recs.size(), 4);
+    const QJsonObject first = recs.at(0).toObject();
+    // 400 x 300 fitted to 240: 240 x 180 at 50 + 10 + half(230 - 240), 100 + 10 + half(230 - 180).
+    QCOMPARE(first.value("left").toInt(), 55);
+    QCOMPARE(first.value("top").toInt(), 135);
+    QCOMPARE(first.value("width").toInt(), 240);
+    QCOMPARE(first.value("height").toInt(), 180);
+    QCOMPARE(first.value("file").toString(), path("landscape.png"));
+    QCOMPARE(first.value("popWidth").toInt(), 420);
+    QCOMPARE(first.value("popHeight").toInt(), 320);
+    const QJsonObject second = recs.at(1).toObject();
+    QCOMPARE(second.value("left").toInt(), 300 + 10 + 25);
+    QCOMPARE(second.value("file").toString(), path("portrait.jpg"));
+    // A picture that cannot be loaded links to the default image, at that picture's size.
+    const QJsonObject third = recs.at(2).toObject();
+    QCOMPARE(third.value("file").toString(), path("default.png"));
+    QCOMPARE(third.value("popWidth").toInt(), 84);
+    QCOMPARE(third.value("width").toInt(), 240);
+    QCOMPARE(recs.at(3).toObject().value("top").toInt(), 350 + 10 + (230 - 240) / 2);
+    QCOMPARE(recs.at(3).toObject().value("file").toString(), path("square.png"));
+}
+
+void TestVistrelCli::copies_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QSize>("landscapeCopy");
+    QTest::addColumn<QSize>("portraitCopy");
+
+    QTest::newRow("own size") << QStringList() << QSize(400, 300) << QSize(300, 400);
+    QTest::newRow("reduced") << QStringList { "--resize", "100" } << QSize(100, 75)
+                             << QSize(75, 100);
+    QTest::newRow("larger limit keeps size")
+        << QStringList { "--resize", "400" } << QSize(400, 300) << QSize(300, 400);
+}
+
+void TestVistrelCli::copies()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QSize, landscapeCopy);
+    QFETCH(QSize, portraitCopy);
+
+    const QString folder = path("copies");
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        QFile::remove(folder + '/' + name);
+    const QString map = path("copies.json");
+    const Result result = run(options
+        + QStringList { "--copy-to", folder, "--popup", "500x400", "--map-json", map, "-o",
+            path("copies-sheet.jpg"), path("landscape.png"), path("portrait.jpg") });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+
+    // Copies are JPEG data under the source's own name, and the page links to them.
+    QImageReader landscape(folder + "/landscape.png");
+    QCOMPARE(landscape.format(), QByteArray("jpeg"));
+    QCOMPARE(landscape.size(), landscapeCopy);
+    QCOMPARE(QImageReader(folder + "/portrait.jpg").size(), portraitCopy);
+    const QJsonArray recs = readJsonArray(map);
+    QCOMPARE(recs.size(), 2);
+    QCOMPARE(recs.at(0).toObject().value("file").toString(), folder + "/landscape.png");
+    QCOMPARE(recs.at(1).toObject().value("popWidth").toInt(), 500);
+}
+
+void TestVistrelCli::failedBuildKeepsEarlierSheet()
+{
+    // The copy of a picture that cannot be decoded ends the build; the earlier sheet and map
+    // stay as they were.
+    const QString sheet = path("kept-sheet.jpg");
+    const QString map = path("kept.json");
+    for (const QString &file : { sheet, map }) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier");
+    }
+    const Result result = run({ "--copy-to", path("copies"), "--default-image", path("default.png"),
+        "--map-json", map, "-o", sheet, path("landscape.png"), path("truncated.jpg") });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(!result.err.isEmpty());
+    for (const QString &file : { sheet, map }) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+    }
+}
+
+void TestVistrelCli::interruptStopsAtNextRow()
+{
+    // One column of many rows; Ctrl+C is sent when the first picture's message arrives, long
+    // before the last row.
+    QVERIFY(drawn(1200, 900, Qt::cyan).save(path("large.png")));
+    const QString sheet = path("stopped-sheet.jpg");
+    QStringList arguments { "--cols", "1", "--width", "300", "--sides", "10", "--default-image",
+        path("default.png"), "-o", sheet, path("none.png") };
+    for (int i = 0; i < 150; ++i)
+        arguments.append(path("large.png"));
+
+    QProcess process;
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
+    QByteArray err;
+    while (!err.contains('\n') && process.waitForReadyRead(30000))
+        err += process.readAllStandardError();
+    QVERIFY2(err.startsWith("File loading problem"), err.constData());
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(60000));
+    err += process.readAllStandardError();
+
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(err.count("Operation aborted"), 1);
+    QVERIFY(!QFile::exists(sheet));
+}
+
+void TestVistrelCli::quietKeepsMessages()
+{
+    // --quiet drops the summary, never what the window would have shown in a box.
+    const Result result = run({ "--quiet", "--popup", "300x300", "-o", path("quiet-sheet.jpg"),
+        path("landscape.png"), path("none.png") });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(
+        result.err.startsWith("File loading problem: " + path("none.png")), qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+}
+
+QTEST_MAIN(TestVistrelCli)
+#include "tst_vistrelcli.moc"

@@ -1,0 +1,68 @@
+#include "engine/indexrun.h"
+
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+namespace {
+
+const QString Go = QStringLiteral("GO");
+const QString Stop = QStringLiteral("STOP");
+
+// The first check that fails gives its message; nothing has changed yet.
+QString inputProblem(const RunInputs &inputs)
+{
+    const QString missing = QStringLiteral("You must add files and allocate a default image!");
+    if (inputs.files.isEmpty())
+        return missing;
+    if (inputs.defaultPic.size() < 3)
+        return missing;
+    if (inputs.copyFiles && !QFileInfo(inputs.saveFolder).isDir())
+        return QStringLiteral("You must select a destination folder if resizing!");
+    // Refused here rather than after a whole build that could not be drawn or saved.
+    return sheetProblem(inputs.sheet, int(inputs.files.size()));
+}
+
+} // namespace
+
+IndexRun::IndexRun(IndexRunHost &host, TMapRecs &mapRecs, QString &defaultImagePath)
+    : m_host(host)
+    , m_mapRecs(mapRecs)
+    , m_defaultImagePath(defaultImagePath)
+{
+}
+
+void IndexRun::GoBtnClick()
+{
+    if (m_host.caption() == Stop)
+        stop();
+    else if (!m_building) // a stopped build is still finishing its row
+        start();
+}
+
+void IndexRun::stop()
+{
+    m_host.setAbortRequested(true);
+    m_host.processEvents();
+    m_host.setProgressPosition(0);
+    m_host.setCaption(Go);
+}
+
+void IndexRun::start()
+{
+    const RunInputs inputs = m_host.runInputs();
+    if (const QString problem = inputProblem(inputs); !problem.isEmpty()) {
+        m_host.showMessage(problem);
+        return;
+    }
+    const int count = int(inputs.files.size());
+    m_mapRecs.resize(count); // entries kept keep their contents
+    m_defaultImagePath = inputs.defaultPic;
+    m_host.setProgressMaximum(count);
+    m_host.setProgressPosition(count);
+    m_host.setAbortRequested(false);
+    m_host.setCaption(Stop);
+
+    const QScopedValueRollback<bool> building(m_building, true); // also when the build fails
+    BuildIndex(inputs.sheet, inputs.files, m_defaultImagePath, m_mapRecs, m_host);
+    m_host.setCaption(Go);
+}

@@ -1,0 +1,344 @@
+#include "engine/sheetcomposer.h"
+#include "fakehost.h"
+#include "platform/picture.h"
+#include "platform/usererror.h"
+
+#include <QDate>
+#include <QImageReader>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QRgb colourOf(int index)
+{
+    return qRgb(10 * index, 100, 200 - 5 * index);
+}
+
+// Pixels that differ from the colour inside the rectangle.
+int inkIn(const QImage &sheet, const QRect &area, QRgb background)
+{
+    int ink = 0;
+    const QRect clipped = area.intersected(sheet.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            ink += sheet.pixel(x, y) != background;
+    return ink;
+}
+
+const TMapRec Untouched { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
+
+} // namespace
+
+class TestSheetComposer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void headerBand_data();
+    void headerBand();
+    void workedExample();
+    void stoppedBuild_data();
+    void stoppedBuild();
+    void errorEndsBuildAfterFinish();
+    void unloadableFile_data();
+    void unloadableFile();
+    void cellOptionsAreReadAtEveryCell();
+    void background_data();
+    void background();
+    void copiesGoIntoFolderWithoutSeparator();
+
+private:
+    void prepare(FakeHost &host, int count);
+
+    QTemporaryDir m_dir;
+    QStringList m_files; // 400 x 300 PNGs, each its own colour
+    QString m_default; // 300 x 400, white-free yellow
+};
+
+void TestSheetComposer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (int i = 0; i < 20; ++i)
+        m_files << writePicture(m_dir.filePath(QStringLiteral("p%1.png").arg(i)), { 400, 300 },
+            QColor::fromRgb(colourOf(i)));
+    m_default = writePicture(m_dir.filePath("default.png"), { 300, 400 }, Qt::yellow);
+}
+
+void TestSheetComposer::prepare(FakeHost &host, int count)
+{
+    host.inputs.sheet = defaultSheetOptions();
+    host.inputs.sheet.header = QStringLiteral("Holidays");
+    host.inputs.files = m_files.mid(0, count);
+    host.inputs.defaultPic = m_default;
+}
+
+void TestSheetComposer::headerBand_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("pointSize"); // 0: the 24-pixel font
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("firstTop");
+    QTest::newRow("header") << "Holidays" << 0 << 539 << 109;
+    QTest::newRow("no header, no band") << "" << 0 << 491 << 61;
+    QTest::newRow("spaces reserve the band") << "   " << 0 << 539 << 109;
+    QTest::newRow("18 points are 24 pixels") << "Holidays" << 18 << 539 << 109;
+}
+
+void TestSheetComposer::headerBand()
+{
+    QFETCH(QString, header);
+    QFETCH(int, pointSize);
+    SheetOptions options = defaultSheetOptions();
+    options.header = header;
+    if (pointSize > 0)
+        options.headerFont.setPointSize(pointSize);
+    const SheetGeometry geometry = sheetGeometry(options, 20);
+    QTEST(geometry.height, "height");
+    QTEST(geometry.thumbnailPosition(0, QSize(127, 95)).y(), "firstTop");
+}
+
+void TestSheetComposer::workedExample()
+{
+    FakeHost host;
+    prepare(host, 20);
+    host.position = 20;
+    TMapRecs mapRecs(20);
+    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.sheets.size(), 1);
+    const QImage sheet = host.sheets.first();
+    QCOMPARE(sheet.size(), QSize(1500, 539));
+    QCOMPARE(sheet.format(), QImage::Format_RGB888);
+
+    const QList<QPoint> corners { { 205, 109 }, { 342, 246 }, { 616, 383 } };
+    const QList<int> indexes { 0, 9, 19 };
+    for (int k = 0; k < indexes.size(); ++k) {
+        const TMapRec &entry = mapRecs.at(indexes[k]);
+        QCOMPARE(QPoint(entry.Left, entry.Top), corners[k]);
+        QCOMPARE(QSize(entry.Width, entry.Height), QSize(127, 95));
+    }
+    for (int i = 0; i < 20; ++i) {
+        const TMapRec &entry = mapRecs.at(i);
+        QCOMPARE(entry.FileName, m_files.at(i));
+        QCOMPARE(QSize(entry.PopWidth, entry.PopHeight), QSize(420, 320));
+        // Framed, and its own picture inside: the files keep list order.
+        QCOMPARE(sheet.pixel(entry.Left, entry.Top), qRgb(128, 128, 128));
+        QCOMPARE(sheet.pixel(entry.Left + 126, entry.Top + 94), qRgb(128, 128, 128));
+        QCOMPARE(sheet.pixel(entry.Left + 1, entry.Top + 1), colourOf(i));
+        QCOMPARE(sheet.pixel(entry.Left + 100, entry.Top + 40), colourOf(i));
+        // The number is drawn in white in the lower left corner, from (5, 95 - 13 - 5).
+        QVERIFY(inkIn(sheet, QRect(entry.Left + 5, entry.Top + 72, 30, 20), colourOf(i)) > 0);
+        QCOMPARE(inkIn(sheet, QRect(entry.Left + 1, entry.Top + 1, 125, 60), colourOf(i)), 0);
+    }
+    // The right border takes what the columns leave: 204 pixels of background.
+    QCOMPARE(inkIn(sheet, QRect(1296, 88, 204, 411), qRgb(255, 255, 255)), 0);
+    // The header is centred in its band; the footer sits at (200, 519).
+    QVERIFY(inkIn(sheet, QRect(600, 24, 300, 40), qRgb(255, 255, 255)) > 0);
+    QCOMPARE(inkIn(sheet, QRect(0, 0, 500, 88), qRgb(255, 255, 255)), 0);
+    QVERIFY(inkIn(sheet, QRect(200, 519, 300, 20), qRgb(255, 255, 255)) > 0);
+    QCOMPARE(inkIn(sheet, QRect(0, 500, 200, 39), qRgb(255, 255, 255)), 0);
+    QCOMPARE(inkIn(sheet, QRect(200, 499, 1300, 19), qRgb(255, 255, 255)), 0);
+
+    QCOMPARE(host.status, m_files.last());
+    QCOMPARE(host.position, 0);
+    QCOMPARE(host.events, 20);
+}
+
+void TestSheetComposer::stoppedBuild_data()
+{
+    QTest::addColumn<int>("stopAtEvent"); // STOP pressed while this file's events are handled
+    QTest::addColumn<int>("placed");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("first row") << 3 << 8 << QStringList { "Operation aborted" };
+    QTest::newRow("last file of a row") << 8 << 8 << QStringList { "Operation aborted" };
+    QTest::newRow("second row") << 9 << 16 << QStringList { "Operation aborted" };
+    QTest::newRow("last row: it completes, silently") << 17 << 20 << QStringList();
+}
+
+void TestSheetComposer::stoppedBuild()
+{
+    QFETCH(int, stopAtEvent);
+    QFETCH(int, placed);
+    FakeHost host;
+    prepare(host, 20);
+    host.cell.autoDisplay = false;
+    host.onEvents = [&](int event) {
+        if (event == stopAtEvent)
+            host.abort = true;
+    };
+    TMapRecs mapRecs(20, Untouched);
+    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+
+    QTEST(host.messages, "messages");
+    QCOMPARE(host.events, placed);
+    QCOMPARE(host.sheets.size(), 0);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(mapRecs.at(i).FileName, i < placed ? m_files.at(i) : Untouched.FileName);
+    QCOMPARE(mapRecs.at(placed - 1).PopWidth, 800);
+    if (placed < 20)
+        QCOMPARE(mapRecs.at(placed).Left, Untouched.Left);
+}
+
+void TestSheetComposer::errorEndsBuildAfterFinish()
+{
+    FakeHost host;
+    prepare(host, 20);
+    host.cell.copyFiles = true;
+    host.cell.saveFolder = m_dir.filePath("missing/");
+    TMapRecs mapRecs(20, Untouched);
+    try {
+        BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+        QFAIL("the build did not fail");
+    } catch (const UserError &error) {
+        // The finish ran first: footer and hand-over of the partly filled sheet.
+        QCOMPARE(host.sheets.size(), 1);
+        const QImage sheet = host.sheets.first();
+        QVERIFY(inkIn(sheet, QRect(200, 519, 300, 20), qRgb(255, 255, 255)) > 0);
+        QCOMPARE(sheet.pixel(206, 110), colourOf(0)); // the failing cell's thumbnail is drawn
+        QCOMPARE(sheet.pixel(348, 110), qRgb(255, 255, 255)); // and nothing after it
+        // The copy comes before the record, so no entry changed.
+        for (const TMapRec &entry : mapRecs)
+            QCOMPARE(entry.FileName, Untouched.FileName);
+        QCOMPARE(host.events, 0);
+        QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.png")), qPrintable(error.text()));
+    }
+}
+
+void TestSheetComposer::unloadableFile_data()
+{
+    QTest::addColumn<bool>("defaultExists");
+    QTest::addColumn<bool>("autoDisplay");
+    QTest::addColumn<QString>("fileName"); // of entry 1: "default" or "listed"
+    QTest::addColumn<QRect>("entry"); // of entry 1
+    QTest::addColumn<QSize>("popup");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("default stands in")
+        << true << true << "default" << QRect(358, 93, 95, 127) << QSize(320, 420) << false;
+    QTest::newRow("no default: empty cell, middle of the square")
+        << false << false << "listed" << QRect(405, 156, 0, 0) << QSize(800, 600) << false;
+    QTest::newRow("no default and own size: the build ends")
+        << false << true << "listed" << QRect(405, 156, 0, 0) << QSize(5, 6) << true;
+}
+
+void TestSheetComposer::unloadableFile()
+{
+    QFETCH(bool, defaultExists);
+    QFETCH(bool, autoDisplay);
+    QFETCH(QString, fileName);
+    QFETCH(QRect, entry);
+    QFETCH(QSize, popup);
+    QFETCH(bool, fails);
+    FakeHost host;
+    prepare(host, 3);
+    const QString missing = m_dir.filePath("gone.png");
+    host.inputs.files[1] = missing;
+    host.cell.autoDisplay = autoDisplay;
+    const QString defaultPath = defaultExists ? m_default : m_dir.filePath("nodefault.png");
+    TMapRecs mapRecs(3, Untouched);
+    bool failed = false;
+    try {
+        BuildIndex(host.inputs.sheet, host.inputs.files, defaultPath, mapRecs, host);
+    } catch (const UserError &) {
+        failed = true;
+    }
+    QCOMPARE(failed, fails);
+    QCOMPARE(host.messages.size(), 1);
+    QVERIFY(host.messages.first().startsWith(
+        QStringLiteral("File loading problem: %1, ").arg(missing)));
+    const TMapRec &record = mapRecs.at(1);
+    QCOMPARE(record.FileName, fileName == "default" ? defaultPath : missing);
+    QCOMPARE(QRect(record.Left, record.Top, record.Width, record.Height), entry);
+    QCOMPARE(QSize(record.PopWidth, record.PopHeight), popup);
+    QCOMPARE(host.sheets.size(), 1);
+    const QImage sheet = host.sheets.first();
+    QCOMPARE(sheet.pixel(entry.center()),
+        defaultExists ? QColor(Qt::yellow).rgb() : qRgb(255, 255, 255));
+    QCOMPARE(mapRecs.at(2).FileName, fails ? Untouched.FileName : m_files.at(2));
+}
+
+void TestSheetComposer::cellOptionsAreReadAtEveryCell()
+{
+    FakeHost host;
+    prepare(host, 3);
+    host.cell.autoDisplay = false;
+    host.onEvents = [&](int event) {
+        if (event == 1)
+            host.cell.popWidth = 500;
+        if (event == 2)
+            host.count = 2; // the list shrank: the end test reads its current length
+    };
+    TMapRecs mapRecs(3, Untouched);
+    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+    QCOMPARE(mapRecs.at(0).PopWidth, 800);
+    QCOMPARE(mapRecs.at(1).PopWidth, 500);
+    QCOMPARE(mapRecs.at(2).FileName, Untouched.FileName);
+    QCOMPARE(host.sheets.size(), 1);
+}
+
+void TestSheetComposer::background_data()
+{
+    QTest::addColumn<bool>("useBack");
+    QTest::addColumn<QString>("backPic");
+    QTest::addColumn<QRgb>("atOrigin");
+    QTest::addColumn<QRgb>("atTileRepeat"); // at (400, 300)
+    QTest::newRow("colour") << false << "p0.png" << qRgb(0, 128, 0) << qRgb(0, 128, 0);
+    QTest::newRow("tiled picture") << true << "tile.png" << qRgb(255, 0, 0) << qRgb(255, 0, 0);
+    QTest::newRow("picture that does not load: white")
+        << true << "gone.png" << qRgb(255, 255, 255) << qRgb(255, 255, 255);
+    QTest::newRow("empty picture text: colour") << true << "" << qRgb(0, 128, 0) << qRgb(0, 128, 0);
+}
+
+void TestSheetComposer::background()
+{
+    QFETCH(bool, useBack);
+    QFETCH(QString, backPic);
+    QImage tile(400, 300, QImage::Format_RGB888);
+    tile.fill(Qt::blue);
+    tile.setPixel(0, 0, qRgb(255, 0, 0));
+    tile.save(m_dir.filePath("tile.png"));
+
+    FakeHost host;
+    prepare(host, 1);
+    host.inputs.sheet.header.clear();
+    host.inputs.sheet.backColor = QColor(0, 128, 0);
+    host.inputs.sheet.useBack = useBack;
+    host.inputs.sheet.backPic = backPic.isEmpty() ? QString() : m_dir.filePath(backPic);
+    TMapRecs mapRecs(1);
+    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+    QCOMPARE(host.messages, QStringList());
+    const QImage sheet = host.sheets.value(0);
+    QCOMPARE(sheet.size(), QSize(1500, 217));
+    QTEST(sheet.pixel(0, 0), "atOrigin");
+    QTEST(sheet.pixel(400, 0), "atTileRepeat");
+}
+
+void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
+{
+    FakeHost host;
+    prepare(host, 2);
+    QDir(m_dir.path()).mkpath("copies");
+    host.cell.copyFiles = true;
+    host.cell.saveFolder = m_dir.filePath("copies"); // typed, no separator at the end
+    host.cell.doResize = true;
+    host.cell.imageSize = 100;
+    host.inputs.files[1] = m_dir.filePath("gone.png");
+    TMapRecs mapRecs(2);
+    QVERIFY_THROWS_EXCEPTION(
+        UserError, BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host));
+    // The copy is reduced, and its own size is the pop-up's.
+    QCOMPARE(mapRecs.at(0).FileName, m_dir.filePath("copies/p0.png"));
+    QCOMPARE(QSize(mapRecs.at(0).PopWidth, mapRecs.at(0).PopHeight), QSize(120, 95));
+    QCOMPARE(QImageReader(mapRecs.at(0).FileName).size(), QSize(100, 75));
+    // The default image stood in for the missing file, but the copy still reads the listed
+    // file, fails, and ends the build without a copy.
+    QCOMPARE(host.messages.size(), 1);
+    QVERIFY(!QFile::exists(m_dir.filePath("copies/default.png")));
+    QVERIFY(!QFile::exists(m_dir.filePath("copies/gone.png")));
+}
+
+QTEST_MAIN(TestSheetComposer)
+#include "tst_sheetcomposer.moc"

@@ -1,0 +1,168 @@
+#include "engine/thumbnails.h"
+
+#include "platform/bitmap.h"
+#include "platform/muldiv.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int CopyQuality = 90;
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *userError = dynamic_cast<const UserError *>(&error))
+        return userError->text();
+    return QString::fromLocal8Bit(error.what());
+}
+
+// Metafiles and icons come back from the decoder drawn on white; a picture with alpha is
+// laid on white the same way, so that transparent parts do not show their hidden colours.
+QImage opaque(const QImage &image)
+{
+    return image.hasAlphaChannel() ? toBitmap24(image) : image;
+}
+
+UserError tooNarrow(QSize picture)
+{
+    return UserError(
+        QStringLiteral("A picture of %1 x %2 pixels is too long and narrow to be scaled")
+            .arg(picture.width())
+            .arg(picture.height()));
+}
+
+} // namespace
+
+QSize FitRect(int width, int height, int side)
+{
+    if (height > width)
+        return { MulDiv(width, side, height), side };
+    return { side, MulDiv(height, side, width) };
+}
+
+int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight)
+{
+    if (targetWidth <= 0 || targetHeight <= 0)
+        throw tooNarrow(full);
+    const double ratio =
+        std::min(double(full.width()) / targetWidth, double(full.height()) / targetHeight);
+    const int whole = int(ratio);
+    if (whole >= 8)
+        return 8;
+    if (whole >= 4)
+        return 4;
+    if (whole >= 2)
+        return 2;
+    return 1;
+}
+
+void SetJpegScale(Picture &picture, int targetWidth, int targetHeight)
+{
+    picture.setJpegScale(
+        jpegScaleDenominator(QSize(picture.width(), picture.height()), targetWidth, targetHeight));
+}
+
+QImage MakeThumbnail(Picture &picture, int maximumSide)
+{
+    const QSize size = FitRect(picture.width(), picture.height(), maximumSide);
+    if (picture.kind() == PictureKind::Jpeg)
+        SetJpegScale(picture, size.width(), size.height());
+    else if (size.isEmpty()) // as SetJpegScale refuses it for a JPEG
+        throw tooNarrow(QSize(picture.width(), picture.height()));
+    const QImage working = opaque(picture.toImage());
+    QImage thumbnail = newBitmap(size.width(), size.height());
+    HalftoneStretch(working, thumbnail);
+    return thumbnail;
+}
+
+Thumbnail LoadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath)
+{
+    Thumbnail result;
+    result.usedPath = path;
+    try {
+        std::optional<Picture> picture;
+        try {
+            picture = Picture::load(path);
+        } catch (const std::exception &error) {
+            result.loadProblem =
+                QStringLiteral("File loading problem: %1, %2").arg(path, errorText(error));
+        }
+        if (!picture) {
+            picture = Picture::load(defaultImagePath);
+            result.usedPath = defaultImagePath;
+        }
+        result.image = MakeThumbnail(*picture, maximumSide);
+    } catch (...) {
+        result.image = QImage();
+        result.error = std::current_exception();
+    }
+    return result;
+}
+
+QImage LoadAsBitmap(const QString &path)
+{
+    std::optional<Picture> picture;
+    try {
+        picture = Picture::load(path);
+    } catch (const std::exception &) {
+        return {};
+    }
+    return toBitmap24(picture->toImage());
+}
+
+QSize reducedSize(QSize size, int maximumSide)
+{
+    const int width = size.width();
+    const int height = size.height();
+    if (maximumSide < 1 || (width <= maximumSide && height <= maximumSide))
+        return size;
+    const QSize reduced = width < height ? QSize(MulDiv(width, maximumSide, height), maximumSide)
+                                         : QSize(maximumSide, MulDiv(height, maximumSide, width));
+    // A side of 0 would leave a file that no decoder opens.
+    return reduced.expandedTo(QSize(1, 1));
+}
+
+QSize SaveJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
+{
+    // A destination folder that holds the listed pictures would overwrite the originals.
+    const QString sourceFile = QFileInfo(source).canonicalFilePath();
+    if (!sourceFile.isEmpty() && sourceFile == QFileInfo(destination).canonicalFilePath())
+        throw UserError(QStringLiteral("The copy of %1 would replace the picture itself: choose "
+                                       "another destination folder.")
+                            .arg(QDir::toNativeSeparators(source)));
+
+    QImage bitmap;
+    {
+        const Picture picture = Picture::load(source);
+        bitmap = opaque(picture.toImage()); // the stretch and the encoder take its format
+    }
+    if (reduce) {
+        const QSize size = reducedSize(bitmap.size(), maximumSide);
+        if (size != bitmap.size()) { // the same size would pass through unchanged
+            QImage reduced = newBitmap(size.width(), size.height());
+            HalftoneStretch(bitmap, reduced);
+            bitmap = reduced;
+        }
+    }
+    const QSize written = bitmap.size();
+    const QByteArray jpeg = encodeJpeg(bitmap, CopyQuality);
+    bitmap = QImage();
+
+    // Written whole or not at all, so a failed copy never leaves a damaged file behind.
+    QSaveFile file(destination);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        throw UserError(QStringLiteral("Cannot write %1: %2")
+                            .arg(QDir::toNativeSeparators(destination), file.errorString()));
+    return written;
+}
+
+QSize GetImageSize(const QString &path)
+{
+    return readPictureSize(path);
+}
