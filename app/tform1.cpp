@@ -181,30 +181,45 @@ QWidget *TForm1::createSettingsArea()
         return caption;
     };
 
+    // A row of several controls sits in one cell; the grid keeps the labels in one column.
+    const auto hbox = [](std::initializer_list<QWidget *> widgets, bool stretch = true) {
+        auto *box = new QHBoxLayout;
+        box->setSpacing(6);
+        for (QWidget *widget : widgets) {
+            if (widget)
+                box->addWidget(widget);
+            else
+                box->addStretch();
+        }
+        if (stretch)
+            box->addStretch();
+        return box;
+    };
+
     int row = 0;
     m_folder = lineEdit("Folder", QStringLiteral("Select the source folder"));
-    auto *folderBtn = button("TntButton1", QStringLiteral("::"));
     grid->addWidget(label(tr("Source folder"), m_folder), row, 0);
-    grid->addWidget(m_folder, row, 1, 1, 6);
-    grid->addWidget(folderBtn, row, 7);
+    grid->addWidget(m_folder, row, 1);
+    grid->addWidget(button("TntButton1", QStringLiteral("::")), row, 2);
 
     ++row;
     m_extensions = lineEdit("Extensions", QStringLiteral("Extensions to select.  Use * for all"));
     m_extensions->setText(QStringLiteral(".jpg.jpeg"));
     m_subs = checkBox("Subs", tr("Include sub-folders"), QString(), false);
     m_selFilesBtn = button("SelFilesBtn", tr("Add files"));
+    m_selFilesBtn->setMinimumWidth(90);
     grid->addWidget(label(tr("Extensions"), m_extensions), row, 0);
-    grid->addWidget(m_extensions, row, 1, 1, 3);
-    grid->addWidget(m_subs, row, 4, 1, 2);
-    grid->addWidget(m_selFilesBtn, row, 6, 1, 2);
+    auto *extensionsRow = hbox({ m_extensions, m_subs, m_selFilesBtn }, false);
+    extensionsRow->setStretch(0, 1);
+    grid->addLayout(extensionsRow, row, 1, 1, 2);
 
     ++row;
     m_defaultPic = lineEdit("DefaultPic",
         QStringLiteral(
             "You must select a default image that will be used if an image fails to load"));
     grid->addWidget(label(tr("Default image"), m_defaultPic), row, 0);
-    grid->addWidget(m_defaultPic, row, 1, 1, 6);
-    grid->addWidget(button("TntButton3", QStringLiteral("::")), row, 7);
+    grid->addWidget(m_defaultPic, row, 1);
+    grid->addWidget(button("TntButton3", QStringLiteral("::")), row, 2);
 
     ++row;
     m_iWidth = number("iWidth", 100, 5000, 1500, QStringLiteral("Main image width"));
@@ -212,27 +227,20 @@ QWidget *TForm1::createSettingsArea()
     m_space = number("Space", 1, 20, 10, QStringLiteral("Spacer between thumbnail images"));
     m_sides = number("Sides", 1, 500, 200, QStringLiteral("Border space both sides of thumbnails"));
     grid->addWidget(label(tr("Image width"), m_iWidth), row, 0);
-    grid->addWidget(m_iWidth, row, 1);
-    grid->addWidget(label(tr("Cols"), m_iCols), row, 2, Qt::AlignRight);
-    grid->addWidget(m_iCols, row, 3);
-    grid->addWidget(label(tr("Space"), m_space), row, 4, Qt::AlignRight);
-    grid->addWidget(m_space, row, 5);
-    grid->addWidget(label(tr("Sides"), m_sides), row, 6, Qt::AlignRight);
-    grid->addWidget(m_sides, row, 7);
+    grid->addLayout(hbox({ m_iWidth, nullptr, label(tr("Cols"), m_iCols), m_iCols, nullptr,
+                             label(tr("Space"), m_space), m_space, nullptr,
+                             label(tr("Sides"), m_sides), m_sides },
+                        false),
+        row, 1, 1, 2);
 
     ++row;
     m_useBack =
         checkBox("UseBack", QString(), QStringLiteral("Select to use background image"), false);
     m_backPic = lineEdit("BackPic", QStringLiteral("Image used as background - will be tiled"));
     m_backPic->setEnabled(false);
-    auto *backLabel = label(tr("Back image"), m_useBack);
-    auto *useBackRow = new QHBoxLayout;
-    useBackRow->addWidget(m_useBack);
-    useBackRow->addWidget(backLabel);
-    useBackRow->addStretch();
-    grid->addLayout(useBackRow, row, 0);
-    grid->addWidget(m_backPic, row, 1, 1, 6);
-    grid->addWidget(button("TntButton2", QStringLiteral("::")), row, 7);
+    grid->addLayout(hbox({ m_useBack, label(tr("Back image"), m_useBack) }), row, 0);
+    grid->addWidget(m_backPic, row, 1);
+    grid->addWidget(button("TntButton2", QStringLiteral("::")), row, 2);
 
     ++row;
     m_backColor = new ColorSwatch(area);
@@ -241,25 +249,38 @@ QWidget *TForm1::createSettingsArea()
     m_quality = number(
         "Quality", 10, 100, 60, QStringLiteral("JPEG compression quality used for saved image"));
     grid->addWidget(label(tr("Back color"), m_backColor), row, 0);
-    grid->addWidget(m_backColor, row, 1);
-    grid->addWidget(label(tr("Image quality"), m_quality), row, 2, 1, 2, Qt::AlignRight);
-    grid->addWidget(m_quality, row, 4);
+    grid->addLayout(
+        hbox({ m_backColor, nullptr, label(tr("Image quality"), m_quality), m_quality }, false),
+        row, 1, 1, 2);
 
     ++row;
     m_autoDisplay = checkBox(
         "AutoDisplay", tr("Display"), QStringLiteral("Display pop-up image full size"), true);
+    // One label for both boxes: each box stands just after its word.
+    auto *popLabel = label(QStringLiteral(" Width                Height  "), nullptr);
+    popLabel->setObjectName(QStringLiteral("PopSizeLabel"));
     m_popWidth =
         number("PopWidth", 100, 2000, 800, QStringLiteral("Display width if not full size"));
     m_popHeight =
         number("PopHeight", 100, 2000, 600, QStringLiteral("Display height if not full size"));
     m_popWidth->setEnabled(false);
     m_popHeight->setEnabled(false);
-    auto *popLabel = label(QStringLiteral(" Width                Height  "), m_popWidth);
-    popLabel->setObjectName(QStringLiteral("PopSizeLabel"));
+    popLabel->setBuddy(m_popWidth);
+    const QFontMetrics metrics(font());
+    const int afterWidth = metrics.horizontalAdvance(QStringLiteral(" Width "));
+    const int beforeHeight = metrics.horizontalAdvance(QStringLiteral(" Width                "));
+    const int afterHeight = metrics.horizontalAdvance(popLabel->text());
+    // The box covers the blanks between the two words, as the label's text leaves room for it.
+    const int boxWidth = qMax(48, beforeHeight - afterWidth - 4);
+    const int boxHeight = m_popWidth->sizeHint().height();
+    m_popWidth->setParent(popLabel);
+    m_popHeight->setParent(popLabel);
+    m_popWidth->setGeometry(afterWidth, 0, boxWidth, boxHeight);
+    m_popHeight->setGeometry(afterHeight, 0, boxWidth, boxHeight);
+    popLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    popLabel->setFixedSize(afterHeight + boxWidth, boxHeight);
     grid->addWidget(m_autoDisplay, row, 0);
-    grid->addWidget(popLabel, row, 1, 1, 2);
-    grid->addWidget(m_popWidth, row, 3);
-    grid->addWidget(m_popHeight, row, 4);
+    grid->addLayout(hbox({ popLabel }), row, 1, 1, 2);
 
     ++row;
     m_header =
@@ -267,8 +288,9 @@ QWidget *TForm1::createSettingsArea()
     auto *fontBtn = button("TntButton6", tr("Font"));
     setHint(fontBtn, QStringLiteral("Header font"));
     grid->addWidget(label(tr("Header"), m_header), row, 0);
-    grid->addWidget(m_header, row, 1, 1, 6);
-    grid->addWidget(fontBtn, row, 7);
+    auto *headerRow = hbox({ m_header, fontBtn }, false);
+    headerRow->setStretch(0, 1);
+    grid->addLayout(headerRow, row, 1, 1, 2);
 
     ++row;
     m_copyFiles = checkBox("CopyFiles", tr("Copy to new folder"), QString(), false);
@@ -277,9 +299,7 @@ QWidget *TForm1::createSettingsArea()
     m_imageSize =
         number("ImageSize", 100, 2000, 800, QStringLiteral("Maximum image dimension in pixels"));
     m_imageSize->setEnabled(false);
-    grid->addWidget(m_copyFiles, row, 0, 1, 2);
-    grid->addWidget(m_doResize, row, 2, 1, 2);
-    grid->addWidget(m_imageSize, row, 4);
+    grid->addLayout(hbox({ m_copyFiles, nullptr, m_doResize, m_imageSize }), row, 0, 1, 3);
 
     ++row;
     m_saveFolder = lineEdit("SaveFolder", QStringLiteral("Select the destination folder"));
@@ -290,8 +310,8 @@ QWidget *TForm1::createSettingsArea()
     m_destBtn = button("DestBtn", QStringLiteral("::"));
     m_destBtn->setEnabled(false);
     grid->addWidget(m_destLabel, row, 0);
-    grid->addWidget(m_saveFolder, row, 1, 1, 6);
-    grid->addWidget(m_destBtn, row, 7);
+    grid->addWidget(m_saveFolder, row, 1);
+    grid->addWidget(m_destBtn, row, 2);
 
     ++row;
     m_goBtn = button("GoBtn", QStringLiteral("GO"));
@@ -301,17 +321,17 @@ QWidget *TForm1::createSettingsArea()
     QPalette red = m_goBtn->palette();
     red.setColor(QPalette::ButtonText, Qt::red);
     m_goBtn->setPalette(red);
+    m_goBtn->setMinimumWidth(90);
     m_browser = checkBox(
         "Browser", tr("Open"), QStringLiteral("Open the map file in a browser after saving"), true);
     m_addNumbers = checkBox("AddNumbers", tr("Number"), QStringLiteral("Number thumbnails"), true);
     m_saveMap = checkBox("SaveMap", tr("MAP file"), QStringLiteral("Create a map file"), true);
     m_saveBtn = button("SaveBtn", tr("SAVE"));
+    m_saveBtn->setMinimumWidth(90);
     setHint(m_saveBtn, QStringLiteral("Save image and create a MAP file if selected"));
-    grid->addWidget(m_goBtn, row, 0);
-    grid->addWidget(m_browser, row, 1);
-    grid->addWidget(m_addNumbers, row, 2, 1, 2);
-    grid->addWidget(m_saveMap, row, 4, 1, 2);
-    grid->addWidget(m_saveBtn, row, 6, 1, 2);
+    grid->addLayout(
+        hbox({ m_goBtn, nullptr, m_browser, m_addNumbers, m_saveMap, nullptr, m_saveBtn }, false),
+        row, 0, 1, 3);
 
     ++row;
     m_fileCount = new QLabel(QStringLiteral("0"), area);
@@ -321,16 +341,10 @@ QWidget *TForm1::createSettingsArea()
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    auto *countRow = new QHBoxLayout;
-    countRow->addWidget(label(tr("Files"), m_fileCount));
-    countRow->addWidget(m_fileCount);
-    countRow->addStretch();
-    grid->addLayout(countRow, row, 0);
-    grid->addWidget(m_progress, row, 1, 1, 7);
+    grid->addLayout(hbox({ label(tr("Files"), m_fileCount), m_fileCount }), row, 0);
+    grid->addWidget(m_progress, row, 1, 1, 2);
 
     grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    grid->setColumnStretch(5, 1);
     grid->setRowStretch(row + 1, 1);
     return area;
 }

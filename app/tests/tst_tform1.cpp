@@ -348,8 +348,10 @@ void TestTForm1::hintsInStatusBar_data()
                                 << "Double-click to show full size or proportional";
     QTest::newRow("short and long part") << "TntButton4"
                                          << "entry in the menu";
-    QTest::newRow("status bar itself") << "Bottom"
-                                       << "";
+    QTest::newRow("status bar itself") << "Bottom" << QString();
+    QTest::newRow("label in a panel without a hint") << "TntLabel7" << QString();
+    QTest::newRow("text part of a number box takes the box's hint")
+        << "iCols/edit" << QStringLiteral("Number of columns in image");
 }
 
 void TestTForm1::hintsInStatusBar()
@@ -367,7 +369,9 @@ void TestTForm1::hintsInStatusBar()
     QTRY_COMPARE(bottom->currentMessage(),
         QStringLiteral("Header text - double click to copy source folder text"));
 
-    QWidget *widget = child(target);
+    QWidget *widget = target.endsWith(QLatin1String("/edit"))
+        ? child(target.section(QLatin1Char('/'), 0, 0))->findChild<QLineEdit *>()
+        : child(target);
     QTest::mouseMove(widget, widget->rect().center());
     QTRY_COMPARE(bottom->currentMessage(), expected);
     QVERIFY(widget->toolTip().isEmpty());
