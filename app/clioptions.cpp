@@ -1,10 +1,17 @@
 #include "app/clioptions.h"
 
+#include "app/sheetsettings.h"
 #include "collect/listfiles.h"
+#include "platform/profilefile.h"
+#include "platform/usererror.h"
 
 #include <QColor>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
@@ -98,6 +105,10 @@ struct ParserSetup
             QStringLiteral("FILE"));
         flag({ QStringLiteral("no-map") },
             QStringLiteral("Do not write the HTML page (SHEET_index.html) beside the sheet."));
+        value(QStringLiteral("settings"),
+            QStringLiteral("Start from the sheet parameters and the header font kept in this "
+                           "settings file of the window; the options given here still win."),
+            QStringLiteral("FILE"));
         flag({ QStringLiteral("quiet"), QStringLiteral("q") },
             QStringLiteral("No progress and no summary; errors are still shown."));
         flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));
@@ -147,6 +158,64 @@ QColor colour(const QCommandLineParser &parser, const QString &name, const QColo
     return colour;
 }
 
+// The window's settings file in place of the built-in values, read with the window's rules:
+// missing or unreadable keys keep what options holds, numbers are clamped into the boxes' ranges.
+void applySettingsFile(CliOptions &options, const QString &path)
+{
+    // Opening creates a missing file; a mistyped name must not leave one behind.
+    if (!QFileInfo(path).isFile())
+        throw CliUsageError(QStringLiteral("--settings names no file: \"%1\"").arg(path));
+    SheetOptions &sheet = options.sheet;
+    CellOptions &cell = options.cell;
+    const QPalette palette = QGuiApplication::palette();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    try {
+        const ProfileFile file(path);
+        SheetSettings current;
+        current.defaultPic = options.defaultImage;
+        current.backImage = sheet.backPic;
+        current.backColor = ColorValue(sheet.backColor);
+        current.popWidth = cell.popWidth;
+        current.popHeight = cell.popHeight;
+        current.useBack = sheet.useBack;
+        current.numbers = cell.addNumbers;
+        const SheetSettings values = ReadSheetSettings(file, current);
+        options.defaultImage = values.defaultPic;
+        sheet.width = qBound(WidthRange.min, values.width, WidthRange.max);
+        sheet.columns = qBound(ColsRange.min, values.cols, ColsRange.max);
+        sheet.space = qBound(SpaceRange.min, values.spacer, SpaceRange.max);
+        sheet.sides = qBound(SidesRange.min, values.sides, SidesRange.max);
+        sheet.backPic = values.backImage;
+        sheet.backColor = ColorFromValue(values.backColor, palette);
+        options.quality = qBound(QualityRange.min, values.quality, QualityRange.max);
+        cell.popWidth = qBound(PopupRange.min, values.popWidth, PopupRange.max);
+        cell.popHeight = qBound(PopupRange.min, values.popHeight, PopupRange.max);
+        sheet.useBack = values.useBack;
+        cell.addNumbers = values.numbers;
+
+        QFont &font = sheet.headerFont;
+        FontSettings currentFont;
+        currentFont.name = font.family();
+        currentFont.color = WindowTextColor;
+        currentFont.size = PointsFromPixels(font.pixelSize(), dpi);
+        const FontSettings header = ReadFontSettings(file, HeaderFontSection, currentFont);
+        font.setFamily(header.name);
+        if (header.size != currentFont.size) {
+            const int pixels = PixelsFromPoints(header.size, dpi);
+            if (pixels > 0)
+                font.setPixelSize(qBound(HeaderSizeRange.min, pixels, HeaderSizeRange.max));
+        }
+        font.setBold(header.style & StyleBold);
+        font.setItalic(header.style & StyleItalic);
+        font.setUnderline(header.style & StyleUnderline);
+        font.setStrikeOut(header.style & StyleStrikeOut);
+        sheet.headerColor = ColorFromValue(header.color, palette);
+    } catch (const UserError &error) {
+        throw CliUsageError(QStringLiteral("--settings: %1").arg(error.text()));
+    }
+}
+
 } // namespace
 
 CliOptions defaultCliOptions()
@@ -177,6 +246,9 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (options.help || options.version)
         return options;
 
+    if (parser.isSet(QStringLiteral("settings")))
+        applySettingsFile(options, nonEmpty(parser, QStringLiteral("settings")));
+
     SheetOptions &sheet = options.sheet;
     sheet.width = wholeNumber(parser, QStringLiteral("width"), WidthRange, sheet.width);
     sheet.columns = wholeNumber(parser, QStringLiteral("cols"), ColsRange, sheet.columns);
@@ -187,12 +259,18 @@ CliOptions parseCliOptions(const QStringList &arguments)
         sheet.headerFont.setFamily(nonEmpty(parser, QStringLiteral("header-font")));
     sheet.headerFont.setPixelSize(wholeNumber(
         parser, QStringLiteral("header-size"), HeaderSizeRange, sheet.headerFont.pixelSize()));
-    sheet.backColor = colour(parser, QStringLiteral("background"), sheet.backColor);
-    sheet.backPic = nonEmpty(parser, QStringLiteral("background-image"));
-    sheet.useBack = !sheet.backPic.isEmpty();
+    if (parser.isSet(QStringLiteral("background"))) {
+        sheet.backColor = colour(parser, QStringLiteral("background"), sheet.backColor);
+        sheet.useBack = false; // a colour asked for here beats a picture from --settings
+    }
+    if (parser.isSet(QStringLiteral("background-image"))) {
+        sheet.backPic = nonEmpty(parser, QStringLiteral("background-image"));
+        sheet.useBack = true;
+    }
 
     CellOptions &cell = options.cell;
-    cell.addNumbers = !parser.isSet(QStringLiteral("no-numbers"));
+    if (parser.isSet(QStringLiteral("no-numbers")))
+        cell.addNumbers = false;
     cell.saveFolder = nonEmpty(parser, QStringLiteral("copy-to"));
     cell.copyFiles = !cell.saveFolder.isEmpty();
     // The folder picker supplies a trailing separator and copies are named folder + file name.
@@ -226,7 +304,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (options.output.isEmpty())
         throw CliUsageError(QStringLiteral("-o SHEET.jpg is required"));
     options.quality = wholeNumber(parser, QStringLiteral("quality"), QualityRange, options.quality);
-    options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
+    if (parser.isSet(QStringLiteral("default-image")))
+        options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
     options.folderText = parser.value(QStringLiteral("folder-text"));
     options.folderTextSet = parser.isSet(QStringLiteral("folder-text"));
     if (parser.isSet(QStringLiteral("extensions")))

@@ -7,6 +7,7 @@
 #include "app/hinttracker.h"
 #include "app/ledlamp.h"
 #include "app/numberbox.h"
+#include "app/settingsstore.h"
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
 #include "collect/clipboardintake.h"
@@ -464,10 +465,8 @@ void TForm1::TntFormCreate(const QStringList &arguments)
         setWindowTitle(VersionCaption());
         SettingsPath.clear();
         m_folder->setText(CommandLineFolder(arguments));
-        SettingsPath = QFileInfo(QCoreApplication::applicationFilePath()).path() + QLatin1Char('/')
-            + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-            + QStringLiteral(".dat");
-        LoadSettings();
+        SettingsPath = SettingsFilePath(QCoreApplication::applicationFilePath());
+        LoadSettings(*this);
         m_contextLamp->setOn(ContextMenuExists(QStringLiteral("Vistrel")));
     } catch (const UserError &error) {
         ShowMessage(error.text());
@@ -485,7 +484,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     try {
         if (!SettingsPath.isEmpty())
-            SaveSettings();
+            SaveSettings(*this);
     } catch (const UserError &error) {
         ShowMessage(error.text());
     }
@@ -536,7 +535,7 @@ void TForm1::TntButton6Click()
 {
     if (const auto font = m_desktop->chooseFont(this, m_fontLabel->font())) {
         m_fontLabel->setFont(*font);
-        SaveFont(SettingsPath, QStringLiteral("Headerfont"), *font);
+        SaveFont(SettingsPath, QStringLiteral("Headerfont"), *m_fontLabel);
     }
 }
 

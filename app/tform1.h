@@ -84,12 +84,6 @@ private:
     // Entries found while a build runs wait here and join the list when it has returned.
     void appendEntries(const QStringList &paths);
 
-    // Settings land with the settings store; until then these keep their place in start-up,
-    // close and the font dialog.
-    void LoadSettings() { }
-    void SaveSettings() { }
-    void SaveFont(const QString &, const QString &, const QFont &) { }
-
     SheetOptions sheetOptions() const;
 
     // IndexRunHost

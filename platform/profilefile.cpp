@@ -178,6 +178,8 @@ void ProfileFile::close()
     if (!m_dirty)
         return;
     m_dirty = false;
+    // The rename below would replace a file marked read-only since the last write.
+    checkWritable();
     QString text;
     for (const QString &line : std::as_const(m_lines))
         text += line + QStringLiteral("\r\n");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,8 @@ private slots:
     void usageError();
     void folderArguments_data();
     void folderArguments();
+    void settingsFile_data();
+    void settingsFile();
 };
 
 namespace {
@@ -33,6 +36,9 @@ QVariant field(const CliOptions &o, const QString &name)
         { "header", o.sheet.header },
         { "headerFamily", o.sheet.headerFont.family() },
         { "headerPixels", o.sheet.headerFont.pixelSize() },
+        { "headerBold", o.sheet.headerFont.bold() },
+        { "headerItalic", o.sheet.headerFont.italic() },
+        { "headerColor", o.sheet.headerColor.name() },
         { "windowFamily", o.sheet.windowFont.family() },
         { "windowPixels", o.sheet.windowFont.pixelSize() },
         { "background", o.sheet.backColor.name() },
@@ -190,6 +196,7 @@ void TestCliOptions::usageError_data()
     row("empty copy-to", { "--copy-to", "" }, "--copy-to");
     row("unknown long option", { "--colour", "red" }, "--colour");
     row("unknown short option", { "-x" }, "-x");
+    row("settings file missing", { "--settings", "/no/such/folder/vistrel.dat" }, "--settings");
     QTest::newRow("value missing at the end")
         << QStringList { "-o", "sheet.jpg", "a.jpg", "--width" } << "--width";
     QTest::newRow("no output") << QStringList { "a.jpg" } << "-o";
@@ -252,6 +259,81 @@ void TestCliOptions::folderArguments()
     expandFolderArguments(options);
     QCOMPARE(options.pictures, pictures);
     QCOMPARE(options.folderText, folderText);
+}
+
+void TestCliOptions::settingsFile_data()
+{
+    QTest::addColumn<QString>("settings"); // the file's text
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("expected");
+
+    const QStringList none;
+    const QString sheet = QStringLiteral("[Vistrel_Settings]\r\n");
+    const QString font = QStringLiteral("[Headerfont]\r\n");
+    QTest::newRow("empty file keeps the built-in width") << "" << none << "width" << QVariant(1500);
+    QTest::newRow("width") << sheet + "Width=2000" << none << "width" << QVariant(2000);
+    QTest::newRow("width clamped") << sheet + "Width=99999" << none << "width" << QVariant(5000);
+    QTest::newRow("command line wins")
+        << sheet + "Width=2000" << QStringList { "--width", "300" } << "width" << QVariant(300);
+    QTest::newRow("unreadable cols") << sheet + "Cols=abc" << none << "cols" << QVariant(8);
+    QTest::newRow("hexadecimal quality")
+        << sheet + "Quality=$5A" << none << "quality" << QVariant(90);
+    QTest::newRow("spacer and sides")
+        << sheet + "Spacer=3\r\nSides=40" << none << "sides" << QVariant(40);
+    QTest::newRow("no numbers") << sheet + "Numbers=0" << none << "numbers" << QVariant(false);
+    QTest::newRow("colour") << sheet + "BackColor=255" << none << "background"
+                            << QVariant("#ff0000");
+    QTest::newRow("background picture")
+        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "useBack" << QVariant(true);
+    QTest::newRow("background picture path")
+        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "backPic" << QVariant("tile.png");
+    QTest::newRow("colour asked for beats the picture")
+        << sheet + "BackImage=tile.png\r\nUse_Back=1" << QStringList { "--background", "#000000" }
+        << "useBack" << QVariant(false);
+    QTest::newRow("default image")
+        << sheet + "Default=d.png" << none << "defaultImage" << QVariant("d.png");
+    QTest::newRow("default image from the command line")
+        << sheet + "Default=d.png" << QStringList { "--default-image", "e.png" } << "defaultImage"
+        << QVariant("e.png");
+    QTest::newRow("header face") << font + "Name=DejaVu Serif" << none << "headerFamily"
+                                 << QVariant("DejaVu Serif");
+    QTest::newRow("header size in points")
+        << font + "Size=30" << none << "headerPixels" << QVariant(40);
+    QTest::newRow("header size from the command line")
+        << font + "Size=30" << QStringList { "--header-size", "50" } << "headerPixels"
+        << QVariant(50);
+    QTest::newRow("header bold") << font + "Style=3" << none << "headerBold" << QVariant(true);
+    QTest::newRow("header italic") << font + "Style=3" << none << "headerItalic" << QVariant(true);
+    QTest::newRow("header colour")
+        << font + "Color=65280" << none << "headerColor" << QVariant("#00ff00");
+}
+
+void TestCliOptions::settingsFile()
+{
+    QFETCH(QString, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, field);
+    QFETCH(QVariant, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vistrel.dat"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        auto encoder = QStringEncoder(QStringEncoder::Utf16LE);
+        file.write(QByteArray("\xFF\xFE", 2) + encoder.encode(settings + QStringLiteral("\r\n")));
+    }
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const CliOptions options =
+        parseCliOptions(Required + QStringList { QStringLiteral("--settings"), path } + arguments);
+    QCOMPARE(::field(options, field), expected);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before); // only read
 }
 
 QTEST_MAIN(TestCliOptions)

@@ -160,6 +160,8 @@ void TestTForm1::init()
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
     MapRecs.clear();
     DefaultImagePath.clear();
+    // Start-up reads the settings file beside the program: every window starts from none.
+    QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".dat"));
     makeWindow();
 }
 

@@ -46,6 +46,7 @@ private slots:
     void fileWithoutMarkIsRewrittenAsUtf16_data();
     void fileWithoutMarkIsRewrittenAsUtf16();
     void longValuesAreCut();
+    void readOnlyFileRefusesWrites_data();
     void readOnlyFileRefusesWrites();
     void uncreatableFileIsReported();
 };
@@ -189,16 +190,33 @@ void TestProfileFile::longValuesAreCut()
     QCOMPARE(file.readString(QStringLiteral("S"), QStringLiteral("K"), {}), value.left(2047));
 }
 
+void TestProfileFile::readOnlyFileRefusesWrites_data()
+{
+    QTest::addColumn<bool>("markedAfterWrites");
+    QTest::newRow("read-only when written") << false;
+    // Renaming the new file into place would bypass the mark.
+    QTest::newRow("made read-only before release") << true;
+}
+
 void TestProfileFile::readOnlyFileRefusesWrites()
 {
+    QFETCH(bool, markedAfterWrites);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.dat"));
     const QByteArray before = utf16(QStringLiteral("[S]\r\nK=1\r\n"));
     writeAll(path, before);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    const auto markReadOnly = [&] {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    };
+    if (!markedAfterWrites)
+        markReadOnly();
     ProfileFile file(path);
     try {
         file.writeInteger(QStringLiteral("S"), QStringLiteral("K"), 2);
+        if (markedAfterWrites) {
+            markReadOnly();
+            file.close();
+        }
         QFAIL("a read-only file took a value");
     } catch (const UserError &error) {
         QCOMPARE(error.text(), QStringLiteral("Unable to write to ") + path);

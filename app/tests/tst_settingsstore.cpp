@@ -1,0 +1,564 @@
+#include "app/colorswatch.h"
+#include "app/desktop.h"
+#include "app/globals.h"
+#include "app/numberbox.h"
+#include "app/settingsstore.h"
+#include "app/tform1.h"
+#include "app/usermessage.h"
+#include "app/vistrelapplication.h"
+#include "platform/profilefile.h"
+#include "platform/usererror.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class FakeDesktop : public Desktop
+{
+public:
+    QString selectFolder(QWidget *) override { return {}; }
+    QString openPicture(QWidget *, const QString &) override { return {}; }
+    std::optional<QColor> chooseColor(QWidget *, const QColor &) override { return {}; }
+    std::optional<QFont> chooseFont(QWidget *, const QFont &) override { return font; }
+    QString savePicture(QWidget *, const QString &, const std::optional<QString> &) override
+    {
+        return {};
+    }
+    void openWithShell(const QString &) override { }
+
+    std::optional<QFont> font;
+};
+
+QByteArray utf16(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QString BuiltInSheetSection = QStringLiteral("[Vistrel_Settings]\r\n"
+                                                   "Default=\r\n"
+                                                   "Width=1500\r\n"
+                                                   "Cols=8\r\n"
+                                                   "Spacer=10\r\n"
+                                                   "Sides=200\r\n"
+                                                   "BackImage=\r\n"
+                                                   "BackColor=16777215\r\n"
+                                                   "Quality=60\r\n"
+                                                   "MAP=1\r\n"
+                                                   "Browser=1\r\n"
+                                                   "PopWidth=800\r\n"
+                                                   "PopHeight=600\r\n"
+                                                   "Use_Back=0\r\n"
+                                                   "Numbers=1\r\n");
+
+} // namespace
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstRun();
+    void integers_data();
+    void integers();
+    void texts_data();
+    void texts();
+    void flags_data();
+    void flags();
+    void colours_data();
+    void colours();
+    void headerFont_data();
+    void headerFont();
+    void fontDialogWritesAtOnce();
+    void clearedBoxSavesMinimum_data();
+    void clearedBoxSavesMinimum();
+    void settingsPath_data();
+    void settingsPath();
+    void failures_data();
+    void failures();
+
+private:
+    template <typename T = QWidget> T *child(const char *name)
+    {
+        auto *widget = m_window->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no %s", name);
+        return widget;
+    }
+    // Points the store at a settings file in the fixture holding text.
+    void useSettings(const QString &text);
+    int dpi() const { return qRound(m_window->screen()->logicalDotsPerInchY()); }
+
+    QString m_besideProgram;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_window;
+    FakeDesktop *m_desktop = nullptr;
+    QStringList m_messages;
+};
+
+void TestSettingsStore::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/")
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".dat");
+}
+
+void TestSettingsStore::init()
+{
+    m_messages.clear();
+    setMessageHandler([this](const QString &text) { m_messages << text; });
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("config"))));
+    // Every window starts as on a first run.
+    QFile::remove(m_besideProgram);
+    auto desktop = std::make_unique<FakeDesktop>();
+    m_desktop = desktop.get();
+    m_window =
+        std::make_unique<TForm1>(QStringList { QStringLiteral("vistrel") }, std::move(desktop));
+}
+
+void TestSettingsStore::cleanup()
+{
+    m_window.reset();
+    QFile::remove(m_besideProgram);
+    setMessageHandler({});
+}
+
+void TestSettingsStore::useSettings(const QString &text)
+{
+    SettingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
+    QVERIFY(writeAll(SettingsPath, utf16(text)));
+}
+
+void TestSettingsStore::firstRun()
+{
+    // The test program stands in for the program: its folder is writable.
+    QCOMPARE(SettingsPath, m_besideProgram);
+    QCOMPARE(readAll(m_besideProgram), QByteArray("\xFF\xFE", 2));
+    QVERIFY(m_messages.isEmpty());
+    m_window->show();
+    QVERIFY(m_window->close());
+    QCOMPARE(readAll(m_besideProgram), utf16(BuiltInSheetSection));
+}
+
+void TestSettingsStore::integers_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored"); // null: the key is missing
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("above the range is clamped") << "Width"
+                                                << "99999"
+                                                << "iWidth" << 1500 << 5000;
+    QTest::newRow("below the range is clamped") << "Width"
+                                                << "50"
+                                                << "iWidth" << 1500 << 100;
+    QTest::newRow("text gives the fixed default") << "Width"
+                                                  << "abc"
+                                                  << "iWidth" << 3000 << 1500;
+    QTest::newRow("missing gives the fixed default")
+        << "Width" << QString() << "iWidth" << 3000 << 1500;
+    QTest::newRow("0x hexadecimal") << "Width"
+                                    << "0x5DC"
+                                    << "iWidth" << 3000 << 1500;
+    QTest::newRow("$ hexadecimal") << "Width"
+                                   << "$5DC"
+                                   << "iWidth" << 3000 << 1500;
+    QTest::newRow("blanks and plus") << "Width"
+                                     << "   +2000"
+                                     << "iWidth" << 1500 << 2000;
+    QTest::newRow("negative is clamped") << "Quality"
+                                         << "-20"
+                                         << "Quality" << 60 << 10;
+    QTest::newRow("beyond 32 bits gives the default") << "Quality"
+                                                      << "2147483648"
+                                                      << "Quality" << 80 << 60;
+    QTest::newRow("top bit of 8 hex digits is negative") << "Sides"
+                                                         << "0xFFFFFFFF"
+                                                         << "Sides" << 300 << 1;
+    QTest::newRow("empty Cols") << "Cols"
+                                << ""
+                                << "iCols" << 12 << 8;
+    QTest::newRow("Spacer") << "Spacer"
+                            << "7"
+                            << "Space" << 10 << 7;
+    QTest::newRow("pop-up width text keeps the current value") << "PopWidth"
+                                                               << "wide"
+                                                               << "PopWidth" << 900 << 900;
+    QTest::newRow("pop-up height missing keeps the current value")
+        << "PopHeight" << QString() << "PopHeight" << 700 << 700;
+    QTest::newRow("pop-up height clamped") << "PopHeight"
+                                           << "5000"
+                                           << "PopHeight" << 700 << 2000;
+}
+
+void TestSettingsStore::integers()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, box);
+    QFETCH(int, before);
+    QFETCH(int, expected);
+    useSettings(QStringLiteral("[Vistrel_Settings]\r\n")
+        + (stored.isNull() ? QString() : key + QLatin1Char('=') + stored + QStringLiteral("\r\n")));
+    auto *numberBox = child<NumberBox>(qPrintable(box));
+    numberBox->setValue(before);
+    LoadSettings(*m_window);
+    QCOMPARE(numberBox->value(), expected);
+}
+
+void TestSettingsStore::texts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored"); // null: the key is missing
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    const QString longest(2047, QLatin1Char('a'));
+    QTest::newRow("2047 characters") << "Default" << longest << "DefaultPic" << longest;
+    QTest::newRow("longer is cut")
+        << "Default" << longest + QStringLiteral("bcd") << "DefaultPic" << longest;
+    QTest::newRow("missing gives empty") << "BackImage" << QString() << "BackPic" << QString();
+    QTest::newRow("non-Latin path") << "BackImage" << QStringLiteral("/fotos/Åsa/日本.png")
+                                    << "BackPic" << QStringLiteral("/fotos/Åsa/日本.png");
+}
+
+void TestSettingsStore::texts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    useSettings(QStringLiteral("[Vistrel_Settings]\r\n")
+        + (stored.isNull() ? QString() : key + QLatin1Char('=') + stored + QStringLiteral("\r\n")));
+    auto *edit = child<QLineEdit>(qPrintable(field));
+    edit->setText(QStringLiteral("before"));
+    LoadSettings(*m_window);
+    QCOMPARE(edit->text(), expected);
+
+    // What was read is written back unchanged.
+    m_window->show();
+    QVERIFY(m_window->close());
+    ProfileFile file(SettingsPath);
+    QCOMPARE(
+        file.readString(QStringLiteral("Vistrel_Settings"), key, QStringLiteral("?")), expected);
+}
+
+void TestSettingsStore::flags_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QString>("follower"); // a control the box's rule enables, or empty
+    QTest::newRow("0 clears") << "MAP"
+                              << "0"
+                              << "SaveMap" << true << false << QString();
+    QTest::newRow("2 sets") << "MAP"
+                            << "2"
+                            << "SaveMap" << false << true << QString();
+    QTest::newRow("yes leaves it checked") << "MAP"
+                                           << "yes"
+                                           << "SaveMap" << true << true << QString();
+    QTest::newRow("yes leaves it unchecked") << "Browser"
+                                             << "yes"
+                                             << "Browser" << false << false << QString();
+    QTest::newRow("Use_Back 1 enables the picture field")
+        << "Use_Back"
+        << "1"
+        << "UseBack" << false << true << "BackPic";
+    QTest::newRow("Use_Back 0 leaves it disabled") << "Use_Back"
+                                                   << "0"
+                                                   << "UseBack" << false << false << "BackPic";
+    QTest::newRow("Use_Back 0 disables the picture field")
+        << "Use_Back"
+        << "0"
+        << "UseBack" << true << false << "BackPic";
+    QTest::newRow("Numbers -1") << "Numbers"
+                                << "-1"
+                                << "AddNumbers" << false << true << QString();
+}
+
+void TestSettingsStore::flags()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, box);
+    QFETCH(bool, before);
+    QFETCH(bool, expected);
+    QFETCH(QString, follower);
+    useSettings(QStringLiteral("[Vistrel_Settings]\r\n%1=%2\r\n").arg(key, stored));
+    auto *check = child<QCheckBox>(qPrintable(box));
+    check->setChecked(before);
+    LoadSettings(*m_window);
+    QCOMPARE(check->isChecked(), expected);
+    if (!follower.isEmpty())
+        QCOMPARE(child(qPrintable(follower))->isEnabled(), expected);
+}
+
+void TestSettingsStore::colours_data()
+{
+    QTest::addColumn<QString>("stored"); // null: the key is missing
+    QTest::addColumn<QColor>("expected");
+    QTest::addColumn<int>("written");
+    const QPalette palette = QGuiApplication::palette();
+    QTest::newRow("red is the lowest byte") << "255" << QColor(255, 0, 0) << 255;
+    QTest::newRow("blue is the third byte") << "16711680" << QColor(0, 0, 255) << 16711680;
+    QTest::newRow("hexadecimal") << "$8040C0" << QColor(0xC0, 0x40, 0x80) << 0x8040C0;
+    QTest::newRow("window text stays a system colour")
+        << "-16777208" << palette.color(QPalette::WindowText) << -16777208;
+    QTest::newRow("window background")
+        << "0xFF000005" << palette.color(QPalette::Base) << -16777211;
+    QTest::newRow("missing keeps the current colour") << QString() << QColor(Qt::green) << 0xFF00;
+}
+
+void TestSettingsStore::colours()
+{
+    QFETCH(QString, stored);
+    QFETCH(QColor, expected);
+    QFETCH(int, written);
+    useSettings(QStringLiteral("[Vistrel_Settings]\r\n")
+        + (stored.isNull() ? QString() : QStringLiteral("BackColor=%1\r\n").arg(stored)));
+    auto *swatch = child<ColorSwatch>("BackColor");
+    swatch->setColor(Qt::green);
+    LoadSettings(*m_window);
+    QCOMPARE(swatch->color(), expected);
+    SaveSettings(*m_window);
+    ProfileFile file(SettingsPath);
+    QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), QStringLiteral("BackColor"), 1),
+        written);
+}
+
+void TestSettingsStore::headerFont_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points"); // 0: the built-in 24 pixels
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("charSet");
+    QTest::addColumn<QColor>("color");
+    const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
+    const QString lucida = QStringLiteral("Lucida Sans");
+    QTest::newRow("no section") << QString() << lucida << 0 << 0 << 0 << text;
+    QTest::newRow("only Size") << "Size=30" << lucida << 30 << 0 << 0 << text;
+    QTest::newRow("bold italic") << "Style=3" << lucida << 0 << 3 << 0 << text;
+    QTest::newRow("underline strike-out") << "Style=12" << lucida << 0 << 12 << 0 << text;
+    QTest::newRow("style keeps its lowest 8 bits") << "Style=257" << lucida << 0 << 1 << 0 << text;
+    QTest::newRow("character set keeps its lowest 8 bits")
+        << "CharSet=0x1A2" << lucida << 0 << 0 << 0xA2 << text;
+    QTest::newRow("all five")
+        << "NAME=DejaVu Serif\r\ncharset=238\r\nColor=255\r\nSize=9\r\nStyle=2"
+        << "DejaVu Serif" << 9 << 2 << 238 << QColor(Qt::red);
+    QTest::newRow("empty name keeps the face") << "Name=" << lucida << 0 << 0 << 0 << text;
+}
+
+void TestSettingsStore::headerFont()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(int, style);
+    QFETCH(int, charSet);
+    QFETCH(QColor, color);
+    useSettings(section.isNull()
+            ? QString()
+            : QStringLiteral("[Headerfont]\r\n") + section + QStringLiteral("\r\n"));
+    auto *label = child<QLabel>("Fontlabel");
+    LoadSettings(*m_window);
+    const QFont font = label->font();
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.pixelSize(), points ? qRound(points * dpi() / 72.0) : 24);
+    QCOMPARE(font.bold(), bool(style & 1));
+    QCOMPARE(font.italic(), bool(style & 2));
+    QCOMPARE(font.underline(), bool(style & 4));
+    QCOMPARE(font.strikeOut(), bool(style & 8));
+    QCOMPARE(label->palette().color(QPalette::WindowText), color);
+
+    // The character set has no place in a Qt font: it must still come back.
+    SaveFont(SettingsPath, QStringLiteral("Copy"), *label);
+    ProfileFile file(SettingsPath);
+    QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("CharSet"), -1), charSet);
+    QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("Style"), -1), style);
+    if (points)
+        QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("Size"), -1), points);
+}
+
+void TestSettingsStore::fontDialogWritesAtOnce()
+{
+    QCOMPARE(dpi(), 96); // the sizes below are those of a 96 dpi screen
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPointSize(30);
+    chosen.setBold(true);
+    m_desktop->font = chosen;
+    child<QPushButton>("TntButton6")->click();
+    const QString headerSection = QStringLiteral("[Headerfont]\r\n"
+                                                 "Name=DejaVu Serif\r\n"
+                                                 "CharSet=0\r\n"
+                                                 "Color=-16777208\r\n"
+                                                 "Size=30\r\n"
+                                                 "Style=1\r\n");
+    QCOMPARE(readAll(SettingsPath), utf16(headerSection));
+
+    m_desktop->font.reset();
+    child<QPushButton>("TntButton6")->click();
+    QCOMPARE(readAll(SettingsPath), utf16(headerSection));
+
+    // Close writes the sheet parameters after the font and leaves the font alone.
+    m_window->show();
+    QVERIFY(m_window->close());
+    QCOMPARE(readAll(SettingsPath), utf16(headerSection + BuiltInSheetSection));
+}
+
+void TestSettingsStore::clearedBoxSavesMinimum_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("cleared width") << "iWidth"
+                                   << "Width" << QString() << 100;
+    QTest::newRow("cleared quality") << "Quality"
+                                     << "Quality" << QString() << 10;
+    QTest::newRow("text in the height") << "PopHeight"
+                                        << "PopHeight"
+                                        << "tall" << 100;
+    QTest::newRow("typed number still being edited") << "iCols"
+                                                     << "Cols"
+                                                     << "12" << 12;
+}
+
+void TestSettingsStore::clearedBoxSavesMinimum()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    useSettings(QString());
+    auto *edit = child<NumberBox>(qPrintable(box))->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    edit->setText(typed);
+    SaveSettings(*m_window);
+    ProfileFile file(SettingsPath);
+    QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), key, -1), expected);
+}
+
+void TestSettingsStore::settingsPath_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("extension replaced") << "vistrel.bin" << true << "vistrel.dat";
+    QTest::newRow("no extension") << "vistrel" << true << "vistrel.dat";
+    QTest::newRow("last dot only") << "vistrel.1.8" << true << "vistrel.1.dat";
+    QTest::newRow("dot in a folder name") << "v1.8/vistrel" << true << "vistrel.dat";
+    QTest::newRow("unwritable folder") << "vistrel" << false << "vistrel.dat";
+}
+
+void TestSettingsStore::settingsPath()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, fileName);
+    const QString programPath = m_dir->filePath(QStringLiteral("bin/") + program);
+    const QString folder = QFileInfo(programPath).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    if (!folderWritable)
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString path = SettingsFilePath(programPath);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString config = m_dir->filePath(QStringLiteral("config/"))
+        + QCoreApplication::applicationName() + QLatin1Char('/');
+    QCOMPARE(path, (folderWritable ? folder + QLatin1Char('/') : config) + fileName);
+    QCOMPARE(QFileInfo(config).isDir(), !folderWritable);
+}
+
+void TestSettingsStore::failures_data()
+{
+    QTest::addColumn<QString>("how"); // "close", "font" or "load"
+    QTest::addColumn<bool>("readOnly"); // else the file's folder is missing
+    QTest::addColumn<QString>("message"); // %1: the path
+    QTest::newRow("read-only file at close") << "close" << true << "Unable to write to %1";
+    QTest::newRow("read-only file after the font dialog")
+        << "font" << true << "Unable to write to %1";
+    QTest::newRow("missing folder at close") << "close" << false << "Cannot create file \"%1\". ";
+    QTest::newRow("missing folder on load") << "load" << false << "Cannot create file \"%1\". ";
+}
+
+void TestSettingsStore::failures()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, message);
+    const QByteArray before = utf16(QStringLiteral("[Vistrel_Settings]\r\nWidth=2000\r\n"));
+    if (readOnly) {
+        SettingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
+        QVERIFY(writeAll(SettingsPath, before));
+        QVERIFY(QFile::setPermissions(SettingsPath, QFile::ReadOwner | QFile::ReadGroup));
+    } else {
+        SettingsPath = m_dir->filePath(QStringLiteral("gone/vistrel.dat"));
+    }
+    child<NumberBox>("iWidth")->setValue(3000);
+
+    if (how == QLatin1String("close")) {
+        m_window->show();
+        QVERIFY(m_window->close());
+    } else if (how == QLatin1String("font")) {
+        m_desktop->font = QFont(QStringLiteral("DejaVu Serif"));
+        child<QPushButton>("TntButton6")->click();
+    } else {
+        try {
+            LoadSettings(*m_window);
+            QFAIL("loading did not fail");
+        } catch (const UserError &error) {
+            m_messages << error.text();
+        }
+        QCOMPARE(child<NumberBox>("iWidth")->value(), 3000);
+    }
+
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.at(0).startsWith(message.arg(SettingsPath)), qPrintable(m_messages.at(0)));
+    if (readOnly)
+        QCOMPARE(readAll(SettingsPath), before);
+    else
+        QVERIFY(!QFile::exists(SettingsPath));
+}
+
+int main(int argc, char *argv[])
+{
+    VistrelApplication app(argc, argv);
+    TestSettingsStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingsstore.moc"
