@@ -91,9 +91,9 @@ public:
             throw readError(path, QStringLiteral("cannot prepare the file for its decoder"));
         if (family == PictureFamily::DrHaloCut)
             linkPalette(info);
-        m_spec = QStringLiteral("%1:%2").arg(coder, link).toStdString();
+        m_coderPath = QStringLiteral("%1:%2").arg(coder, link).toStdString();
     }
-    const std::string &spec() const { return m_spec; }
+    const std::string &coderPath() const { return m_coderPath; }
 
 private:
     // A Dr. Halo picture keeps its colours in a palette file of the same name beside it,
@@ -111,7 +111,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    std::string m_spec;
+    std::string m_coderPath;
 };
 
 // Sets up an image to read the family's format, and Photo CD's 768 x 512 base picture.
@@ -133,7 +133,7 @@ void prepare(Magick::Image &image, const QString &path, PictureFamily family)
 QSize pingedSize(Magick::Image &image, const CoderSpec &file, const QString &path)
 {
     try {
-        image.ping(file.spec());
+        image.ping(file.coderPath());
     } catch (const Magick::Warning &) {
         // the size is known even when the data that follows is damaged
     } catch (const std::exception &error) {
@@ -170,7 +170,7 @@ QImage decodeWithMagick(const QString &path, PictureFamily family)
     Magick::Image image;
     prepare(image, path, family);
     try {
-        image.read(file.spec());
+        image.read(file.coderPath());
     } catch (const Magick::Warning &) {
     } catch (const std::exception &error) {
         throw readError(path, reasonOf(error));
