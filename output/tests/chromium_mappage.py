@@ -86,11 +86,11 @@ class Browser:
         message, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(message)
 
-    def call(self, method, params=None, session=None):
+    def call(self, method, params=None, tab=None):
         self.next_id += 1
         request = {"id": self.next_id, "method": method, "params": params or {}}
-        if session:
-            request["sessionId"] = session
+        if tab:
+            request["sessionId"] = tab
         os.write(self.to_browser, json.dumps(request).encode() + b"\0")
         deadline = time.monotonic() + TIMEOUT
         while True:
@@ -112,21 +112,21 @@ class Browser:
             except Failure as failure:
                 raise Failure(f"waiting for {what}: {failure}") from None
 
-    def evaluate(self, session, expression):
+    def evaluate(self, tab, expression):
         result = self.call(
             "Runtime.evaluate",
             {"expression": expression, "returnByValue": True, "awaitPromise": True},
-            session,
+            tab,
         )
         if "exceptionDetails" in result:
             raise Failure(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def wait_value(self, session, expression, expected, what):
+    def wait_value(self, tab, expression, expected, what):
         deadline = time.monotonic() + TIMEOUT
         value = None
         while time.monotonic() < deadline:
-            value = self.evaluate(session, expression)
+            value = self.evaluate(tab, expression)
             if value == expected:
                 return
             time.sleep(0.05)
@@ -150,10 +150,10 @@ def file_url(path):
     return pathlib.Path(path).as_uri()
 
 
-def click_area(browser, session, index):
+def click_area(browser, tab, index):
     """A real mouse click in the middle of the page's area number index."""
     point = browser.evaluate(
-        session,
+        tab,
         f"""(() => {{
             const area = document.querySelectorAll('area')[{index}];
             const c = area.coords.split(',').map(Number);
@@ -165,7 +165,7 @@ def click_area(browser, session, index):
         browser.call(
             "Input.dispatchMouseEvent",
             {"type": kind, "x": point[0], "y": point[1], "button": "left", "clickCount": 1},
-            session,
+            tab,
         )
 
 
@@ -181,12 +181,12 @@ def check_popup(browser, page_target, expected_url, size, picture_size):
 
     event = browser.wait_event(popup_at_url, "a pop-up showing " + expected_url)
     popup = event["params"]["targetInfo"]["targetId"]
-    session = browser.call("Target.attachToTarget", {"targetId": popup, "flatten": True})[
+    tab = browser.call("Target.attachToTarget", {"targetId": popup, "flatten": True})[
         "sessionId"
     ]
     # The picture itself must have loaded: the link reached the file.
     browser.wait_value(
-        session,
+        tab,
         "document.images.length == 1 && document.images[0].complete "
         "? [document.images[0].naturalWidth, document.images[0].naturalHeight] : null",
         list(picture_size),
@@ -196,14 +196,14 @@ def check_popup(browser, page_target, expected_url, size, picture_size):
         # A fresh window takes the recorded size, centred on the screen; headless Chromium
         # gives its content area one pixel less height than asked for.
         width, height = size
-        placed = browser.evaluate(session, "[innerWidth, innerHeight, screenX, screenY]")
+        placed = browser.evaluate(tab, "[innerWidth, innerHeight, screenX, screenY]")
         if (
             placed[0] != width
             or not height - 1 <= placed[1] <= height
             or placed[2:] != [(SCREEN[0] - width) // 2, (SCREEN[1] - height) // 2]
         ):
             raise Failure(f"pop-up for {width}x{height} placed as {placed!r}")
-    browser.call("Target.detachFromTarget", {"sessionId": session})
+    browser.call("Target.detachFromTarget", {"sessionId": tab})
     return popup
 
 
@@ -217,17 +217,17 @@ def run(fixture, chromium, work):
     try:
         browser.call("Target.setDiscoverTargets", {"discover": True})
         page = browser.call("Target.createTarget", {"url": file_url(page_path)})["targetId"]
-        session = browser.call("Target.attachToTarget", {"targetId": page, "flatten": True})[
+        tab = browser.call("Target.attachToTarget", {"targetId": page, "flatten": True})[
             "sessionId"
         ]
         browser.wait_value(
-            session,
+            tab,
             "location.href + ' ' + document.readyState",
             file_url(page_path) + " complete",
             "the page loading",
         )
         browser.wait_value(
-            session,
+            tab,
             "[document.images[0].complete, document.images[0].naturalWidth,"
             " document.images[0].width, document.querySelectorAll('area').length]",
             [True, 400, 400, 2],
@@ -235,7 +235,7 @@ def run(fixture, chromium, work):
         )
         # Record what the page asks of window.open, and let it open the window all the same.
         browser.evaluate(
-            session,
+            tab,
             """(() => {
                 window.openCalls = [];
                 const open = window.open;
@@ -248,16 +248,16 @@ def run(fixture, chromium, work):
 
         beach = file_url(work / "Out" / "Trip" / "Beach 1.JPG")
         tom = file_url(work / "Pics" / "Tom's #1 & co.jpg")
-        click_area(browser, session, 0)
+        click_area(browser, tab, 0)
         first = check_popup(browser, page, beach, (820, 620), (640, 480))
-        click_area(browser, session, 1)
+        click_area(browser, tab, 1)
         # The window named mywin exists now: it shows the next picture at its present size.
         second = check_popup(browser, page, tom, None, (300, 200))
         if first != second:
             raise Failure("the second area did not reuse the pop-up named mywin")
 
         calls = browser.evaluate(
-            session, "window.openCalls.map(c => [c[1], c[2].split(',').slice(0, 2).join()])"
+            tab, "window.openCalls.map(c => [c[1], c[2].split(',').slice(0, 2).join()])"
         )
         expected = [["mywin", "width=820,height=620"], ["mywin", "width=500,height=400"]]
         if calls != expected:
