@@ -2,6 +2,7 @@
 
 #include "app/colorswatch.h"
 #include "app/desktop.h"
+#include "app/filedrop.h"
 #include "app/filelistcommands.h"
 #include "app/globals.h"
 #include "app/hinttracker.h"
@@ -101,6 +102,13 @@ TForm1::TForm1(const QStringList &arguments, std::unique_ptr<Desktop> desktop, Q
     m_scanHost = std::make_unique<ScanAdapter>(*this);
     m_scanner = std::make_unique<FolderScanner>(*m_scanHost);
     connect(m_scanner.get(), &FolderScanner::entriesFound, this, &TForm1::appendEntries);
+    new FileDrop(m_files->viewport(),
+        { [this] { return m_building; }, [this] { return m_extensions->text(); },
+            [this](const QStringList &paths) {
+                appendEntries(paths);
+                m_listCommands->refreshCount();
+            },
+            [this](const QString &folder) { m_scanner->scanFolder(folder); } });
     connectHandlers();
     TntFormCreate(arguments);
 }

@@ -39,6 +39,11 @@ void FolderScanner::SelFilesBtnClick()
         m_host.showMessage(tr("Selected folder not accepted!"));
         return;
     }
+    scanFolder(folder);
+}
+
+void FolderScanner::scanFolder(const QString &folder)
+{
     ScanRequest request;
     request.folder = folder;
     request.filter = scanFilterFor(m_host.extensionsText());

@@ -43,6 +43,9 @@ public:
     ~FolderScanner() override;
 
     void SelFilesBtnClick();
+    // A scan of another folder with the window's filter and sub-folder setting, as for a
+    // folder dropped on the list.
+    void scanFolder(const QString &folder);
     bool isScanning() const { return m_running > 0; }
 
 signals:

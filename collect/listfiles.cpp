@@ -38,11 +38,16 @@ void tListFiles::run()
     }
 }
 
-bool tListFiles::MatchesExtension(const QString &nameInLowerCase) const
+bool extensionInFilter(const QString &nameInLowerCase, const QString &lowerCaseFilter)
 {
     const QString extension = extensionOf(nameInLowerCase);
     return !extension.isEmpty() && extension != QLatin1String(".")
-        && m_ExtensionFilter.contains(extension);
+        && lowerCaseFilter.contains(extension);
+}
+
+bool tListFiles::MatchesExtension(const QString &nameInLowerCase) const
+{
+    return extensionInFilter(nameInLowerCase, m_ExtensionFilter);
 }
 
 bool tListFiles::IsSubFolder(const QFileInfo &entry)

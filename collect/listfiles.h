@@ -25,6 +25,10 @@ struct ScanRequest
 // picture format, anything else is taken as typed.
 QString scanFilterFor(const QString &extensionsText);
 
+// The scan's extension rule: the name's extension, dot included, is not "." and occurs in the
+// filter. Both are in lower case.
+bool extensionInFilter(const QString &nameInLowerCase, const QString &lowerCaseFilter);
+
 // The folder walk of one scan. Entries are reported in the order found, in batches through
 // entriesFound; within a folder, names are in the order a file manager shows them and
 // sub-folders are walked in place, depth first. It holds copies of its inputs only, so it can

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +132,9 @@ private slots:
     void commandLineFolder();
     void contextMenuToggle();
     void clipboardWatch();
+    void clipboardIntakeRepeatsAndText();
+    void dropOnFileList_data();
+    void dropOnFileList();
     void unhandledErrorsAreShown();
     void previewErrorsAreShown();
 
@@ -743,6 +747,90 @@ void TestTForm1::clipboardWatch()
     copyFiles({ QStringLiteral("/photos/d.jpg") });
     QCoreApplication::processEvents();
     QCOMPARE(files->count(), 2);
+}
+
+void TestTForm1::clipboardIntakeRepeatsAndText()
+{
+    auto *files = child<QListWidget>(QStringLiteral("files"));
+    auto *count = child<QLabel>(QStringLiteral("TntLabel7"));
+    child<QPushButton>(QStringLiteral("TntButton5"))->click();
+    const auto copy = [](const QString &path) {
+        auto *data = new QMimeData;
+        data->setUrls({ QUrl::fromLocalFile(path) });
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    copy(QStringLiteral("/photos/a.jpg"));
+    QTRY_COMPARE(files->count(), 1);
+    copy(QStringLiteral("/photos/a.jpg"));
+    QTRY_COMPARE(files->count(), 2); // the same file twice is listed twice
+
+    files->addItem(QStringLiteral("/photos/added-quietly.jpg"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    QTRY_COMPARE(count->text(), QStringLiteral("3")); // text adds nothing but refreshes the count
+    QCOMPARE(files->count(), 3);
+}
+
+void TestTForm1::dropOnFileList_data()
+{
+    QTest::addColumn<QString>("extensions");
+    QTest::addColumn<bool>("subs");
+    QTest::addColumn<QStringList>("dropped"); // names in the fixture folder, in dropped order
+    QTest::addColumn<QStringList>("listed");
+
+    const QStringList files { "b.JPG", "a.png", "c.jpeg" };
+    QTest::newRow("filter, capitals, dropped order")
+        << ".jpg.jpeg" << false << files << QStringList { "b.JPG", "c.jpeg" };
+    QTest::newRow("filter typed in capitals")
+        << ".JPG" << false << files << QStringList { "b.JPG" };
+    QTest::newRow("star takes every registered format")
+        << "*" << false << (files + QStringList { "notes.txt" }) << files;
+    QTest::newRow("folder scanned without its sub-folders")
+        << ".jpg" << false << QStringList { "trip" } << QStringList { "trip/x.jpg" };
+    QTest::newRow("folder scanned with its sub-folders")
+        << ".jpg" << true << QStringList { "trip" }
+        << QStringList { "trip/more/y.jpg", "trip/x.jpg" };
+}
+
+void TestTForm1::dropOnFileList()
+{
+    QFETCH(QString, extensions);
+    QFETCH(bool, subs);
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, listed);
+    for (const char *name :
+        { "b.JPG", "a.png", "c.jpeg", "notes.txt", "trip/x.jpg", "trip/more/y.jpg" }) {
+        QVERIFY(QDir().mkpath(QFileInfo(m_dir->filePath(name)).path()));
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    child<QLineEdit>(QStringLiteral("Extensions"))->setText(extensions);
+    child<QCheckBox>(QStringLiteral("Subs"))->setChecked(subs);
+    auto *files = child<QListWidget>(QStringLiteral("files"));
+
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &name : dropped)
+        urls << QUrl::fromLocalFile(m_dir->filePath(name));
+    data.setUrls(urls);
+    const QPoint at = files->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(files->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(files->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+
+    QStringList expected;
+    for (const QString &name : listed)
+        expected << m_dir->filePath(name);
+    QTRY_COMPARE(files->count(), expected.size());
+    QTRY_COMPARE(
+        child<QPushButton>(QStringLiteral("SelFilesBtn"))->text(), QStringLiteral("Add files"));
+    QStringList shown;
+    for (int i = 0; i < files->count(); ++i)
+        shown << files->item(i)->text();
+    QCOMPARE(shown, expected);
+    QCOMPARE(child<QLabel>(QStringLiteral("TntLabel7"))->text(), QString::number(expected.size()));
 }
 
 void TestTForm1::unhandledErrorsAreShown()
