@@ -648,6 +648,12 @@ void TestTForm1::interruptedBuild()
         QGuiApplication::clipboard()->setMimeData(data);
         QCoreApplication::processEvents();
         QCOMPARE(files->count(), 40);
+        QMimeData dropped;
+        dropped.setUrls({ QUrl::fromLocalFile(picture) });
+        QDragEnterEvent enter(files->viewport()->rect().center(), Qt::CopyAction, &dropped,
+            Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(files->viewport(), &enter);
+        QVERIFY(!enter.isAccepted()); // drops wait for no build: they are refused
         if (closeWindow) {
             m_window->close();
             QVERIFY(m_window->isVisible());
