@@ -7,6 +7,7 @@
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
 #include "platform/profilefile.h"
+#include "platform/tests/settingsfilebytes.h"
 #include "platform/usererror.h"
 
 #include <QCheckBox>
@@ -37,28 +38,6 @@ public:
 
     std::optional<QFont> font;
 };
-
-QByteArray utf16(const QString &text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        bytes += char(c.unicode() & 0xFF);
-        bytes += char(c.unicode() >> 8);
-    }
-    return bytes;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 const QString BuiltInSheetSection = QStringLiteral("[Vistrel_Settings]\r\n"
                                                    "Default=\r\n"

@@ -1,36 +1,10 @@
 #include "platform/profilefile.h"
+#include "platform/tests/settingsfilebytes.h"
 #include "platform/usererror.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QByteArray utf16(const QString &text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        bytes += char(c.unicode() & 0xFF);
-        bytes += char(c.unicode() >> 8);
-    }
-    return bytes;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 class TestProfileFile : public QObject
 {
@@ -67,7 +41,7 @@ void TestProfileFile::writesInPlaceAndAppends()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vistrel.dat"));
-    writeAll(path, utf16(QStringLiteral("[One]\r\nA=1\r\nB=2\r\n\r\n[Two]\r\nC=3\r\n")));
+    QVERIFY(writeAll(path, utf16(QStringLiteral("[One]\r\nA=1\r\nB=2\r\n\r\n[Two]\r\nC=3\r\n"))));
     {
         ProfileFile file(path);
         file.writeString(QStringLiteral("one"), QStringLiteral("b"), QStringLiteral("20"));
@@ -109,7 +83,8 @@ void TestProfileFile::readsLikeTheClassicReader()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.dat"));
-    writeAll(path, utf16(QStringLiteral(" [ sect ] \r\n") + line + QStringLiteral("\r\n")));
+    QVERIFY(
+        writeAll(path, utf16(QStringLiteral(" [ sect ] \r\n") + line + QStringLiteral("\r\n"))));
     ProfileFile file(path);
     QCOMPARE(file.readString(QStringLiteral("Sect"), QStringLiteral("Key"), QStringLiteral("d")),
         expected);
@@ -165,7 +140,7 @@ void TestProfileFile::fileWithoutMarkIsRewrittenAsUtf16()
     QFETCH(QString, value);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.dat"));
-    writeAll(path, bytes);
+    QVERIFY(writeAll(path, bytes));
     {
         ProfileFile file(path);
         QCOMPARE(file.readString(QStringLiteral("S"), QStringLiteral("Name"), {}), value);
@@ -204,7 +179,7 @@ void TestProfileFile::readOnlyFileRefusesWrites()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.dat"));
     const QByteArray before = utf16(QStringLiteral("[S]\r\nK=1\r\n"));
-    writeAll(path, before);
+    QVERIFY(writeAll(path, before));
     const auto markReadOnly = [&] {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     };
