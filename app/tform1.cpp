@@ -451,8 +451,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         // Deleting or sorting would move entries under the map the composer is filling.
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->modifiers() & Qt::ControlModifier)
-            && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_S))
+            && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_S)) {
+            // Any key held with Ctrl still refreshes the count, refused or not.
+            m_listCommands->refreshCount();
             return true;
+        }
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_folder)

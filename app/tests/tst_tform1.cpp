@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -639,6 +640,12 @@ void TestTForm1::interruptedBuild()
         // Runs inside the build, while it handles pending events after a thumbnail.
         QCOMPARE(go->text(), QStringLiteral("STOP"));
         QVERIFY(!child(QStringLiteral("SaveBtn"))->isEnabled());
+        // Without the Ctrl press before it, so only the refused command can refresh the count.
+        auto *count = child<QLabel>(QStringLiteral("TntLabel7"));
+        QCOMPARE(count->text(), QStringLiteral("0"));
+        QKeyEvent sortKey(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+        QApplication::sendEvent(files, &sortKey);
+        QCOMPARE(count->text(), QStringLiteral("40"));
         files->selectAll();
         QTest::keyClick(files, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(files->count(), 40);
