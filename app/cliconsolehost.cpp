@@ -22,7 +22,7 @@ constexpr int NameChars = 36;
 
 } // namespace
 
-ConsoleHost::ConsoleHost(const RunInputs &inputs, const CellOptions &cellOptions,
+ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
     const QString &folderText, bool progressBar)
     : m_inputs(inputs)
     , m_cellOptions(cellOptions)
@@ -55,9 +55,9 @@ void ConsoleHost::stepProgress()
     setProgressPosition(m_position - 1);
 }
 
-bool ConsoleHost::abortRequested() const
+bool ConsoleHost::stopRequested() const
 {
-    return m_abortRequested || interrupted != 0;
+    return m_stopRequested || interrupted != 0;
 }
 
 void ConsoleHost::setCaption(const QString &caption)
@@ -67,9 +67,9 @@ void ConsoleHost::setCaption(const QString &caption)
         m_started = true;
 }
 
-void ConsoleHost::setAbortRequested(bool requested)
+void ConsoleHost::setStopRequested(bool requested)
 {
-    m_abortRequested = requested;
+    m_stopRequested = requested;
     if (!requested)
         interrupted = 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/indexrun.h"
+#include "engine/buildcontroller.h"
 
 #include <QImage>
 #include <QTextStream>
@@ -8,10 +8,10 @@
 // The GO button's host on a terminal: messages the window would show in a box become lines on
 // standard error and the build goes on; the progress bar is drawn there only on a terminal,
 // and Ctrl+C acts as STOP.
-class ConsoleHost : public IndexRunHost
+class ConsoleHost : public BuildControllerHost
 {
 public:
-    ConsoleHost(const RunInputs &inputs, const CellOptions &cellOptions, const QString &folderText,
+    ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions, const QString &folderText,
         bool progressBar);
     ~ConsoleHost() override;
 
@@ -19,17 +19,17 @@ public:
     void setStatus(const QString &text) override { m_status = text; }
     void stepProgress() override;
     void processEvents() override { }
-    bool abortRequested() const override;
+    bool stopRequested() const override;
     CellOptions cellOptions() const override { return m_cellOptions; }
     int fileCount() const override { return int(m_inputs.files.size()); }
     QString footerFolder() const override { return m_folderText; }
     int footerSides() const override { return m_inputs.sheet.sides; }
     void sheetFinished(const QImage &sheet) override { m_sheet = sheet; }
 
-    RunInputs runInputs() const override { return m_inputs; }
+    BuildInputs buildInputs() const override { return m_inputs; }
     QString caption() const override { return m_caption; }
     void setCaption(const QString &caption) override;
-    void setAbortRequested(bool requested) override;
+    void setStopRequested(bool requested) override;
     void setProgressMaximum(int maximum) override { m_maximum = maximum; }
     void setProgressPosition(int position) override;
 
@@ -41,13 +41,13 @@ public:
 private:
     void drawProgress();
 
-    const RunInputs m_inputs;
+    const BuildInputs m_inputs;
     const CellOptions m_cellOptions;
     const QString m_folderText;
     const bool m_progressBar;
     QString m_caption = QStringLiteral("GO");
     bool m_started = false;
-    bool m_abortRequested = false;
+    bool m_stopRequested = false;
     bool m_progressDrawn = false;
     int m_maximum = 0;
     int m_position = 0; // counts down from the maximum, as the window's bar does

@@ -1,8 +1,8 @@
 #include "app/clioptions.h"
 
 #include "app/sheetsettings.h"
-#include "collect/listfiles.h"
-#include "platform/profilefile.h"
+#include "collect/folderwalker.h"
+#include "app/profilefile.h"
 #include "platform/usererror.h"
 
 #include <QColor>
@@ -173,36 +173,36 @@ void applySettingsFile(CliOptions &options, const QString &path)
     try {
         const ProfileFile file(path);
         SheetSettings current;
-        current.defaultPic = options.defaultImage;
-        current.backImage = sheet.backPic;
-        current.backColor = ColorValue(sheet.backColor);
-        current.popWidth = cell.popWidth;
-        current.popHeight = cell.popHeight;
-        current.useBack = sheet.useBack;
-        current.numbers = cell.addNumbers;
-        const SheetSettings values = ReadSheetSettings(file, current);
-        options.defaultImage = values.defaultPic;
+        current.defaultImage = options.defaultImage;
+        current.backgroundImage = sheet.backgroundImage;
+        current.backgroundColor = storedColorValue(sheet.backgroundColor);
+        current.popupWidth = cell.popupWidth;
+        current.popupHeight = cell.popupHeight;
+        current.useBackgroundImage = sheet.useBackgroundImage;
+        current.numbers = cell.numbers;
+        const SheetSettings values = readSheetSettings(file, current);
+        options.defaultImage = values.defaultImage;
         sheet.width = qBound(WidthRange.min, values.width, WidthRange.max);
-        sheet.columns = qBound(ColsRange.min, values.cols, ColsRange.max);
-        sheet.space = qBound(SpaceRange.min, values.spacer, SpaceRange.max);
+        sheet.columns = qBound(ColsRange.min, values.columns, ColsRange.max);
+        sheet.spacing = qBound(SpaceRange.min, values.spacing, SpaceRange.max);
         sheet.sides = qBound(SidesRange.min, values.sides, SidesRange.max);
-        sheet.backPic = values.backImage;
-        sheet.backColor = ColorFromValue(values.backColor, palette);
+        sheet.backgroundImage = values.backgroundImage;
+        sheet.backgroundColor = colorFromStoredValue(values.backgroundColor, palette);
         options.quality = qBound(QualityRange.min, values.quality, QualityRange.max);
-        cell.popWidth = qBound(PopupRange.min, values.popWidth, PopupRange.max);
-        cell.popHeight = qBound(PopupRange.min, values.popHeight, PopupRange.max);
-        sheet.useBack = values.useBack;
-        cell.addNumbers = values.numbers;
+        cell.popupWidth = qBound(PopupRange.min, values.popupWidth, PopupRange.max);
+        cell.popupHeight = qBound(PopupRange.min, values.popupHeight, PopupRange.max);
+        sheet.useBackgroundImage = values.useBackgroundImage;
+        cell.numbers = values.numbers;
 
         QFont &font = sheet.headerFont;
         FontSettings currentFont;
         currentFont.name = font.family();
         currentFont.color = WindowTextColor;
-        currentFont.size = PointsFromPixels(font.pixelSize(), dpi);
-        const FontSettings header = ReadFontSettings(file, HeaderFontSection, currentFont);
+        currentFont.size = pointsFromPixels(font.pixelSize(), dpi);
+        const FontSettings header = readFontSettings(file, HeaderFontSection, currentFont);
         font.setFamily(header.name);
         if (header.size != currentFont.size) {
-            const int pixels = PixelsFromPoints(header.size, dpi);
+            const int pixels = pixelsFromPoints(header.size, dpi);
             if (pixels > 0)
                 font.setPixelSize(qBound(HeaderSizeRange.min, pixels, HeaderSizeRange.max));
         }
@@ -210,7 +210,7 @@ void applySettingsFile(CliOptions &options, const QString &path)
         font.setItalic(header.style & StyleItalic);
         font.setUnderline(header.style & StyleUnderline);
         font.setStrikeOut(header.style & StyleStrikeOut);
-        sheet.headerColor = ColorFromValue(header.color, palette);
+        sheet.headerColor = colorFromStoredValue(header.color, palette);
     } catch (const UserError &error) {
         throw CliUsageError(QStringLiteral("--settings: %1").arg(error.text()));
     }
@@ -252,7 +252,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     SheetOptions &sheet = options.sheet;
     sheet.width = wholeNumber(parser, QStringLiteral("width"), WidthRange, sheet.width);
     sheet.columns = wholeNumber(parser, QStringLiteral("cols"), ColsRange, sheet.columns);
-    sheet.space = wholeNumber(parser, QStringLiteral("space"), SpaceRange, sheet.space);
+    sheet.spacing = wholeNumber(parser, QStringLiteral("space"), SpaceRange, sheet.spacing);
     sheet.sides = wholeNumber(parser, QStringLiteral("sides"), SidesRange, sheet.sides);
     sheet.header = parser.value(QStringLiteral("header"));
     if (parser.isSet(QStringLiteral("header-font")))
@@ -260,27 +260,27 @@ CliOptions parseCliOptions(const QStringList &arguments)
     sheet.headerFont.setPixelSize(wholeNumber(
         parser, QStringLiteral("header-size"), HeaderSizeRange, sheet.headerFont.pixelSize()));
     if (parser.isSet(QStringLiteral("background"))) {
-        sheet.backColor = colour(parser, QStringLiteral("background"), sheet.backColor);
-        sheet.useBack = false; // a colour asked for here beats a picture from --settings
+        sheet.backgroundColor = colour(parser, QStringLiteral("background"), sheet.backgroundColor);
+        sheet.useBackgroundImage = false; // a colour asked for here beats a picture from --settings
     }
     if (parser.isSet(QStringLiteral("background-image"))) {
-        sheet.backPic = nonEmpty(parser, QStringLiteral("background-image"));
-        sheet.useBack = true;
+        sheet.backgroundImage = nonEmpty(parser, QStringLiteral("background-image"));
+        sheet.useBackgroundImage = true;
     }
 
     CellOptions &cell = options.cell;
     if (parser.isSet(QStringLiteral("no-numbers")))
-        cell.addNumbers = false;
-    cell.saveFolder = nonEmpty(parser, QStringLiteral("copy-to"));
-    cell.copyFiles = !cell.saveFolder.isEmpty();
+        cell.numbers = false;
+    cell.destinationFolder = nonEmpty(parser, QStringLiteral("copy-to"));
+    cell.copyFiles = !cell.destinationFolder.isEmpty();
     // The folder picker supplies a trailing separator and copies are named folder + file name.
-    if (cell.copyFiles && !cell.saveFolder.endsWith(QLatin1Char('/')))
-        cell.saveFolder += QLatin1Char('/');
+    if (cell.copyFiles && !cell.destinationFolder.endsWith(QLatin1Char('/')))
+        cell.destinationFolder += QLatin1Char('/');
     if (parser.isSet(QStringLiteral("resize"))) {
         if (!cell.copyFiles)
             throw CliUsageError(QStringLiteral("--resize needs --copy-to"));
-        cell.doResize = true;
-        cell.imageSize = wholeNumber(parser, QStringLiteral("resize"), ResizeRange, 0);
+        cell.resizeCopies = true;
+        cell.copySize = wholeNumber(parser, QStringLiteral("resize"), ResizeRange, 0);
     }
     if (parser.isSet(QStringLiteral("popup"))) {
         const QString text = parser.value(QStringLiteral("popup"));
@@ -295,9 +295,9 @@ CliOptions parseCliOptions(const QStringList &arguments)
                     .arg(PopupRange.min)
                     .arg(PopupRange.max)
                     .arg(text));
-        cell.autoDisplay = false;
-        cell.popWidth = w;
-        cell.popHeight = h;
+        cell.fullSizePopup = false;
+        cell.popupWidth = w;
+        cell.popupHeight = h;
     }
 
     options.output = nonEmpty(parser, QStringLiteral("o"));

@@ -3,7 +3,7 @@
 #include "app/cliconsolehost.h"
 #include "app/clioptions.h"
 #include "output/mappage.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "platform/usererror.h"
 
 #include <QDir>
@@ -33,18 +33,18 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
         throw UserError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
-QByteArray mapRecsJson(const TMapRecs &mapRecs)
+QByteArray mapRecsJson(const MapAreas &mapAreas)
 {
     QJsonArray array;
-    for (const TMapRec &rec : mapRecs)
+    for (const MapArea &rec : mapAreas)
         array.append(QJsonObject {
-            { QStringLiteral("left"), rec.Left },
-            { QStringLiteral("top"), rec.Top },
-            { QStringLiteral("width"), rec.Width },
-            { QStringLiteral("height"), rec.Height },
-            { QStringLiteral("file"), rec.FileName },
-            { QStringLiteral("popWidth"), rec.PopWidth },
-            { QStringLiteral("popHeight"), rec.PopHeight },
+            { QStringLiteral("left"), rec.left },
+            { QStringLiteral("top"), rec.top },
+            { QStringLiteral("width"), rec.width },
+            { QStringLiteral("height"), rec.height },
+            { QStringLiteral("file"), rec.fileName },
+            { QStringLiteral("popWidth"), rec.popupWidth },
+            { QStringLiteral("popHeight"), rec.popupHeight },
         });
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
@@ -74,8 +74,8 @@ public:
         collectFiles();
         refuseOverwritingPictures();
         build();
-        saveSheet();
-        writeMapPage();
+        writeSheet();
+        writePage();
         writeMapJson();
         report();
         return ExitWritten;
@@ -112,25 +112,25 @@ private:
             refuse(m_options.mapJson, QStringLiteral("--map-json"));
         if (m_options.cell.copyFiles)
             for (const QString &file : m_files)
-                refuse(m_options.cell.saveFolder + QFileInfo(file).fileName(),
+                refuse(m_options.cell.destinationFolder + QFileInfo(file).fileName(),
                     QStringLiteral("--copy-to"));
     }
 
     // Presses GO once, with its checks, and waits for the build to end.
     void build()
     {
-        RunInputs inputs;
+        BuildInputs inputs;
         inputs.files = m_files;
-        inputs.defaultPic =
+        inputs.defaultImage =
             m_options.defaultImage.isEmpty() ? NoDefaultImage : m_options.defaultImage;
         inputs.copyFiles = m_options.cell.copyFiles;
-        inputs.saveFolder = m_options.cell.saveFolder;
+        inputs.destinationFolder = m_options.cell.destinationFolder;
         inputs.sheet = m_options.sheet;
         ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar);
         QString defaultImagePath;
-        IndexRun run(host, m_mapRecs, defaultImagePath);
+        BuildController run(host, m_mapAreas, defaultImagePath);
         try {
-            run.GoBtnClick();
+            run.startOrStop();
         } catch (const UserError &e) {
             host.endProgress();
             // Without a default image, a picture that cannot be loaded has no size for its
@@ -139,7 +139,7 @@ private:
                 std::any_of(host.messages().begin(), host.messages().end(), [](const QString &m) {
                     return m.startsWith(QLatin1String("File loading problem"));
                 });
-            if (loadProblem && m_options.defaultImage.isEmpty() && m_options.cell.autoDisplay)
+            if (loadProblem && m_options.defaultImage.isEmpty() && m_options.cell.fullSizePopup)
                 throw UserError(e.text()
                     + QStringLiteral("\nGive --default-image or --popup to build past pictures "
                                      "that cannot be loaded."));
@@ -161,29 +161,29 @@ private:
         m_sheet = host.sheet();
     }
 
-    void saveSheet() const
+    void writeSheet() const
     {
         writeFileAtomically(m_options.output, encodeJpeg(m_sheet, m_options.quality));
     }
 
     // The page the window writes on SAVE. Pictures named relative to the current folder are
     // linked from where they are, not from the sheet's folder.
-    void writeMapPage()
+    void writePage()
     {
         if (m_options.noMap)
             return;
-        TMapRecs recs = m_mapRecs;
-        for (TMapRec &rec : recs)
-            if (!rec.FileName.isEmpty())
-                rec.FileName = QFileInfo(rec.FileName).absoluteFilePath();
+        MapAreas recs = m_mapAreas;
+        for (MapArea &rec : recs)
+            if (!rec.fileName.isEmpty())
+                rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
         m_pagePath =
-            WriteMapFile(QFileInfo(m_options.output).absoluteFilePath(), m_sheet.width(), recs);
+            writeMapPage(QFileInfo(m_options.output).absoluteFilePath(), m_sheet.width(), recs);
     }
 
     void writeMapJson() const
     {
         if (!m_options.mapJson.isEmpty())
-            writeFileAtomically(m_options.mapJson, mapRecsJson(m_mapRecs));
+            writeFileAtomically(m_options.mapJson, mapRecsJson(m_mapAreas));
     }
 
     void report() const
@@ -204,7 +204,7 @@ private:
     bool m_progressBar;
     QStringList m_files;
     QString m_folderText;
-    TMapRecs m_mapRecs;
+    MapAreas m_mapAreas;
     QImage m_sheet;
     QString m_pagePath;
 };

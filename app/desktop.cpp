@@ -1,6 +1,6 @@
 #include "app/desktop.h"
 
-#include "collect/picturefilters.h"
+#include "picture/picturefilters.h"
 #include "platform/shell.h"
 
 #include <QColorDialog>
@@ -13,7 +13,7 @@ SystemDesktop::~SystemDesktop() = default;
 
 QString SystemDesktop::selectFolder(QWidget *parent)
 {
-    return SelectFolder(QString(), parent);
+    return pickFolder(QString(), parent);
 }
 
 QString SystemDesktop::openPicture(QWidget *parent, const QString &filter)
@@ -63,5 +63,5 @@ QString SystemDesktop::savePicture(
 
 void SystemDesktop::openWithShell(const QString &path)
 {
-    OpenWithShell(path);
+    openWithDefaultApplication(path);
 }

@@ -1,6 +1,6 @@
 #include "app/filedrop.h"
 
-#include "collect/listfiles.h"
+#include "collect/folderwalker.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

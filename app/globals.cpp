@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
-TMapRecs MapRecs;
-QString DefaultImagePath;
-QString SettingsPath;
+namespace program {
+MapAreas mapAreas;
+QString defaultImagePath;
+QString settingsPath;
+} // namespace program

@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 #include "app/vistrelapplication.h"
 
 int main(int argc, char *argv[])
@@ -6,7 +6,7 @@ int main(int argc, char *argv[])
     VistrelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistrel"));
     QApplication::setApplicationVersion(QStringLiteral(VISTREL_VERSION_STRING));
-    TForm1 window(QCoreApplication::arguments());
+    MainWindow window(QCoreApplication::arguments());
     window.show();
     return app.exec();
 }

@@ -4,7 +4,7 @@
 #include "app/globals.h"
 #include "app/numberbox.h"
 #include "app/sheetsettings.h"
-#include "platform/profilefile.h"
+#include "app/profilefile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,9 +35,9 @@ qint32 storedColor(const QObject &holder, const QColor &shown, std::optional<qin
 {
     const QVariant kept = holder.property(ColorValueProperty);
     const std::optional<qint32> value = kept.isValid() ? kept.toInt() : builtIn;
-    if (value && ColorFromValue(*value, QGuiApplication::palette()) == shown)
+    if (value && colorFromStoredValue(*value, QGuiApplication::palette()) == shown)
         return *value;
-    return ColorValue(shown);
+    return storedColorValue(shown);
 }
 
 int screenDpi(const QWidget &widget)
@@ -55,20 +55,20 @@ int pixelHeight(const QFont &font, int dpi)
 SheetSettings controlValues(QWidget &window)
 {
     SheetSettings values;
-    values.defaultPic = control<QLineEdit>(window, "DefaultPic").text();
+    values.defaultImage = control<QLineEdit>(window, "DefaultPic").text();
     values.width = control<NumberBox>(window, "iWidth").number();
-    values.cols = control<NumberBox>(window, "iCols").number();
-    values.spacer = control<NumberBox>(window, "Space").number();
+    values.columns = control<NumberBox>(window, "iCols").number();
+    values.spacing = control<NumberBox>(window, "Space").number();
     values.sides = control<NumberBox>(window, "Sides").number();
-    values.backImage = control<QLineEdit>(window, "BackPic").text();
+    values.backgroundImage = control<QLineEdit>(window, "BackPic").text();
     const auto &swatch = control<ColorSwatch>(window, "BackColor");
-    values.backColor = storedColor(swatch, swatch.color(), std::nullopt);
+    values.backgroundColor = storedColor(swatch, swatch.color(), std::nullopt);
     values.quality = control<NumberBox>(window, "Quality").number();
-    values.map = control<QCheckBox>(window, "SaveMap").isChecked();
-    values.browser = control<QCheckBox>(window, "Browser").isChecked();
-    values.popWidth = control<NumberBox>(window, "PopWidth").number();
-    values.popHeight = control<NumberBox>(window, "PopHeight").number();
-    values.useBack = control<QCheckBox>(window, "UseBack").isChecked();
+    values.mapPage = control<QCheckBox>(window, "SaveMap").isChecked();
+    values.openPageAfterSave = control<QCheckBox>(window, "Browser").isChecked();
+    values.popupWidth = control<NumberBox>(window, "PopWidth").number();
+    values.popupHeight = control<NumberBox>(window, "PopHeight").number();
+    values.useBackgroundImage = control<QCheckBox>(window, "UseBack").isChecked();
     values.numbers = control<QCheckBox>(window, "AddNumbers").isChecked();
     return values;
 }
@@ -77,21 +77,21 @@ SheetSettings controlValues(QWidget &window)
 // through its toggled signal.
 void setControlValues(QWidget &window, const SheetSettings &values)
 {
-    control<QLineEdit>(window, "DefaultPic").setText(values.defaultPic);
+    control<QLineEdit>(window, "DefaultPic").setText(values.defaultImage);
     control<NumberBox>(window, "iWidth").setValue(values.width);
-    control<NumberBox>(window, "iCols").setValue(values.cols);
-    control<NumberBox>(window, "Space").setValue(values.spacer);
+    control<NumberBox>(window, "iCols").setValue(values.columns);
+    control<NumberBox>(window, "Space").setValue(values.spacing);
     control<NumberBox>(window, "Sides").setValue(values.sides);
-    control<QLineEdit>(window, "BackPic").setText(values.backImage);
+    control<QLineEdit>(window, "BackPic").setText(values.backgroundImage);
     auto &swatch = control<ColorSwatch>(window, "BackColor");
-    swatch.setColor(ColorFromValue(values.backColor, QGuiApplication::palette()));
-    swatch.setProperty(ColorValueProperty, values.backColor);
+    swatch.setColor(colorFromStoredValue(values.backgroundColor, QGuiApplication::palette()));
+    swatch.setProperty(ColorValueProperty, values.backgroundColor);
     control<NumberBox>(window, "Quality").setValue(values.quality);
-    control<QCheckBox>(window, "SaveMap").setChecked(values.map);
-    control<QCheckBox>(window, "Browser").setChecked(values.browser);
-    control<NumberBox>(window, "PopWidth").setValue(values.popWidth);
-    control<NumberBox>(window, "PopHeight").setValue(values.popHeight);
-    control<QCheckBox>(window, "UseBack").setChecked(values.useBack);
+    control<QCheckBox>(window, "SaveMap").setChecked(values.mapPage);
+    control<QCheckBox>(window, "Browser").setChecked(values.openPageAfterSave);
+    control<NumberBox>(window, "PopWidth").setValue(values.popupWidth);
+    control<NumberBox>(window, "PopHeight").setValue(values.popupHeight);
+    control<QCheckBox>(window, "UseBack").setChecked(values.useBackgroundImage);
     control<QCheckBox>(window, "AddNumbers").setChecked(values.numbers);
 }
 
@@ -104,7 +104,7 @@ FontSettings fontValues(const QLabel &fontLabel)
     values.color =
         storedColor(fontLabel, fontLabel.palette().color(QPalette::WindowText), WindowTextColor);
     const int dpi = screenDpi(fontLabel);
-    values.size = PointsFromPixels(pixelHeight(font, dpi), dpi);
+    values.size = pointsFromPixels(pixelHeight(font, dpi), dpi);
     values.style = (font.bold() ? StyleBold : 0) | (font.italic() ? StyleItalic : 0)
         | (font.underline() ? StyleUnderline : 0) | (font.strikeOut() ? StyleStrikeOut : 0);
     return values;
@@ -115,7 +115,7 @@ void setFontValues(QLabel &fontLabel, const FontSettings &values, const FontSett
     QFont font = fontLabel.font();
     font.setFamily(values.name);
     // An unchanged size keeps its pixels: a trip through whole points may round them away.
-    const int pixels = PixelsFromPoints(values.size, screenDpi(fontLabel));
+    const int pixels = pixelsFromPoints(values.size, screenDpi(fontLabel));
     if (values.size != current.size && pixels > 0)
         font.setPixelSize(pixels);
     // Only a changed bit is applied, so a semi-bold face stays semi-bold.
@@ -128,7 +128,7 @@ void setFontValues(QLabel &fontLabel, const FontSettings &values, const FontSett
 
     QPalette palette = fontLabel.palette();
     palette.setColor(
-        QPalette::WindowText, ColorFromValue(values.color, QGuiApplication::palette()));
+        QPalette::WindowText, colorFromStoredValue(values.color, QGuiApplication::palette()));
     fontLabel.setPalette(palette);
     fontLabel.setProperty(ColorValueProperty, values.color);
     fontLabel.setProperty(CharSetProperty, values.charSet);
@@ -136,39 +136,39 @@ void setFontValues(QLabel &fontLabel, const FontSettings &values, const FontSett
 
 } // namespace
 
-void LoadSettings(QWidget &window)
+void loadSettings(QWidget &window)
 {
     {
-        ProfileFile file(SettingsPath);
-        setControlValues(window, ReadSheetSettings(file, controlValues(window)));
+        ProfileFile file(program::settingsPath);
+        setControlValues(window, readSheetSettings(file, controlValues(window)));
         file.close();
     }
-    LoadFont(SettingsPath, HeaderFontSection, control<QLabel>(window, "Fontlabel"));
+    loadFont(program::settingsPath, HeaderFontSection, control<QLabel>(window, "Fontlabel"));
 }
 
-void SaveSettings(QWidget &window)
+void saveSettings(QWidget &window)
 {
-    ProfileFile file(SettingsPath);
-    WriteSheetSettings(file, controlValues(window));
+    ProfileFile file(program::settingsPath);
+    writeSheetSettings(file, controlValues(window));
     file.close();
 }
 
-void LoadFont(const QString &path, const QString &section, QLabel &fontLabel)
+void loadFont(const QString &path, const QString &section, QLabel &fontLabel)
 {
     ProfileFile file(path);
     const FontSettings current = fontValues(fontLabel);
-    setFontValues(fontLabel, ReadFontSettings(file, section, current), current);
+    setFontValues(fontLabel, readFontSettings(file, section, current), current);
     file.close();
 }
 
-void SaveFont(const QString &path, const QString &section, const QLabel &fontLabel)
+void saveFont(const QString &path, const QString &section, const QLabel &fontLabel)
 {
     ProfileFile file(path);
-    WriteFontSettings(file, section, fontValues(fontLabel));
+    writeFontSettings(file, section, fontValues(fontLabel));
     file.close();
 }
 
-QString SettingsFilePath(const QString &programPath)
+QString settingsFilePath(const QString &programPath)
 {
     const qsizetype slash = programPath.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = programPath.lastIndexOf(QLatin1Char('.'));

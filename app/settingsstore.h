@@ -10,16 +10,16 @@ class QWidget;
 // UserErrors with the messages the user sees.
 
 // Reads "Vistrel_Settings" into the controls, then the header font into Fontlabel.
-void LoadSettings(QWidget &window);
+void loadSettings(QWidget &window);
 // Writes the 14 sheet parameters from the controls.
-void SaveSettings(QWidget &window);
+void saveSettings(QWidget &window);
 
 // The header font is the label's font, its WindowText colour and its "charSet" property; the
 // colour value last read is kept as "colorValue" so that a system colour is written back as one.
-void LoadFont(const QString &path, const QString &section, QLabel &fontLabel);
-void SaveFont(const QString &path, const QString &section, const QLabel &fontLabel);
+void loadFont(const QString &path, const QString &section, QLabel &fontLabel);
+void saveFont(const QString &path, const QString &section, const QLabel &fontLabel);
 
 // The program's path with ".dat" in place of its extension when the program's folder is
 // writable (a build folder, a portable copy); otherwise that file name in the user's
 // configuration folder, which is created when missing.
-QString SettingsFilePath(const QString &programPath);
+QString settingsFilePath(const QString &programPath);

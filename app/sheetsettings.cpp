@@ -1,7 +1,7 @@
 #include "app/sheetsettings.h"
 
-#include "platform/muldiv.h"
-#include "platform/profilefile.h"
+#include "picture/muldiv.h"
+#include "app/profilefile.h"
 
 #include <QPalette>
 
@@ -51,13 +51,13 @@ QString key(const char *name)
 
 } // namespace
 
-qint32 ColorValue(const QColor &color)
+qint32 storedColorValue(const QColor &color)
 {
     const QColor rgb = color.toRgb();
     return qint32(rgb.red() | rgb.green() << 8 | rgb.blue() << 16);
 }
 
-QColor ColorFromValue(qint32 value, const QPalette &palette)
+QColor colorFromStoredValue(qint32 value, const QPalette &palette)
 {
     if (value < 0) {
         // An index the system does not know gives black, as the classic lookup does.
@@ -70,47 +70,47 @@ QColor ColorFromValue(qint32 value, const QPalette &palette)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-SheetSettings ReadSheetSettings(const ProfileFile &file, const SheetSettings &current)
+SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current)
 {
     const QString &s = SheetSection;
     SheetSettings values;
-    values.defaultPic = file.readString(s, key("Default"), QString());
+    values.defaultImage = file.readString(s, key("Default"), QString());
     values.width = file.readInteger(s, key("Width"), 1500);
-    values.cols = file.readInteger(s, key("Cols"), 8);
-    values.spacer = file.readInteger(s, key("Spacer"), 10);
+    values.columns = file.readInteger(s, key("Cols"), 8);
+    values.spacing = file.readInteger(s, key("Spacer"), 10);
     values.sides = file.readInteger(s, key("Sides"), 200);
-    values.backImage = file.readString(s, key("BackImage"), QString());
-    values.backColor = file.readInteger(s, key("BackColor"), current.backColor);
+    values.backgroundImage = file.readString(s, key("BackImage"), QString());
+    values.backgroundColor = file.readInteger(s, key("BackColor"), current.backgroundColor);
     values.quality = file.readInteger(s, key("Quality"), 60);
-    values.map = file.readBool(s, key("MAP"), current.map);
-    values.browser = file.readBool(s, key("Browser"), current.browser);
-    values.popWidth = file.readInteger(s, key("PopWidth"), current.popWidth);
-    values.popHeight = file.readInteger(s, key("PopHeight"), current.popHeight);
-    values.useBack = file.readBool(s, key("Use_Back"), current.useBack);
+    values.mapPage = file.readBool(s, key("MAP"), current.mapPage);
+    values.openPageAfterSave = file.readBool(s, key("Browser"), current.openPageAfterSave);
+    values.popupWidth = file.readInteger(s, key("PopWidth"), current.popupWidth);
+    values.popupHeight = file.readInteger(s, key("PopHeight"), current.popupHeight);
+    values.useBackgroundImage = file.readBool(s, key("Use_Back"), current.useBackgroundImage);
     values.numbers = file.readBool(s, key("Numbers"), current.numbers);
     return values;
 }
 
-void WriteSheetSettings(ProfileFile &file, const SheetSettings &values)
+void writeSheetSettings(ProfileFile &file, const SheetSettings &values)
 {
     const QString &s = SheetSection;
-    file.writeString(s, key("Default"), values.defaultPic);
+    file.writeString(s, key("Default"), values.defaultImage);
     file.writeInteger(s, key("Width"), values.width);
-    file.writeInteger(s, key("Cols"), values.cols);
-    file.writeInteger(s, key("Spacer"), values.spacer);
+    file.writeInteger(s, key("Cols"), values.columns);
+    file.writeInteger(s, key("Spacer"), values.spacing);
     file.writeInteger(s, key("Sides"), values.sides);
-    file.writeString(s, key("BackImage"), values.backImage);
-    file.writeInteger(s, key("BackColor"), values.backColor);
+    file.writeString(s, key("BackImage"), values.backgroundImage);
+    file.writeInteger(s, key("BackColor"), values.backgroundColor);
     file.writeInteger(s, key("Quality"), values.quality);
-    file.writeBool(s, key("MAP"), values.map);
-    file.writeBool(s, key("Browser"), values.browser);
-    file.writeInteger(s, key("PopWidth"), values.popWidth);
-    file.writeInteger(s, key("PopHeight"), values.popHeight);
-    file.writeBool(s, key("Use_Back"), values.useBack);
+    file.writeBool(s, key("MAP"), values.mapPage);
+    file.writeBool(s, key("Browser"), values.openPageAfterSave);
+    file.writeInteger(s, key("PopWidth"), values.popupWidth);
+    file.writeInteger(s, key("PopHeight"), values.popupHeight);
+    file.writeBool(s, key("Use_Back"), values.useBackgroundImage);
     file.writeBool(s, key("Numbers"), values.numbers);
 }
 
-FontSettings ReadFontSettings(
+FontSettings readFontSettings(
     const ProfileFile &file, const QString &section, const FontSettings &current)
 {
     FontSettings values;
@@ -124,7 +124,7 @@ FontSettings ReadFontSettings(
     return values;
 }
 
-void WriteFontSettings(ProfileFile &file, const QString &section, const FontSettings &values)
+void writeFontSettings(ProfileFile &file, const QString &section, const FontSettings &values)
 {
     file.writeString(section, key("Name"), values.name);
     file.writeInteger(section, key("CharSet"), values.charSet);
@@ -133,12 +133,12 @@ void WriteFontSettings(ProfileFile &file, const QString &section, const FontSett
     file.writeInteger(section, key("Style"), values.style);
 }
 
-int PointsFromPixels(int pixels, int dpi)
+int pointsFromPixels(int pixels, int dpi)
 {
-    return MulDiv(pixels, 72, dpi);
+    return mulDivRounded(pixels, 72, dpi);
 }
 
-int PixelsFromPoints(int points, int dpi)
+int pixelsFromPoints(int points, int dpi)
 {
-    return MulDiv(points, dpi, 72);
+    return mulDivRounded(points, dpi, 72);
 }

@@ -15,35 +15,35 @@ inline const QString HeaderFontSection = QStringLiteral("Headerfont");
 // Colour values as stored: 0x00BBGGRR, or a system colour with the top byte 0xFF and the
 // system colour's index in the lowest byte.
 constexpr qint32 WindowTextColor = qint32(0xFF000008);
-qint32 ColorValue(const QColor &color); // always an explicit colour
+qint32 storedColorValue(const QColor &color); // always an explicit colour
 // System colours take their colour from the palette; the window-text colour is WindowText.
-QColor ColorFromValue(qint32 value, const QPalette &palette);
+QColor colorFromStoredValue(qint32 value, const QPalette &palette);
 
 // The 14 sheet parameters in the order they are written and read.
 struct SheetSettings
 {
-    QString defaultPic; // "Default"
+    QString defaultImage; // "Default"
     int width = 1500; // "Width"
-    int cols = 8; // "Cols"
-    int spacer = 10; // "Spacer"
+    int columns = 8; // "Cols"
+    int spacing = 10; // "Spacer"
     int sides = 200; // "Sides"
-    QString backImage; // "BackImage"
-    qint32 backColor = 0x00FFFFFF; // "BackColor"
+    QString backgroundImage; // "BackImage"
+    qint32 backgroundColor = 0x00FFFFFF; // "BackColor"
     int quality = 60; // "Quality"
-    bool map = true; // "MAP"
-    bool browser = true; // "Browser"
-    int popWidth = 800; // "PopWidth"
-    int popHeight = 600; // "PopHeight"
-    bool useBack = false; // "Use_Back"
+    bool mapPage = true; // "MAP"
+    bool openPageAfterSave = true; // "Browser"
+    int popupWidth = 800; // "PopWidth"
+    int popupHeight = 600; // "PopHeight"
+    bool useBackgroundImage = false; // "Use_Back"
     bool numbers = true; // "Numbers"
 };
 
 // A missing or unreadable key gives its fixed default ("Default", "Width", "Cols", "Spacer",
 // "Sides", "BackImage", "Quality") or, for the others, the value in current. Nothing is
 // clamped here: the boxes that receive the numbers do that.
-SheetSettings ReadSheetSettings(const ProfileFile &file, const SheetSettings &current);
+SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current);
 // Stops at the first key the file refuses (UserError "Unable to write to %s").
-void WriteSheetSettings(ProfileFile &file, const SheetSettings &values);
+void writeSheetSettings(ProfileFile &file, const SheetSettings &values);
 
 // The five keys of a font section; each missing key keeps the value in current.
 struct FontSettings
@@ -57,11 +57,11 @@ struct FontSettings
 
 enum FontStyleBit { StyleBold = 1, StyleItalic = 2, StyleUnderline = 4, StyleStrikeOut = 8 };
 
-FontSettings ReadFontSettings(
+FontSettings readFontSettings(
     const ProfileFile &file, const QString &section, const FontSettings &current);
-void WriteFontSettings(ProfileFile &file, const QString &section, const FontSettings &values);
+void writeFontSettings(ProfileFile &file, const QString &section, const FontSettings &values);
 
 // Points and pixel heights at a screen's pixels per inch, rounded to the nearest, halves away
 // from zero; -1 when the result does not fit.
-int PointsFromPixels(int pixels, int dpi);
-int PixelsFromPoints(int points, int dpi);
+int pointsFromPixels(int pixels, int dpi);
+int pixelsFromPoints(int points, int dpi);

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString CommandLineFolder(const QStringList &arguments)
+QString commandLineFolder(const QStringList &arguments)
 {
     if (arguments.size() < 2 || arguments.at(1).isEmpty())
         return {};
@@ -14,20 +14,20 @@ QString CommandLineFolder(const QStringList &arguments)
     return QFileInfo(first).isDir() ? first : QString();
 }
 
-bool ContextMenuExists(const QString &name)
+bool contextMenuEntryInstalled(const QString &name)
 {
     const QString primary = primaryFileManagerEntryPath(name);
     return !primary.isEmpty() && QFileInfo::exists(primary);
 }
 
-bool ToggleContextMenu(const QString &name, const QString &menuText)
+bool toggleContextMenuEntry(const QString &name, const QString &menuText)
 {
     const QList<FileManagerEntry> entries =
         fileManagerEntries(name, menuText, QCoreApplication::applicationFilePath());
     if (entries.isEmpty())
         throw UserError(QStringLiteral("Failed to set data for '%1'").arg(name));
 
-    if (ContextMenuExists(name)) {
+    if (contextMenuEntryInstalled(name)) {
         // The primary file goes last, so a failure leaves the entry counted as installed.
         for (const FileManagerEntry &entry : entries) {
             if (!removeFileManagerEntry(entry.path))
@@ -48,9 +48,9 @@ bool ToggleContextMenu(const QString &name, const QString &menuText)
     return true;
 }
 
-void OpenReadme(const QString &programFolder)
+void openReadme(const QString &programFolder)
 {
     const QString readme = QDir(programFolder).filePath(QStringLiteral("vistrel.rtf"));
     if (QFileInfo(readme).isFile())
-        OpenWithShell(readme);
+        openWithDefaultApplication(readme);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/shell.h" // OpenWithShell, SelectFolder, AddSlash
+#include "platform/shell.h" // openWithDefaultApplication, pickFolder, withTrailingSlash
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -8,20 +8,20 @@
 // The folder named by the first command-line argument, character for character, when it names
 // an existing folder; otherwise an empty text. arguments as QCoreApplication::arguments(),
 // the program first; arguments after the first are ignored.
-QString CommandLineFolder(const QStringList &arguments);
+QString commandLineFolder(const QStringList &arguments);
 
 // Whether the folder context-menu entry called name is installed for the current user: true
 // when its primary file, Dolphin's service menu kio/servicemenus/<name>.desktop in the user's
 // data folder, exists. The window passes "Vistrel".
-bool ContextMenuExists(const QString &name);
+bool contextMenuEntryInstalled(const QString &name);
 
 // Removes the entry's files when it is installed and returns false; otherwise writes them for
 // Nautilus, Dolphin and Nemo, each starting this program on the clicked folder, and returns
 // true. The window passes "Vistrel" and "Create an index with Vistrel". Throws UserError when a
 // file cannot be written ("Failed to set data for '<file>'", after taking back the files
 // already written) or removed ("Failed to delete '<file>'"); the entry then stays as it was.
-bool ToggleContextMenu(const QString &name, const QString &menuText);
+bool toggleContextMenuEntry(const QString &name, const QString &menuText);
 
 // Opens "vistrel.rtf" in programFolder with the desktop's viewer for RTF; nothing happens when
 // no such file is there.
-void OpenReadme(const QString &programFolder = QCoreApplication::applicationDirPath());
+void openReadme(const QString &programFolder = QCoreApplication::applicationDirPath());

@@ -15,7 +15,7 @@ MessageHandler &currentHandler()
 
 } // namespace
 
-void ShowMessage(const QString &text)
+void showMessageBox(const QString &text)
 {
     if (const MessageHandler &handler = currentHandler()) {
         handler(text);

@@ -5,7 +5,7 @@
 #include <functional>
 
 // Every modal message of the program: a box with one OK button that returns when closed.
-void ShowMessage(const QString &text);
+void showMessageBox(const QString &text);
 
 // Replaces the box, for tests that record the texts; an empty handler brings the box back.
 // Returns the handler in place before.

@@ -13,9 +13,9 @@ bool VistrelApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const UserError &error) {
-        ShowMessage(error.text());
+        showMessageBox(error.text());
     } catch (const std::exception &error) {
-        ShowMessage(QString::fromLocal8Bit(error.what()));
+        showMessageBox(QString::fromLocal8Bit(error.what()));
     }
     return false;
 }

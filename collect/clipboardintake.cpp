@@ -1,6 +1,6 @@
 #include "collect/clipboardintake.h"
 
-#include "platform/pictureformats.h"
+#include "picture/pictureformats.h"
 #include "platform/usererror.h"
 
 #include <QMimeData>
@@ -20,7 +20,7 @@ QStringList localFiles(const QList<QUrl> &urls)
 
 } // namespace
 
-QStringList ClipboardFileList(const QMimeData &data)
+QStringList clipboardFileList(const QMimeData &data)
 {
     if (data.hasUrls())
         return localFiles(data.urls());
@@ -41,20 +41,20 @@ QStringList ClipboardFileList(const QMimeData &data)
     return localFiles(urls);
 }
 
-bool ExtensionAccepted(const QString &extensionsText, const QString &lowerCasePath)
+bool extensionAccepted(const QString &extensionsText, const QString &lowerCasePath)
 {
     const QString extension = extensionOf(lowerCasePath);
     return !extension.isEmpty() && extensionsText.contains(extension, Qt::CaseSensitive);
 }
 
-void IntakeClipboardFiles(const QMimeData *data, const QString &extensionsText,
+void intakeClipboardFiles(const QMimeData *data, const QString &extensionsText,
     const std::function<void(const QString &path)> &append)
 {
     if (!data)
         throw UserError(QStringLiteral("Cannot open clipboard"));
-    const QStringList paths = ClipboardFileList(*data);
+    const QStringList paths = clipboardFileList(*data);
     for (const QString &path : paths) {
-        if (ExtensionAccepted(extensionsText, path.toLower()))
+        if (extensionAccepted(extensionsText, path.toLower()))
             append(path);
     }
 }

@@ -32,7 +32,7 @@ FolderScanner::~FolderScanner()
     }
 }
 
-void FolderScanner::SelFilesBtnClick()
+void FolderScanner::scanSourceFolder()
 {
     const QString folder = m_host.folderText();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -56,10 +56,10 @@ void FolderScanner::scanFolder(const QString &folder)
     if (m_running++ == 0)
         m_host.saveAndSetBusyPointer();
 
-    auto *worker = new tListFiles(request, m_stop);
+    auto *worker = new FolderWalker(request, m_stop);
     QThread *thread = workerThread(worker, [worker] { worker->run(); });
-    connect(worker, &tListFiles::entriesFound, this, &FolderScanner::entriesFound);
-    connect(thread, &QThread::finished, this, &FolderScanner::ScanFinished);
+    connect(worker, &FolderWalker::entriesFound, this, &FolderScanner::entriesFound);
+    connect(thread, &QThread::finished, this, &FolderScanner::finishScan);
     m_threads.removeAll(nullptr);
     m_threads.append(thread);
     thread->start();
@@ -68,11 +68,11 @@ void FolderScanner::scanFolder(const QString &folder)
     if (!thread->isRunning() && !thread->isFinished()) {
         disconnect(thread, nullptr, this, nullptr);
         thread->deleteLater();
-        QMetaObject::invokeMethod(this, &FolderScanner::ScanFinished, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &FolderScanner::finishScan, Qt::QueuedConnection);
     }
 }
 
-void FolderScanner::ScanFinished()
+void FolderScanner::finishScan()
 {
     m_host.setCountText(QString::number(m_host.fileCount()));
     if (--m_running == 0) {

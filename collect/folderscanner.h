@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/listfiles.h"
+#include "collect/folderwalker.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +28,7 @@ public:
     virtual void restorePointer() = 0; // e.g. QGuiApplication::restoreOverrideCursor
 };
 
-// The "Add files" command. Each click starts its own tListFiles on its own thread; found
+// The "Add files" command. Each click starts its own FolderWalker on its own thread; found
 // entries arrive through entriesFound, in order, while the scan runs, so the window connects
 // it to its list. Scans may overlap and feed the same list.
 //
@@ -42,7 +42,7 @@ public:
     explicit FolderScanner(ScanHost &host, QObject *parent = nullptr);
     ~FolderScanner() override;
 
-    void SelFilesBtnClick();
+    void scanSourceFolder();
     // A scan of another folder with the window's filter and sub-folder setting, as for a
     // folder dropped on the list.
     void scanFolder(const QString &folder);
@@ -53,7 +53,7 @@ signals:
     void scanFinished();
 
 private:
-    void ScanFinished();
+    void finishScan();
 
     ScanHost &m_host;
     const std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);

@@ -1,7 +1,7 @@
 #include "engine/sheetcomposer.h"
 
 #include "engine/thumbnails.h"
-#include "platform/bitmap.h"
+#include "picture/bitmap.h"
 #include "platform/usererror.h"
 
 #include <QDate>
@@ -18,11 +18,11 @@ class Composer
 {
 public:
     Composer(const SheetOptions &options, const QStringList &files, const QString &defaultImagePath,
-        TMapRecs &mapRecs, IndexHost &host)
+        MapAreas &mapAreas, BuildHost &host)
         : m_options(options)
         , m_files(files)
         , m_defaultImagePath(defaultImagePath)
-        , m_mapRecs(mapRecs)
+        , m_mapAreas(mapAreas)
         , m_host(host)
         , m_geometry(sheetGeometry(options, int(files.size())))
         , m_numberHeight(characterHeight(options.windowFont))
@@ -33,8 +33,8 @@ public:
     {
         if (const QString problem = sheetGeometryProblem(m_geometry); !problem.isEmpty())
             throw UserError(problem);
-        if (m_mapRecs.size() < m_files.size())
-            m_mapRecs.resize(m_files.size());
+        if (m_mapAreas.size() < m_files.size())
+            m_mapAreas.resize(m_files.size());
         m_sheet = newBitmap(m_geometry.width, m_geometry.height);
         try {
             compose();
@@ -58,7 +58,7 @@ private:
         int index = 0;
         for (int row = 0; row < m_geometry.rows; ++row) {
             // Stop is checked at row starts only, so a started row always completes.
-            if (m_host.abortRequested()) {
+            if (m_host.stopRequested()) {
                 m_host.showMessage(QStringLiteral("Operation aborted"));
                 return;
             }
@@ -75,14 +75,14 @@ private:
 
     void paintBackground()
     {
-        if (m_options.useBack && !m_options.backPic.isEmpty()) {
-            const QImage tile = LoadAsBitmap(m_options.backPic);
+        if (m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty()) {
+            const QImage tile = loadAsBitmap(m_options.backgroundImage);
             if (tile.isNull())
                 fillBitmap(m_sheet, Qt::white);
             else
                 tileBitmap(m_sheet, tile);
         } else {
-            fillBitmap(m_sheet, m_options.backColor);
+            fillBitmap(m_sheet, m_options.backgroundColor);
         }
     }
 
@@ -94,7 +94,7 @@ private:
         QSize size;
         {
             Thumbnail thumbnail =
-                LoadThumbnail(m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath);
+                loadThumbnail(m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath);
             if (!thumbnail.loadProblem.isEmpty())
                 m_host.showMessage(thumbnail.loadProblem);
             // An error left after the fallback only leaves this cell empty.
@@ -102,7 +102,7 @@ private:
             QImage &image = thumbnail.image;
             if (!image.isNull()) {
                 frameBitmap(image, FrameColor);
-                if (cell.addNumbers)
+                if (cell.numbers)
                     drawText(image, QPoint(5, image.height() - m_numberHeight - 5),
                         QString::number(index + 1), m_options.windowFont, Qt::white);
             }
@@ -113,27 +113,27 @@ private:
 
         std::optional<QSize> copySize;
         if (cell.copyFiles) {
-            const QString destination = copyDestination(cell.saveFolder, usedPath);
-            copySize = SaveJpegCopy(
-                m_files.at(index), destination, cell.doResize ? cell.imageSize : 0, cell.doResize);
+            const QString destination = copyDestination(cell.destinationFolder, usedPath);
+            copySize = writeJpegCopy(
+                m_files.at(index), destination, cell.resizeCopies ? cell.copySize : 0, cell.resizeCopies);
             usedPath = destination;
         }
 
-        TMapRec &entry = m_mapRecs[index];
-        entry.Left = position.x();
-        entry.Top = position.y();
-        entry.Width = size.width();
-        entry.Height = size.height();
-        entry.FileName = usedPath;
-        if (cell.autoDisplay) {
+        MapArea &entry = m_mapAreas[index];
+        entry.left = position.x();
+        entry.top = position.y();
+        entry.width = size.width();
+        entry.height = size.height();
+        entry.fileName = usedPath;
+        if (cell.fullSizePopup) {
             // A copy is JPEG data under its source's name, which may claim another format,
             // so its size is the one just written rather than read back by extension.
-            const QSize picture = copySize ? *copySize : GetImageSize(usedPath);
-            entry.PopWidth = picture.width() + 20;
-            entry.PopHeight = picture.height() + 20;
+            const QSize picture = copySize ? *copySize : readPictureSize(usedPath);
+            entry.popupWidth = picture.width() + 20;
+            entry.popupHeight = picture.height() + 20;
         } else {
-            entry.PopWidth = cell.popWidth;
-            entry.PopHeight = cell.popHeight;
+            entry.popupWidth = cell.popupWidth;
+            entry.popupHeight = cell.popupHeight;
         }
 
         m_host.setStatus(usedPath);
@@ -143,7 +143,7 @@ private:
 
     void finish()
     {
-        if (m_host.abortRequested())
+        if (m_host.stopRequested())
             return;
         const QString footer =
             QStringLiteral("Created with Vistrel - %1 - %2")
@@ -157,8 +157,8 @@ private:
     const SheetOptions &m_options;
     const QStringList &m_files;
     const QString &m_defaultImagePath;
-    TMapRecs &m_mapRecs;
-    IndexHost &m_host;
+    MapAreas &m_mapAreas;
+    BuildHost &m_host;
     const SheetGeometry m_geometry;
     const int m_numberHeight;
     QImage m_sheet;
@@ -168,7 +168,7 @@ private:
 
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
 {
-    return sheetGeometry(options.width, options.columns, options.sides, options.space,
+    return sheetGeometry(options.width, options.columns, options.sides, options.spacing,
         characterHeight(options.headerFont), !options.header.isEmpty(), fileCount);
 }
 
@@ -177,18 +177,18 @@ QString sheetProblem(const SheetOptions &options, int fileCount)
     return sheetGeometryProblem(sheetGeometry(options, fileCount));
 }
 
-QString copyDestination(const QString &saveFolder, const QString &usedPath)
+QString copyDestination(const QString &destinationFolder, const QString &usedPath)
 {
     // A folder typed by hand may lack the separator that the folder picker supplies.
-    if (saveFolder.isEmpty())
+    if (destinationFolder.isEmpty())
         throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
     const QString name = QFileInfo(usedPath).fileName();
-    return saveFolder.endsWith(QLatin1Char('/')) ? saveFolder + name
-                                                 : saveFolder + QLatin1Char('/') + name;
+    return destinationFolder.endsWith(QLatin1Char('/')) ? destinationFolder + name
+                                                 : destinationFolder + QLatin1Char('/') + name;
 }
 
-void BuildIndex(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, TMapRecs &mapRecs, IndexHost &host)
+void composeSheet(const SheetOptions &options, const QStringList &files,
+    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host)
 {
-    Composer(options, files, defaultImagePath, mapRecs, host).build();
+    Composer(options, files, defaultImagePath, mapAreas, host).build();
 }

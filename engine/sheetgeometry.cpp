@@ -12,21 +12,21 @@ QPoint SheetGeometry::thumbnailPosition(int index, QSize thumbnail) const
 {
     const int thumbnailWidth = thumbnail.isEmpty() ? 1 : thumbnail.width();
     const int thumbnailHeight = thumbnail.isEmpty() ? 1 : thumbnail.height();
-    const int inner = cell - 2 * space;
+    const int inner = cell - 2 * spacing;
     const QPoint origin = cellOrigin(index);
-    return { origin.x() + space + half(inner - thumbnailWidth),
-        origin.y() + space + half(inner - thumbnailHeight) };
+    return { origin.x() + spacing + half(inner - thumbnailWidth),
+        origin.y() + spacing + half(inner - thumbnailHeight) };
 }
 
 SheetGeometry sheetGeometry(
-    int width, int columns, int sides, int space, int headerHeight, bool hasHeader, int fileCount)
+    int width, int columns, int sides, int spacing, int headerHeight, bool hasHeader, int fileCount)
 {
     Q_ASSERT(columns > 0);
     SheetGeometry geometry;
     geometry.width = width;
     geometry.columns = columns;
     geometry.sides = sides;
-    geometry.space = space;
+    geometry.spacing = spacing;
     geometry.headerHeight = headerHeight;
     geometry.headerBand = hasHeader ? 2 * headerHeight : 0;
     geometry.cell = int(std::floor(double(width - 2 * sides) / columns));
@@ -37,7 +37,7 @@ SheetGeometry sheetGeometry(
 
 QString sheetGeometryProblem(const SheetGeometry &geometry)
 {
-    if (geometry.cell <= geometry.space)
+    if (geometry.cell <= geometry.spacing)
         return QStringLiteral("The sheet is too narrow for this many columns: widen it, or use "
                               "fewer columns or narrower side borders.");
     if (geometry.height > MaxSheetHeight) {

@@ -19,7 +19,7 @@ struct SheetGeometry
     int width = 0; // W
     int columns = 1; // K
     int sides = 0; // S
-    int space = 0; // P
+    int spacing = 0; // P
     int headerHeight = 0; // h
     int headerBand = 0; // B
     int cell = 0; // C
@@ -27,7 +27,7 @@ struct SheetGeometry
     int height = 0; // H
 
     int gridTop() const { return 40 + headerBand; }
-    int maximumSide() const { return cell - space; }
+    int maximumSide() const { return cell - spacing; }
     QPoint cellOrigin(int index) const;
     // Top-left corner of a thumbnail of this size in the cell of the list index; an empty
     // thumbnail counts as 1 x 1.
@@ -37,7 +37,7 @@ struct SheetGeometry
 };
 
 SheetGeometry sheetGeometry(
-    int width, int columns, int sides, int space, int headerHeight, bool hasHeader, int fileCount);
+    int width, int columns, int sides, int spacing, int headerHeight, bool hasHeader, int fileCount);
 
 // Why a sheet with this geometry cannot be built (no room for a thumbnail, or too high for a
 // JPEG file), or empty when it can.

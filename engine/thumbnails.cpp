@@ -1,7 +1,7 @@
 #include "engine/thumbnails.h"
 
-#include "platform/bitmap.h"
-#include "platform/muldiv.h"
+#include "picture/bitmap.h"
+#include "picture/muldiv.h"
 #include "platform/usererror.h"
 
 #include <QDir>
@@ -39,11 +39,11 @@ UserError tooNarrow(QSize picture)
 
 } // namespace
 
-QSize FitRect(int width, int height, int side)
+QSize fitToSide(int width, int height, int side)
 {
     if (height > width)
-        return { MulDiv(width, side, height), side };
-    return { side, MulDiv(height, side, width) };
+        return { mulDivRounded(width, side, height), side };
+    return { side, mulDivRounded(height, side, width) };
 }
 
 int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight)
@@ -62,26 +62,26 @@ int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight)
     return 1;
 }
 
-void SetJpegScale(Picture &picture, int targetWidth, int targetHeight)
+void setJpegScaleFor(Picture &picture, int targetWidth, int targetHeight)
 {
     picture.setJpegScale(
         jpegScaleDenominator(QSize(picture.width(), picture.height()), targetWidth, targetHeight));
 }
 
-QImage MakeThumbnail(Picture &picture, int maximumSide)
+QImage makeThumbnail(Picture &picture, int maximumSide)
 {
-    const QSize size = FitRect(picture.width(), picture.height(), maximumSide);
+    const QSize size = fitToSide(picture.width(), picture.height(), maximumSide);
     if (picture.kind() == PictureKind::Jpeg)
-        SetJpegScale(picture, size.width(), size.height());
-    else if (size.isEmpty()) // as SetJpegScale refuses it for a JPEG
+        setJpegScaleFor(picture, size.width(), size.height());
+    else if (size.isEmpty()) // as setJpegScaleFor refuses it for a JPEG
         throw tooNarrow(QSize(picture.width(), picture.height()));
     const QImage working = opaque(picture.toImage());
     QImage thumbnail = newBitmap(size.width(), size.height());
-    HalftoneStretch(working, thumbnail);
+    areaAverageScale(working, thumbnail);
     return thumbnail;
 }
 
-Thumbnail LoadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath)
+Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath)
 {
     Thumbnail result;
     result.usedPath = path;
@@ -97,7 +97,7 @@ Thumbnail LoadThumbnail(const QString &path, int maximumSide, const QString &def
             picture = Picture::load(defaultImagePath);
             result.usedPath = defaultImagePath;
         }
-        result.image = MakeThumbnail(*picture, maximumSide);
+        result.image = makeThumbnail(*picture, maximumSide);
     } catch (...) {
         result.image = QImage();
         result.error = std::current_exception();
@@ -105,7 +105,7 @@ Thumbnail LoadThumbnail(const QString &path, int maximumSide, const QString &def
     return result;
 }
 
-QImage LoadAsBitmap(const QString &path)
+QImage loadAsBitmap(const QString &path)
 {
     std::optional<Picture> picture;
     try {
@@ -122,13 +122,13 @@ QSize reducedSize(QSize size, int maximumSide)
     const int height = size.height();
     if (maximumSide < 1 || (width <= maximumSide && height <= maximumSide))
         return size;
-    const QSize reduced = width < height ? QSize(MulDiv(width, maximumSide, height), maximumSide)
-                                         : QSize(maximumSide, MulDiv(height, maximumSide, width));
+    const QSize reduced = width < height ? QSize(mulDivRounded(width, maximumSide, height), maximumSide)
+                                         : QSize(maximumSide, mulDivRounded(height, maximumSide, width));
     // A side of 0 would leave a file that no decoder opens.
     return reduced.expandedTo(QSize(1, 1));
 }
 
-QSize SaveJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
+QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
 {
     // A destination folder that holds the listed pictures would overwrite the originals.
     const QString sourceFile = QFileInfo(source).canonicalFilePath();
@@ -146,7 +146,7 @@ QSize SaveJpegCopy(const QString &source, const QString &destination, int maximu
         const QSize size = reducedSize(bitmap.size(), maximumSide);
         if (size != bitmap.size()) { // the same size would pass through unchanged
             QImage reduced = newBitmap(size.width(), size.height());
-            HalftoneStretch(bitmap, reduced);
+            areaAverageScale(bitmap, reduced);
             bitmap = reduced;
         }
     }
@@ -162,7 +162,3 @@ QSize SaveJpegCopy(const QString &source, const QString &destination, int maximu
     return written;
 }
 
-QSize GetImageSize(const QString &path)
-{
-    return readPictureSize(path);
-}

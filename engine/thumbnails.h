@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <QImage>
 #include <QSize>
@@ -8,17 +8,17 @@
 
 #include <exception>
 
-// The long side becomes side and the other keeps the proportion (MulDiv rounding); smaller
+// The long side becomes side and the other keeps the proportion (mulDivRounded rounding); smaller
 // pictures are enlarged.
-QSize FitRect(int width, int height, int side);
+QSize fitToSide(int width, int height, int side);
 
 // The JPEG decoding denominator (1, 2, 4 or 8) for a picture of the full size shown at the
 // target size: never smaller than the target. Throws UserError when a target side is 0.
 int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight);
-void SetJpegScale(Picture &picture, int targetWidth, int targetHeight);
+void setJpegScaleFor(Picture &picture, int targetWidth, int targetHeight);
 
 // The 24-bit thumbnail of a loaded picture whose long side is maximumSide. Throws UserError.
-QImage MakeThumbnail(Picture &picture, int maximumSide);
+QImage makeThumbnail(Picture &picture, int maximumSide);
 
 struct Thumbnail
 {
@@ -30,11 +30,11 @@ struct Thumbnail
 
 // A pure function of its arguments: it keeps nothing and shows nothing, so it may run
 // ahead on another thread. A file that cannot be loaded is replaced by the default image.
-Thumbnail LoadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath);
+Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath);
 
 // The picture at full size as a 24-bit bitmap, or a null image when the file cannot be
 // loaded. An error while converting a loaded picture is thrown.
-QImage LoadAsBitmap(const QString &path);
+QImage loadAsBitmap(const QString &path);
 
 // The size of a copy reduced to maximumSide: only pictures with a side over it shrink, and
 // no side goes below 1 pixel.
@@ -43,7 +43,5 @@ QSize reducedSize(QSize size, int maximumSide);
 // Writes the source, re-encoded as JPEG at quality 90, to the destination (replacing a file
 // there), reduced to maximumSide when reduce is set, and returns the size written. Throws
 // UserError; nothing is written when the source cannot be read.
-QSize SaveJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce);
+QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce);
 
-// Width and height from the file's header where the format allows. Throws UserError.
-QSize GetImageSize(const QString &path);

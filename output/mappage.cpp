@@ -1,6 +1,6 @@
 #include "output/mappage.h"
 
-#include "output/filewrite.h"
+#include "platform/filewrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,17 +101,17 @@ QString urlSafe(const QString &path)
     return out;
 }
 
-QString areaLine(const TMapRec &rec, const QString &sheetFolder)
+QString areaLine(const MapArea &rec, const QString &sheetFolder)
 {
-    const QString link = mapLink(sheetFolder, rec.FileName);
+    const QString link = mapLink(sheetFolder, rec.fileName);
     // 64-bit sums: a corrupt element must not overflow into a wrong number.
     return QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\" title=\"%5\" "
                           "onclick=\"NewWindow('%6','%7','%8')\"/>")
-        .arg(QString::number(rec.Left), QString::number(rec.Top),
-            QString::number(qint64(rec.Left) + rec.Width),
-            QString::number(qint64(rec.Top) + rec.Height), htmlAttribute(link),
-            htmlAttribute(javaScriptSingleQuoted(link)), QString::number(rec.PopWidth),
-            QString::number(rec.PopHeight));
+        .arg(QString::number(rec.left), QString::number(rec.top),
+            QString::number(qint64(rec.left) + rec.width),
+            QString::number(qint64(rec.top) + rec.height), htmlAttribute(link),
+            htmlAttribute(javaScriptSingleQuoted(link)), QString::number(rec.popupWidth),
+            QString::number(rec.popupHeight));
 }
 
 } // namespace
@@ -141,7 +141,7 @@ QString mapLink(const QString &sheetFolder, const QString &fileName)
     return urlSafe(link + name);
 }
 
-QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const TMapRecs &mapRecs)
+QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas)
 {
     const QFileInfo image(imagePath);
     const QString sheetFolder = image.absolutePath();
@@ -157,7 +157,7 @@ QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const TMapRecs
         + ItemEnd;
     page += ItemEnd;
     page += QStringLiteral("<map id=\"magic\" name=\"magic\">") + ItemEnd;
-    for (const TMapRec &rec : mapRecs)
+    for (const MapArea &rec : mapAreas)
         page += areaLine(rec, sheetFolder) + ItemEnd;
     page += QStringLiteral("</map>") + InnerBreak + QStringLiteral("</body>") + InnerBreak
         + QStringLiteral("</html>") + ItemEnd;
@@ -166,9 +166,9 @@ QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const TMapRecs
     return toUtf16.encode(page);
 }
 
-QString WriteMapFile(const QString &imagePath, int sheetWidth, const TMapRecs &mapRecs)
+QString writeMapPage(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas)
 {
     const QString pagePath = QFileInfo(mapPagePath(imagePath)).absoluteFilePath();
-    writeFileAtomically(pagePath, mapPageBytes(imagePath, sheetWidth, mapRecs));
+    writeFileAtomically(pagePath, mapPageBytes(imagePath, sheetWidth, mapAreas));
     return pagePath;
 }

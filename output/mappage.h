@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/maprec.h"
+#include "picture/maparea.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +17,8 @@ QString mapPagePath(const QString &imagePath);
 QString mapLink(const QString &sheetFolder, const QString &fileName);
 
 // The whole page for the sheet at imagePath: UTF-16LE with its byte-order mark.
-QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const TMapRecs &mapRecs);
+QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas);
 
 // Writes the page beside the sheet, replacing an earlier one only once the new one is
 // complete, and returns its absolute path. Throws UserError when it cannot be written.
-QString WriteMapFile(const QString &imagePath, int sheetWidth, const TMapRecs &mapRecs);
+QString writeMapPage(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas);

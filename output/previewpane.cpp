@@ -1,8 +1,8 @@
 #include "output/previewpane.h"
 
 #include "output/pictureview.h"
-#include "output/privatetemp.h"
-#include "platform/pictureformats.h"
+#include "platform/privatetemp.h"
+#include "picture/pictureformats.h"
 #include "platform/usererror.h"
 
 #include <QBuffer>
@@ -93,7 +93,7 @@ PreviewPane::PreviewPane(PreviewHost &host, QWidget *parent)
     : QWidget(parent)
     , m_host(host)
 {
-    setObjectName(QStringLiteral("TntPanel5"));
+    setObjectName(QStringLiteral("previewPane"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -101,11 +101,11 @@ PreviewPane::PreviewPane(PreviewHost &host, QWidget *parent)
     auto *viewArea = new QWidget(this);
     m_views = new QStackedLayout(viewArea);
     m_single = new PictureView(viewArea);
-    m_single->setObjectName(QStringLiteral("TntImage2"));
+    m_single->setObjectName(QStringLiteral("singleView"));
     m_scrollBox = new IndexScrollBox(viewArea);
-    m_scrollBox->setObjectName(QStringLiteral("TntScrollBox1"));
+    m_scrollBox->setObjectName(QStringLiteral("indexScrollArea"));
     m_index = new PictureView;
-    m_index->setObjectName(QStringLiteral("TntImage1"));
+    m_index->setObjectName(QStringLiteral("indexView"));
     m_index->setProperty(
         HintProperty, QStringLiteral("Double-click to show full size or proportional"));
     m_scrollBox->setWidget(m_index);
@@ -115,26 +115,26 @@ PreviewPane::PreviewPane(PreviewHost &host, QWidget *parent)
     layout->addWidget(viewArea, 1);
 
     auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("TntPanel6"));
+    bar->setObjectName(QStringLiteral("previewBar"));
     bar->setFixedHeight(30);
-    m_browse = barButton(bar, "BrowseBtn", tr("Browse last"), 6,
+    m_browse = barButton(bar, "browseLastButton", tr("Browse last"), 6,
         QStringLiteral("Load last saved map file into browser"));
     m_browse->setEnabled(false);
-    auto *save = barButton(bar, "TntButton8", tr("Save image"), 111,
+    auto *save = barButton(bar, "saveImageButton", tr("Save image"), 111,
         QStringLiteral("Save current showing image as JPEG"));
-    auto *view = barButton(bar, "TntButton10", tr("View image"), 215,
+    auto *view = barButton(bar, "viewImageButton", tr("View image"), 215,
         QStringLiteral("Open current showing image in system default viewer"));
-    auto *copy = barButton(bar, "TntButton9", tr("Copy image"), 319,
+    auto *copy = barButton(bar, "copyImageButton", tr("Copy image"), 319,
         QStringLiteral("Copy current showing image to clipboard"));
     layout->addWidget(bar);
 
-    connect(m_index, &PictureView::doubleClicked, this, &PreviewPane::TntImage1DblClick);
+    connect(m_index, &PictureView::doubleClicked, this, &PreviewPane::toggleFullSize);
     connect(
-        save, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::TntButton8Click); });
+        save, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::saveShownPicture); });
     connect(
-        view, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::TntButton10Click); });
+        view, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::viewShownPicture); });
     connect(
-        copy, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::TntButton9Click); });
+        copy, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::copyShownPicture); });
 }
 
 void PreviewPane::runButton(void (PreviewPane::*handler)())
@@ -189,7 +189,7 @@ void PreviewPane::setRememberedPath(const QString &path)
     m_single->setProperty(HintProperty, path);
 }
 
-void PreviewPane::TntImage1DblClick()
+void PreviewPane::toggleFullSize()
 {
     if (!hasSheet())
         return;
@@ -199,7 +199,7 @@ void PreviewPane::TntImage1DblClick()
     m_scrollBox->setScrollRange(fitted ? QSize(0, 0) : m_index->image().size());
 }
 
-void PreviewPane::filesDblClick(const QString &currentEntry)
+void PreviewPane::showListedPicture(const QString &currentEntry)
 {
     if (currentEntry.isEmpty())
         return;
@@ -242,7 +242,7 @@ QByteArray PreviewPane::singleAsJpeg(int quality) const
     return encodeJpeg(m_picture.image, quality);
 }
 
-void PreviewPane::TntButton8Click()
+void PreviewPane::saveShownPicture()
 {
     const bool index = indexViewShowing();
     if (index && !hasSheet())
@@ -256,7 +256,7 @@ void PreviewPane::TntButton8Click()
     writeWholeFile(path, index ? encodeJpeg(sheet(), quality) : singleAsJpeg(quality));
 }
 
-void PreviewPane::TntButton9Click()
+void PreviewPane::copyShownPicture()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (indexViewShowing()) {
@@ -277,7 +277,7 @@ void PreviewPane::TntButton9Click()
     clipboard->setMimeData(data);
 }
 
-void PreviewPane::TntButton10Click()
+void PreviewPane::viewShownPicture()
 {
     if (indexViewShowing()) {
         if (!hasSheet())

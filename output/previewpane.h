@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -64,12 +64,12 @@ public:
 
     QPushButton *browseButton() const { return m_browse; }
 
-    void TntImage1DblClick();
+    void toggleFullSize();
     // currentEntry is the file list's current entry, empty when it has none.
-    void filesDblClick(const QString &currentEntry);
-    void TntButton8Click(); // Save image
-    void TntButton9Click(); // Copy image
-    void TntButton10Click(); // View image
+    void showListedPicture(const QString &currentEntry);
+    void saveShownPicture(); // Save image
+    void copyShownPicture(); // Copy image
+    void viewShownPicture(); // View image
 
 private:
     // The single view's picture in the forms the buttons need.

@@ -11,7 +11,7 @@ quint32 systemTickCount()
     return quint32(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-void PumpDelay(quint32 ms, const std::function<void()> &processEvents, const TickSource &tickCount)
+void pumpDelay(quint32 ms, const std::function<void()> &processEvents, const TickSource &tickCount)
 {
     const quint32 start = tickCount();
     const quint32 deadline = start + ms; // modulo 2^32

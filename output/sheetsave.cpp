@@ -1,10 +1,10 @@
 #include "output/sheetsave.h"
 
-#include "output/filewrite.h"
+#include "platform/filewrite.h"
 #include "output/mappage.h"
 #include "output/pumpdelay.h"
-#include "platform/picture.h"
-#include "platform/pictureformats.h"
+#include "picture/picture.h"
+#include "picture/pictureformats.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ QString withDefaultSuffix(const QString &path, const QString &suffix)
     return extensionOf(name).isEmpty() ? path + u'.' + suffix : path;
 }
 
-void SaveBtnClick(SaveHost &host)
+void saveSheet(SaveHost &host)
 {
     if (!host.hasSheet())
         return;
-    const QString initialFolder = host.copyFiles() ? host.saveFolder() : host.folder();
+    const QString initialFolder = host.copyFiles() ? host.destinationFolder() : host.sourceFolder();
     const std::optional<QString> chosen =
         host.runSaveDialog(host.jpegFilter(), initialFolder, DefaultSuffix);
     if (!chosen || chosen->isEmpty())
@@ -35,14 +35,14 @@ void SaveBtnClick(SaveHost &host)
     // the index view's picture, but the JPEG keeps this copy.
     const QImage sheet = host.sheet();
     const int quality = host.quality();
-    PumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
+    pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
     writeFileAtomically(imagePath, encodeJpeg(sheet, quality));
 
-    if (!host.saveMap())
+    if (!host.mapPage())
         return;
-    // The page describes the index view and MapRecs as they are after the pause.
-    const QString pagePath = WriteMapFile(imagePath, host.sheet().width(), host.mapRecs());
+    // The page describes the index view and program::mapAreas as they are after the pause.
+    const QString pagePath = writeMapPage(imagePath, host.sheet().width(), host.mapAreas());
     host.mapPageWritten(pagePath);
-    if (host.openBrowser())
+    if (host.openPageAfterSave())
         host.openWithShell(pagePath);
 }

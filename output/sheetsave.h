@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/maprec.h"
+#include "picture/maparea.h"
 
 #include <QImage>
 #include <QString>
@@ -20,12 +20,12 @@ public:
     virtual std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) = 0;
     virtual int quality() const = 0; // Quality
-    virtual bool saveMap() const = 0; // SaveMap
-    virtual bool openBrowser() const = 0; // Browser
+    virtual bool mapPage() const = 0; // SaveMap
+    virtual bool openPageAfterSave() const = 0; // Browser
     virtual bool copyFiles() const = 0; // CopyFiles
-    virtual QString saveFolder() const = 0; // SaveFolder text
-    virtual QString folder() const = 0; // Folder text
-    virtual const TMapRecs &mapRecs() const = 0;
+    virtual QString destinationFolder() const = 0; // SaveFolder text
+    virtual QString sourceFolder() const = 0; // Folder text
+    virtual const MapAreas &mapAreas() const = 0;
     virtual void mapPageWritten(const QString &pagePath) = 0; // enable BrowseBtn, hint = path
     virtual void openWithShell(const QString &path) = 0;
     virtual void processEvents() = 0;
@@ -34,7 +34,7 @@ public:
 // The SAVE command: the sheet as a JPEG at the chosen path, then the page when SaveMap is
 // checked. Throws UserError; a failed file is never left in place of an earlier good one,
 // and a failure changes nothing the host remembers.
-void SaveBtnClick(SaveHost &host);
+void saveSheet(SaveHost &host);
 
 // The "." + suffix appended to a chosen name without an extension.
 QString withDefaultSuffix(const QString &path, const QString &suffix);

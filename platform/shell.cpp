@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-void OpenWithShell(const QString &path)
+void openWithDefaultApplication(const QString &path)
 {
     if (path.isEmpty())
         return;
@@ -14,7 +14,7 @@ void OpenWithShell(const QString &path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-QString SelectFolder(const QString &root, QWidget *parent)
+QString pickFolder(const QString &root, QWidget *parent)
 {
     QFileDialog dialog(
         parent, QStringLiteral("Select source folder"), root.isEmpty() ? QDir::homePath() : root);
@@ -27,10 +27,10 @@ QString SelectFolder(const QString &root, QWidget *parent)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return {};
-    return AddSlash(chosen.first());
+    return withTrailingSlash(chosen.first());
 }
 
-QString AddSlash(const QString &path)
+QString withTrailingSlash(const QString &path)
 {
     // An empty text stays empty rather than turning into the root of the file system.
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))

@@ -3,7 +3,7 @@
 // Prints the window's frame as "geometry WxH+X+Y" when the sheet is shown, and keeps running
 // until it is ended, so a script can capture the screen.
 // Usage: screenshotdriver FOLDER DEFAULT_IMAGE HEADER
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 #include "app/vistrelapplication.h"
 
 #include <QLineEdit>
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: screenshotdriver FOLDER DEFAULT_IMAGE HEADER\n");
         return 2;
     }
-    TForm1 window({ arguments.at(0), arguments.at(1) });
+    MainWindow window({ arguments.at(0), arguments.at(1) });
     window.show();
     window.findChild<QLineEdit *>(QStringLiteral("DefaultPic"))->setText(arguments.at(2));
     window.findChild<QLineEdit *>(QStringLiteral("Header"))->setText(arguments.at(3));

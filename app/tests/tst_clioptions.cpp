@@ -31,7 +31,7 @@ QVariant field(const CliOptions &o, const QString &name)
     const QMap<QString, QVariant> fields {
         { "width", o.sheet.width },
         { "cols", o.sheet.columns },
-        { "space", o.sheet.space },
+        { "space", o.sheet.spacing },
         { "sides", o.sheet.sides },
         { "header", o.sheet.header },
         { "headerFamily", o.sheet.headerFont.family() },
@@ -41,17 +41,17 @@ QVariant field(const CliOptions &o, const QString &name)
         { "headerColor", o.sheet.headerColor.name() },
         { "windowFamily", o.sheet.windowFont.family() },
         { "windowPixels", o.sheet.windowFont.pixelSize() },
-        { "background", o.sheet.backColor.name() },
-        { "useBack", o.sheet.useBack },
-        { "backPic", o.sheet.backPic },
+        { "background", o.sheet.backgroundColor.name() },
+        { "useBackgroundImage", o.sheet.useBackgroundImage },
+        { "backgroundImage", o.sheet.backgroundImage },
         { "quality", o.quality },
-        { "numbers", o.cell.addNumbers },
+        { "numbers", o.cell.numbers },
         { "copyFiles", o.cell.copyFiles },
-        { "saveFolder", o.cell.saveFolder },
-        { "doResize", o.cell.doResize },
-        { "imageSize", o.cell.imageSize },
-        { "autoDisplay", o.cell.autoDisplay },
-        { "popup", QStringLiteral("%1x%2").arg(o.cell.popWidth).arg(o.cell.popHeight) },
+        { "destinationFolder", o.cell.destinationFolder },
+        { "resizeCopies", o.cell.resizeCopies },
+        { "imageSize", o.cell.copySize },
+        { "fullSizePopup", o.cell.fullSizePopup },
+        { "popup", QStringLiteral("%1x%2").arg(o.cell.popupWidth).arg(o.cell.popupHeight) },
         { "defaultImage", o.defaultImage },
         { "folderText", o.folderText },
         { "extensions", o.extensions },
@@ -85,7 +85,7 @@ void TestCliOptions::accepted_data()
     QTest::newRow("window font size") << none << "windowPixels" << QVariant(13);
     QTest::newRow("default background") << none << "background" << QVariant("#ffffff");
     QTest::newRow("numbers by default") << none << "numbers" << QVariant(true);
-    QTest::newRow("own pop-up size by default") << none << "autoDisplay" << QVariant(true);
+    QTest::newRow("own pop-up size by default") << none << "fullSizePopup" << QVariant(true);
     QTest::newRow("no copies by default") << none << "copyFiles" << QVariant(false);
     QTest::newRow("no default image") << none << "defaultImage" << QVariant(QString());
 
@@ -110,26 +110,26 @@ void TestCliOptions::accepted_data()
     QTest::newRow("background colour")
         << QStringList { "--background", "#1A2b3C" } << "background" << QVariant("#1a2b3c");
     QTest::newRow("background image turns tiling on")
-        << QStringList { "--background-image", "tile.png" } << "useBack" << QVariant(true);
+        << QStringList { "--background-image", "tile.png" } << "useBackgroundImage" << QVariant(true);
     QTest::newRow("no numbers") << QStringList { "--no-numbers" } << "numbers" << QVariant(false);
     QTest::newRow("default image")
         << QStringList { "--default-image", "d.png" } << "defaultImage" << QVariant("d.png");
     QTest::newRow("copy-to turns copies on")
         << QStringList { "--copy-to", "/tmp/out" } << "copyFiles" << QVariant(true);
     QTest::newRow("copy-to folder gets its separator")
-        << QStringList { "--copy-to", "/tmp/out" } << "saveFolder" << QVariant("/tmp/out/");
+        << QStringList { "--copy-to", "/tmp/out" } << "destinationFolder" << QVariant("/tmp/out/");
     QTest::newRow("copy-to folder keeps its separator")
-        << QStringList { "--copy-to", "out/" } << "saveFolder" << QVariant("out/");
+        << QStringList { "--copy-to", "out/" } << "destinationFolder" << QVariant("out/");
     QTest::newRow("copies keep their size without resize")
-        << QStringList { "--copy-to", "out" } << "doResize" << QVariant(false);
+        << QStringList { "--copy-to", "out" } << "resizeCopies" << QVariant(false);
     QTest::newRow("resize at maximum")
         << QStringList { "--copy-to", "out", "--resize", "2000" } << "imageSize" << QVariant(2000);
     QTest::newRow("resize turns reduction on")
-        << QStringList { "--copy-to", "out", "--resize", "100" } << "doResize" << QVariant(true);
+        << QStringList { "--copy-to", "out", "--resize", "100" } << "resizeCopies" << QVariant(true);
     QTest::newRow("popup at both limits")
         << QStringList { "--popup", "100x2000" } << "popup" << QVariant("100x2000");
     QTest::newRow("popup turns own size off")
-        << QStringList { "--popup", "640X480" } << "autoDisplay" << QVariant(false);
+        << QStringList { "--popup", "640X480" } << "fullSizePopup" << QVariant(false);
     QTest::newRow("folder text") << QStringList { "--folder-text", "/photos/2024" } << "folderText"
                                  << QVariant("/photos/2024");
     QTest::newRow("extensions by default")
@@ -285,12 +285,12 @@ void TestCliOptions::settingsFile_data()
     QTest::newRow("colour") << sheet + "BackColor=255" << none << "background"
                             << QVariant("#ff0000");
     QTest::newRow("background picture")
-        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "useBack" << QVariant(true);
+        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "useBackgroundImage" << QVariant(true);
     QTest::newRow("background picture path")
-        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "backPic" << QVariant("tile.png");
+        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "backgroundImage" << QVariant("tile.png");
     QTest::newRow("colour asked for beats the picture")
         << sheet + "BackImage=tile.png\r\nUse_Back=1" << QStringList { "--background", "#000000" }
-        << "useBack" << QVariant(false);
+        << "useBackgroundImage" << QVariant(false);
     QTest::newRow("default image")
         << sheet + "Default=d.png" << none << "defaultImage" << QVariant("d.png");
     QTest::newRow("default image from the command line")

@@ -3,11 +3,11 @@
 #include "app/globals.h"
 #include "app/numberbox.h"
 #include "app/settingsstore.h"
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
-#include "platform/profilefile.h"
-#include "platform/tests/settingsfilebytes.h"
+#include "app/profilefile.h"
+#include "app/tests/settingsfilebytes.h"
 #include "platform/usererror.h"
 
 #include <QCheckBox>
@@ -98,7 +98,7 @@ private:
 
     QString m_besideProgram;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
     FakeDesktop *m_desktop = nullptr;
     QStringList m_messages;
 };
@@ -122,7 +122,7 @@ void TestSettingsStore::init()
     auto desktop = std::make_unique<FakeDesktop>();
     m_desktop = desktop.get();
     m_window =
-        std::make_unique<TForm1>(QStringList { QStringLiteral("vistrel") }, std::move(desktop));
+        std::make_unique<MainWindow>(QStringList { QStringLiteral("vistrel") }, std::move(desktop));
 }
 
 void TestSettingsStore::cleanup()
@@ -134,14 +134,14 @@ void TestSettingsStore::cleanup()
 
 void TestSettingsStore::useSettings(const QString &text)
 {
-    SettingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
-    QVERIFY(writeAll(SettingsPath, utf16(text)));
+    program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
+    QVERIFY(writeAll(program::settingsPath, utf16(text)));
 }
 
 void TestSettingsStore::firstRun()
 {
     // The test program stands in for the program: its folder is writable.
-    QCOMPARE(SettingsPath, m_besideProgram);
+    QCOMPARE(program::settingsPath, m_besideProgram);
     QCOMPARE(readAll(m_besideProgram), QByteArray("\xFF\xFE", 2));
     QVERIFY(m_messages.isEmpty());
     m_window->show();
@@ -212,7 +212,7 @@ void TestSettingsStore::integers()
         + (stored.isNull() ? QString() : key + QLatin1Char('=') + stored + QStringLiteral("\r\n")));
     auto *numberBox = child<NumberBox>(qPrintable(box));
     numberBox->setValue(before);
-    LoadSettings(*m_window);
+    loadSettings(*m_window);
     QCOMPARE(numberBox->value(), expected);
 }
 
@@ -241,13 +241,13 @@ void TestSettingsStore::texts()
         + (stored.isNull() ? QString() : key + QLatin1Char('=') + stored + QStringLiteral("\r\n")));
     auto *edit = child<QLineEdit>(qPrintable(field));
     edit->setText(QStringLiteral("before"));
-    LoadSettings(*m_window);
+    loadSettings(*m_window);
     QCOMPARE(edit->text(), expected);
 
     // What was read is written back unchanged.
     m_window->show();
     QVERIFY(m_window->close());
-    ProfileFile file(SettingsPath);
+    ProfileFile file(program::settingsPath);
     QCOMPARE(
         file.readString(QStringLiteral("Vistrel_Settings"), key, QStringLiteral("?")), expected);
 }
@@ -299,7 +299,7 @@ void TestSettingsStore::flags()
     useSettings(QStringLiteral("[Vistrel_Settings]\r\n%1=%2\r\n").arg(key, stored));
     auto *check = child<QCheckBox>(qPrintable(box));
     check->setChecked(before);
-    LoadSettings(*m_window);
+    loadSettings(*m_window);
     QCOMPARE(check->isChecked(), expected);
     if (!follower.isEmpty())
         QCOMPARE(child(qPrintable(follower))->isEnabled(), expected);
@@ -330,10 +330,10 @@ void TestSettingsStore::colours()
         + (stored.isNull() ? QString() : QStringLiteral("BackColor=%1\r\n").arg(stored)));
     auto *swatch = child<ColorSwatch>("BackColor");
     swatch->setColor(Qt::green);
-    LoadSettings(*m_window);
+    loadSettings(*m_window);
     QCOMPARE(swatch->color(), expected);
-    SaveSettings(*m_window);
-    ProfileFile file(SettingsPath);
+    saveSettings(*m_window);
+    ProfileFile file(program::settingsPath);
     QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), QStringLiteral("BackColor"), 1),
         written);
 }
@@ -373,7 +373,7 @@ void TestSettingsStore::headerFont()
             ? QString()
             : QStringLiteral("[Headerfont]\r\n") + section + QStringLiteral("\r\n"));
     auto *label = child<QLabel>("Fontlabel");
-    LoadSettings(*m_window);
+    loadSettings(*m_window);
     const QFont font = label->font();
     QCOMPARE(font.family(), family);
     QCOMPARE(font.pixelSize(), points ? qRound(points * dpi() / 72.0) : 24);
@@ -384,8 +384,8 @@ void TestSettingsStore::headerFont()
     QCOMPARE(label->palette().color(QPalette::WindowText), color);
 
     // The character set has no place in a Qt font: it must still come back.
-    SaveFont(SettingsPath, QStringLiteral("Copy"), *label);
-    ProfileFile file(SettingsPath);
+    saveFont(program::settingsPath, QStringLiteral("Copy"), *label);
+    ProfileFile file(program::settingsPath);
     QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("CharSet"), -1), charSet);
     QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("Style"), -1), style);
     if (points)
@@ -406,16 +406,16 @@ void TestSettingsStore::fontDialogWritesAtOnce()
                                                  "Color=-16777208\r\n"
                                                  "Size=30\r\n"
                                                  "Style=1\r\n");
-    QCOMPARE(readAll(SettingsPath), utf16(headerSection));
+    QCOMPARE(readAll(program::settingsPath), utf16(headerSection));
 
     m_desktop->font.reset();
     child<QPushButton>("TntButton6")->click();
-    QCOMPARE(readAll(SettingsPath), utf16(headerSection));
+    QCOMPARE(readAll(program::settingsPath), utf16(headerSection));
 
     // Close writes the sheet parameters after the font and leaves the font alone.
     m_window->show();
     QVERIFY(m_window->close());
-    QCOMPARE(readAll(SettingsPath), utf16(headerSection + BuiltInSheetSection));
+    QCOMPARE(readAll(program::settingsPath), utf16(headerSection + BuiltInSheetSection));
 }
 
 void TestSettingsStore::clearedBoxSavesMinimum_data()
@@ -446,8 +446,8 @@ void TestSettingsStore::clearedBoxSavesMinimum()
     auto *edit = child<NumberBox>(qPrintable(box))->findChild<QLineEdit *>();
     QVERIFY(edit);
     edit->setText(typed);
-    SaveSettings(*m_window);
-    ProfileFile file(SettingsPath);
+    saveSettings(*m_window);
+    ProfileFile file(program::settingsPath);
     QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), key, -1), expected);
 }
 
@@ -473,7 +473,7 @@ void TestSettingsStore::settingsPath()
     QVERIFY(QDir().mkpath(folder));
     if (!folderWritable)
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    const QString path = SettingsFilePath(programPath);
+    const QString path = settingsFilePath(programPath);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const QString config = m_dir->filePath(QStringLiteral("config/"))
@@ -501,11 +501,11 @@ void TestSettingsStore::failures()
     QFETCH(QString, message);
     const QByteArray before = utf16(QStringLiteral("[Vistrel_Settings]\r\nWidth=2000\r\n"));
     if (readOnly) {
-        SettingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
-        QVERIFY(writeAll(SettingsPath, before));
-        QVERIFY(QFile::setPermissions(SettingsPath, QFile::ReadOwner | QFile::ReadGroup));
+        program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
+        QVERIFY(writeAll(program::settingsPath, before));
+        QVERIFY(QFile::setPermissions(program::settingsPath, QFile::ReadOwner | QFile::ReadGroup));
     } else {
-        SettingsPath = m_dir->filePath(QStringLiteral("gone/vistrel.dat"));
+        program::settingsPath = m_dir->filePath(QStringLiteral("gone/vistrel.dat"));
     }
     child<NumberBox>("iWidth")->setValue(3000);
 
@@ -517,7 +517,7 @@ void TestSettingsStore::failures()
         child<QPushButton>("TntButton6")->click();
     } else {
         try {
-            LoadSettings(*m_window);
+            loadSettings(*m_window);
             QFAIL("loading did not fail");
         } catch (const UserError &error) {
             m_messages << error.text();
@@ -526,11 +526,11 @@ void TestSettingsStore::failures()
     }
 
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.at(0).startsWith(message.arg(SettingsPath)), qPrintable(m_messages.at(0)));
+    QVERIFY2(m_messages.at(0).startsWith(message.arg(program::settingsPath)), qPrintable(m_messages.at(0)));
     if (readOnly)
-        QCOMPARE(readAll(SettingsPath), before);
+        QCOMPARE(readAll(program::settingsPath), before);
     else
-        QVERIFY(!QFile::exists(SettingsPath));
+        QVERIFY(!QFile::exists(program::settingsPath));
 }
 
 int main(int argc, char *argv[])

@@ -103,16 +103,16 @@ void TestShellIntegration::commandLineFolder()
     for (QString &argument : arguments)
         argument.replace(QLatin1String("<tmp>"), m_dir->path());
     expected.replace(QLatin1String("<tmp>"), m_dir->path());
-    QCOMPARE(CommandLineFolder(QStringList { QStringLiteral("/usr/bin/vistrel") } + arguments),
+    QCOMPARE(::commandLineFolder(QStringList { QStringLiteral("/usr/bin/vistrel") } + arguments),
         expected);
 }
 
 void TestShellIntegration::toggleTwice()
 {
-    QVERIFY(!ContextMenuExists(m_name));
+    QVERIFY(!contextMenuEntryInstalled(m_name));
 
-    QVERIFY(ToggleContextMenu(m_name, m_text));
-    QVERIFY(ContextMenuExists(m_name));
+    QVERIFY(toggleContextMenuEntry(m_name, m_text));
+    QVERIFY(contextMenuEntryInstalled(m_name));
     const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
     for (const QString &path : entryFiles()) {
         QFile file(path);
@@ -129,8 +129,8 @@ void TestShellIntegration::toggleTwice()
     // Opening folders stays with the file manager: no application claims them.
     QVERIFY(!QFileInfo::exists(data(QStringLiteral("applications"))));
 
-    QVERIFY(!ToggleContextMenu(m_name, m_text));
-    QVERIFY(!ContextMenuExists(m_name));
+    QVERIFY(!toggleContextMenuEntry(m_name, m_text));
+    QVERIFY(!contextMenuEntryInstalled(m_name));
     for (const QString &path : entryFiles())
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
 }
@@ -143,8 +143,8 @@ void TestShellIntegration::strayPrimaryCountsAsInstalled()
     QVERIFY(file.open(QIODevice::WriteOnly)); // empty: installed, whatever it holds
     file.close();
 
-    QVERIFY(ContextMenuExists(m_name));
-    QVERIFY(!ToggleContextMenu(m_name, m_text));
+    QVERIFY(contextMenuEntryInstalled(m_name));
+    QVERIFY(!toggleContextMenuEntry(m_name, m_text));
     QVERIFY(!QFileInfo::exists(primary));
 }
 
@@ -158,7 +158,7 @@ void TestShellIntegration::leftoversAreReplaced()
     file.close();
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
 
-    QVERIFY(ToggleContextMenu(m_name, m_text));
+    QVERIFY(toggleContextMenuEntry(m_name, m_text));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(!content.contains("/old/place"));
@@ -186,12 +186,12 @@ void TestShellIntegration::addFailureTakesEverythingBack()
     blocker.close();
 
     try {
-        ToggleContextMenu(m_name, m_text);
+        toggleContextMenuEntry(m_name, m_text);
         QFAIL("adding reported success");
     } catch (const UserError &error) {
         QCOMPARE(error.text(), QStringLiteral("Failed to set data for '%1'").arg(path));
     }
-    QVERIFY(!ContextMenuExists(m_name));
+    QVERIFY(!contextMenuEntryInstalled(m_name));
     for (const QString &file : entryFiles())
         QVERIFY2(!QFileInfo(file).isFile(), qPrintable(file));
 }
@@ -203,26 +203,26 @@ void TestShellIntegration::unknownDataFolderRefusesAdding()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    QVERIFY(!ContextMenuExists(m_name));
-    QVERIFY_THROWS_EXCEPTION(UserError, ToggleContextMenu(m_name, m_text));
-    QVERIFY(!ContextMenuExists(m_name));
+    QVERIFY(!contextMenuEntryInstalled(m_name));
+    QVERIFY_THROWS_EXCEPTION(UserError, toggleContextMenuEntry(m_name, m_text));
+    QVERIFY(!contextMenuEntryInstalled(m_name));
 }
 
 void TestShellIntegration::removeFailureKeepsEntry()
 {
-    QVERIFY(ToggleContextMenu(m_name, m_text));
+    QVERIFY(toggleContextMenuEntry(m_name, m_text));
     // A folder in the place of the Nemo action cannot be removed as a file.
     const QString nemo = entryFiles().at(1);
     QVERIFY(QFile::remove(nemo));
     QVERIFY(QDir().mkpath(nemo + QStringLiteral("/inside")));
 
     try {
-        ToggleContextMenu(m_name, m_text);
+        toggleContextMenuEntry(m_name, m_text);
         QFAIL("removing reported success");
     } catch (const UserError &error) {
         QCOMPARE(error.text(), QStringLiteral("Failed to delete '%1'").arg(nemo));
     }
-    QVERIFY(ContextMenuExists(m_name)); // as the lamp, which keeps its state, still shows
+    QVERIFY(contextMenuEntryInstalled(m_name)); // as the lamp, which keeps its state, still shows
     QVERIFY(QFileInfo::exists(nemo + QStringLiteral("/inside")));
 }
 
@@ -248,7 +248,7 @@ void TestShellIntegration::readme()
 
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    OpenReadme(m_dir->path());
+    openReadme(m_dir->path());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     if (present == QLatin1String("file"))

@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/mainwindow.h"
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
 
@@ -28,7 +28,7 @@ void TestX11Clipboard::filesCopiedByAnotherProgramJoinTheList()
     QStringList messages;
     setMessageHandler([&messages](const QString &text) { messages << text; });
 
-    TForm1 window({ QStringLiteral("vistrel") });
+    MainWindow window({ QStringLiteral("vistrel") });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *files = window.findChild<QListWidget *>(QStringLiteral("files"));

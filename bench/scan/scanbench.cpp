@@ -4,7 +4,7 @@
 // gap between two ticks, which is how long the window would have stood still.
 
 #include "collect/folderscanner.h"
-#include "collect/listfiles.h"
+#include "collect/folderwalker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
 
     clock.restart();
     const double cpuBefore = threadCpuMs();
-    const QStringList direct = ListFiles({ dir.path(), QStringLiteral(".jpg.jpeg"), true, true });
+    const QStringList direct = listFiles({ dir.path(), QStringLiteral(".jpg.jpeg"), true, true });
     const double cpuMs = std::max(threadCpuMs() - cpuBefore, 1.0);
     const qint64 directMs = std::max<qint64>(clock.elapsed(), 1);
     std::printf("on the calling thread: %lld entries in %lld ms, %.0f entries/s "
@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
     clock.restart();
     sinceTick.start();
     ticker.start();
-    scanner.SelFilesBtnClick();
+    scanner.scanSourceFolder();
     app.exec();
     const qint64 threadedMs = std::max<qint64>(clock.elapsed(), 1);
     longestGap = std::max(longestGap, sinceTick.elapsed());

@@ -1,5 +1,5 @@
 #include "collect/clipboardintake.h"
-#include "collect/clipnote.h"
+#include "collect/clipboardwatcher.h"
 #include "platform/usererror.h"
 
 #include <QClipboard>
@@ -63,25 +63,25 @@ void TestClipboardIntake::intake()
     QMimeData data;
     data.setData(format, content);
     QStringList appended { QStringLiteral("/already/there.jpg") };
-    IntakeClipboardFiles(&data, filter, [&](const QString &path) { appended << path; });
+    intakeClipboardFiles(&data, filter, [&](const QString &path) { appended << path; });
     QCOMPARE(appended, QStringList { QStringLiteral("/already/there.jpg") } + expected);
 }
 
 void TestClipboardIntake::noClipboardContentIsAnError()
 {
     QVERIFY_THROWS_EXCEPTION(
-        UserError, IntakeClipboardFiles(nullptr, ".jpg", [](const QString &) {}));
+        UserError, intakeClipboardFiles(nullptr, ".jpg", [](const QString &) {}));
 }
 
 void TestClipboardIntake::watcherReportsOnlyLaterChangesWhileActive()
 {
     QObject owner;
-    auto *watcher = new TClipNote(&owner);
+    auto *watcher = new ClipboardWatcher(&owner);
     int reports = 0;
-    watcher->OnClipboardChange = [&](TClipNote *sender) {
-        QCOMPARE(sender, watcher);
+    connect(watcher, &ClipboardWatcher::clipboardChanged, this, [&] {
+        QCOMPARE(sender(), watcher);
         ++reports;
-    };
+    });
     QClipboard *clipboard = QGuiApplication::clipboard();
     QSignalSpy changes(clipboard, &QClipboard::dataChanged);
 
@@ -89,13 +89,13 @@ void TestClipboardIntake::watcherReportsOnlyLaterChangesWhileActive()
     QTRY_COMPARE(changes.size(), 1);
     QCOMPARE(reports, 0);
 
-    watcher->Active = true;
+    watcher->setActive(true);
     QCOMPARE(reports, 0); // what was there before switching on is not taken
     clipboard->setText(QStringLiteral("while on"));
     QTRY_COMPARE(changes.size(), 2);
     QCOMPARE(reports, 1);
 
-    watcher->Active = false;
+    watcher->setActive(false);
     clipboard->setText(QStringLiteral("off again"));
     QTRY_COMPARE(changes.size(), 3);
     QCOMPARE(reports, 1);

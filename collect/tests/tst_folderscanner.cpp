@@ -85,7 +85,7 @@ void TestFolderScanner::refusedFolder()
     window.connectTo(scanner);
     QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
 
-    scanner.SelFilesBtnClick();
+    scanner.scanSourceFolder();
     QCoreApplication::processEvents();
 
     QCOMPARE(window.log, QStringList { "message Selected folder not accepted!" });
@@ -121,7 +121,7 @@ void TestFolderScanner::labelsAndCaptionAroundScan()
     window.connectTo(scanner);
     QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
 
-    scanner.SelFilesBtnClick();
+    scanner.scanSourceFolder();
     // The label shows the count from before the scan, whatever the worker has found by now.
     QCOMPARE(window.log, QStringList({ "count 3", "caption Searching", "busy" }));
     QVERIFY(finished.wait());
@@ -153,12 +153,12 @@ void TestFolderScanner::secondScanRunsInParallel()
     window.folder = first.path();
     window.extensions = ".jpg";
     window.subs = true;
-    scanner.SelFilesBtnClick();
+    scanner.scanSourceFolder();
     // Each scan keeps the filter and folder it was started with.
     window.folder = second.path();
     window.extensions = ".png";
     window.subs = false;
-    scanner.SelFilesBtnClick();
+    scanner.scanSourceFolder();
     QTRY_COMPARE(finished.count(), 2);
 
     const QStringList listed = window.files.stringList();
@@ -193,7 +193,7 @@ void TestFolderScanner::closingDuringScan()
     auto scanner = std::make_unique<FolderScanner>(window);
     window.connectTo(*scanner);
     QSignalSpy batches(scanner.get(), &FolderScanner::entriesFound);
-    scanner->SelFilesBtnClick();
+    scanner->scanSourceFolder();
     QVERIFY(batches.wait());
 
     scanner.reset();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/indexrun.h"
+#include "engine/buildcontroller.h"
 
 #include <QImage>
 #include <QStringList>
@@ -9,7 +9,7 @@
 
 // Records what the composer and the run control tell the window, and answers as the
 // window's controls would. onEvents runs at every event pump, as a user would between files.
-class FakeHost : public IndexRunHost
+class FakeHost : public BuildControllerHost
 {
 public:
     void showMessage(const QString &text) override { messages << text; }
@@ -28,25 +28,25 @@ public:
             m_inEvents = false;
         }
     }
-    bool abortRequested() const override { return abort; }
+    bool stopRequested() const override { return abort; }
     CellOptions cellOptions() const override { return cell; }
     int fileCount() const override { return count >= 0 ? count : int(inputs.files.size()); }
     QString footerFolder() const override { return folder; }
     int footerSides() const override { return inputs.sheet.sides; }
     void sheetFinished(const QImage &sheet) override { sheets << sheet; }
 
-    RunInputs runInputs() const override
+    BuildInputs buildInputs() const override
     {
         ++inputReads;
         return inputs;
     }
     QString caption() const override { return buttonCaption; }
     void setCaption(const QString &text) override { buttonCaption = text; }
-    void setAbortRequested(bool requested) override { abort = requested; }
+    void setStopRequested(bool requested) override { abort = requested; }
     void setProgressMaximum(int value) override { maximum = value; }
     void setProgressPosition(int value) override { position = value; }
 
-    RunInputs inputs;
+    BuildInputs inputs;
     CellOptions cell;
     QString folder = QStringLiteral("/photos");
     int count = -1; // the list's current length; -1: that of inputs.files

@@ -1,6 +1,6 @@
 #include "engine/sheetcomposer.h"
 #include "fakehost.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "platform/usererror.h"
 
 #include <QDate>
@@ -27,7 +27,7 @@ int inkIn(const QImage &sheet, const QRect &area, QRgb background)
     return ink;
 }
 
-const TMapRec Untouched { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
+const MapArea Untouched { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
 
 } // namespace
 
@@ -72,7 +72,7 @@ void TestSheetComposer::prepare(FakeHost &host, int count)
     host.inputs.sheet = defaultSheetOptions();
     host.inputs.sheet.header = QStringLiteral("Holidays");
     host.inputs.files = m_files.mid(0, count);
-    host.inputs.defaultPic = m_default;
+    host.inputs.defaultImage = m_default;
 }
 
 void TestSheetComposer::headerBand_data()
@@ -105,8 +105,8 @@ void TestSheetComposer::workedExample()
     FakeHost host;
     prepare(host, 20);
     host.position = 20;
-    TMapRecs mapRecs(20);
-    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+    MapAreas mapAreas(20);
+    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
 
     QCOMPARE(host.messages, QStringList());
     QCOMPARE(host.sheets.size(), 1);
@@ -117,22 +117,22 @@ void TestSheetComposer::workedExample()
     const QList<QPoint> corners { { 205, 109 }, { 342, 246 }, { 616, 383 } };
     const QList<int> indexes { 0, 9, 19 };
     for (int k = 0; k < indexes.size(); ++k) {
-        const TMapRec &entry = mapRecs.at(indexes[k]);
-        QCOMPARE(QPoint(entry.Left, entry.Top), corners[k]);
-        QCOMPARE(QSize(entry.Width, entry.Height), QSize(127, 95));
+        const MapArea &entry = mapAreas.at(indexes[k]);
+        QCOMPARE(QPoint(entry.left, entry.top), corners[k]);
+        QCOMPARE(QSize(entry.width, entry.height), QSize(127, 95));
     }
     for (int i = 0; i < 20; ++i) {
-        const TMapRec &entry = mapRecs.at(i);
-        QCOMPARE(entry.FileName, m_files.at(i));
-        QCOMPARE(QSize(entry.PopWidth, entry.PopHeight), QSize(420, 320));
+        const MapArea &entry = mapAreas.at(i);
+        QCOMPARE(entry.fileName, m_files.at(i));
+        QCOMPARE(QSize(entry.popupWidth, entry.popupHeight), QSize(420, 320));
         // Framed, and its own picture inside: the files keep list order.
-        QCOMPARE(sheet.pixel(entry.Left, entry.Top), qRgb(128, 128, 128));
-        QCOMPARE(sheet.pixel(entry.Left + 126, entry.Top + 94), qRgb(128, 128, 128));
-        QCOMPARE(sheet.pixel(entry.Left + 1, entry.Top + 1), colourOf(i));
-        QCOMPARE(sheet.pixel(entry.Left + 100, entry.Top + 40), colourOf(i));
+        QCOMPARE(sheet.pixel(entry.left, entry.top), qRgb(128, 128, 128));
+        QCOMPARE(sheet.pixel(entry.left + 126, entry.top + 94), qRgb(128, 128, 128));
+        QCOMPARE(sheet.pixel(entry.left + 1, entry.top + 1), colourOf(i));
+        QCOMPARE(sheet.pixel(entry.left + 100, entry.top + 40), colourOf(i));
         // The number is drawn in white in the lower left corner, from (5, 95 - 13 - 5).
-        QVERIFY(inkIn(sheet, QRect(entry.Left + 5, entry.Top + 72, 30, 20), colourOf(i)) > 0);
-        QCOMPARE(inkIn(sheet, QRect(entry.Left + 1, entry.Top + 1, 125, 60), colourOf(i)), 0);
+        QVERIFY(inkIn(sheet, QRect(entry.left + 5, entry.top + 72, 30, 20), colourOf(i)) > 0);
+        QCOMPARE(inkIn(sheet, QRect(entry.left + 1, entry.top + 1, 125, 60), colourOf(i)), 0);
     }
     // The right border takes what the columns leave: 204 pixels of background.
     QCOMPARE(inkIn(sheet, QRect(1296, 88, 204, 411), qRgb(255, 255, 255)), 0);
@@ -165,22 +165,22 @@ void TestSheetComposer::stoppedBuild()
     QFETCH(int, placed);
     FakeHost host;
     prepare(host, 20);
-    host.cell.autoDisplay = false;
+    host.cell.fullSizePopup = false;
     host.onEvents = [&](int event) {
         if (event == stopAtEvent)
             host.abort = true;
     };
-    TMapRecs mapRecs(20, Untouched);
-    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+    MapAreas mapAreas(20, Untouched);
+    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
 
     QTEST(host.messages, "messages");
     QCOMPARE(host.events, placed);
     QCOMPARE(host.sheets.size(), 0);
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(mapRecs.at(i).FileName, i < placed ? m_files.at(i) : Untouched.FileName);
-    QCOMPARE(mapRecs.at(placed - 1).PopWidth, 800);
+        QCOMPARE(mapAreas.at(i).fileName, i < placed ? m_files.at(i) : Untouched.fileName);
+    QCOMPARE(mapAreas.at(placed - 1).popupWidth, 800);
     if (placed < 20)
-        QCOMPARE(mapRecs.at(placed).Left, Untouched.Left);
+        QCOMPARE(mapAreas.at(placed).left, Untouched.left);
 }
 
 void TestSheetComposer::errorEndsBuildAfterFinish()
@@ -188,10 +188,10 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
     FakeHost host;
     prepare(host, 20);
     host.cell.copyFiles = true;
-    host.cell.saveFolder = m_dir.filePath("missing/");
-    TMapRecs mapRecs(20, Untouched);
+    host.cell.destinationFolder = m_dir.filePath("missing/");
+    MapAreas mapAreas(20, Untouched);
     try {
-        BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+        composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
         QFAIL("the build did not fail");
     } catch (const UserError &error) {
         // The finish ran first: footer and hand-over of the partly filled sheet.
@@ -201,8 +201,8 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
         QCOMPARE(sheet.pixel(206, 110), colourOf(0)); // the failing cell's thumbnail is drawn
         QCOMPARE(sheet.pixel(348, 110), qRgb(255, 255, 255)); // and nothing after it
         // The copy comes before the record, so no entry changed.
-        for (const TMapRec &entry : mapRecs)
-            QCOMPARE(entry.FileName, Untouched.FileName);
+        for (const MapArea &entry : mapAreas)
+            QCOMPARE(entry.fileName, Untouched.fileName);
         QCOMPARE(host.events, 0);
         QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.png")), qPrintable(error.text()));
     }
@@ -211,7 +211,7 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
 void TestSheetComposer::unloadableFile_data()
 {
     QTest::addColumn<bool>("defaultExists");
-    QTest::addColumn<bool>("autoDisplay");
+    QTest::addColumn<bool>("fullSizePopup");
     QTest::addColumn<QString>("fileName"); // of entry 1: "default" or "listed"
     QTest::addColumn<QRect>("entry"); // of entry 1
     QTest::addColumn<QSize>("popup");
@@ -227,7 +227,7 @@ void TestSheetComposer::unloadableFile_data()
 void TestSheetComposer::unloadableFile()
 {
     QFETCH(bool, defaultExists);
-    QFETCH(bool, autoDisplay);
+    QFETCH(bool, fullSizePopup);
     QFETCH(QString, fileName);
     QFETCH(QRect, entry);
     QFETCH(QSize, popup);
@@ -236,12 +236,12 @@ void TestSheetComposer::unloadableFile()
     prepare(host, 3);
     const QString missing = m_dir.filePath("gone.png");
     host.inputs.files[1] = missing;
-    host.cell.autoDisplay = autoDisplay;
+    host.cell.fullSizePopup = fullSizePopup;
     const QString defaultPath = defaultExists ? m_default : m_dir.filePath("nodefault.png");
-    TMapRecs mapRecs(3, Untouched);
+    MapAreas mapAreas(3, Untouched);
     bool failed = false;
     try {
-        BuildIndex(host.inputs.sheet, host.inputs.files, defaultPath, mapRecs, host);
+        composeSheet(host.inputs.sheet, host.inputs.files, defaultPath, mapAreas, host);
     } catch (const UserError &) {
         failed = true;
     }
@@ -249,40 +249,40 @@ void TestSheetComposer::unloadableFile()
     QCOMPARE(host.messages.size(), 1);
     QVERIFY(host.messages.first().startsWith(
         QStringLiteral("File loading problem: %1, ").arg(missing)));
-    const TMapRec &record = mapRecs.at(1);
-    QCOMPARE(record.FileName, fileName == "default" ? defaultPath : missing);
-    QCOMPARE(QRect(record.Left, record.Top, record.Width, record.Height), entry);
-    QCOMPARE(QSize(record.PopWidth, record.PopHeight), popup);
+    const MapArea &record = mapAreas.at(1);
+    QCOMPARE(record.fileName, fileName == "default" ? defaultPath : missing);
+    QCOMPARE(QRect(record.left, record.top, record.width, record.height), entry);
+    QCOMPARE(QSize(record.popupWidth, record.popupHeight), popup);
     QCOMPARE(host.sheets.size(), 1);
     const QImage sheet = host.sheets.first();
     QCOMPARE(sheet.pixel(entry.center()),
         defaultExists ? QColor(Qt::yellow).rgb() : qRgb(255, 255, 255));
-    QCOMPARE(mapRecs.at(2).FileName, fails ? Untouched.FileName : m_files.at(2));
+    QCOMPARE(mapAreas.at(2).fileName, fails ? Untouched.fileName : m_files.at(2));
 }
 
 void TestSheetComposer::cellOptionsAreReadAtEveryCell()
 {
     FakeHost host;
     prepare(host, 3);
-    host.cell.autoDisplay = false;
+    host.cell.fullSizePopup = false;
     host.onEvents = [&](int event) {
         if (event == 1)
-            host.cell.popWidth = 500;
+            host.cell.popupWidth = 500;
         if (event == 2)
             host.count = 2; // the list shrank: the end test reads its current length
     };
-    TMapRecs mapRecs(3, Untouched);
-    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
-    QCOMPARE(mapRecs.at(0).PopWidth, 800);
-    QCOMPARE(mapRecs.at(1).PopWidth, 500);
-    QCOMPARE(mapRecs.at(2).FileName, Untouched.FileName);
+    MapAreas mapAreas(3, Untouched);
+    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    QCOMPARE(mapAreas.at(0).popupWidth, 800);
+    QCOMPARE(mapAreas.at(1).popupWidth, 500);
+    QCOMPARE(mapAreas.at(2).fileName, Untouched.fileName);
     QCOMPARE(host.sheets.size(), 1);
 }
 
 void TestSheetComposer::background_data()
 {
-    QTest::addColumn<bool>("useBack");
-    QTest::addColumn<QString>("backPic");
+    QTest::addColumn<bool>("useBackgroundImage");
+    QTest::addColumn<QString>("backgroundImage");
     QTest::addColumn<QRgb>("atOrigin");
     QTest::addColumn<QRgb>("atTileRepeat"); // at (400, 300)
     QTest::newRow("colour") << false << "p0.png" << qRgb(0, 128, 0) << qRgb(0, 128, 0);
@@ -294,8 +294,8 @@ void TestSheetComposer::background_data()
 
 void TestSheetComposer::background()
 {
-    QFETCH(bool, useBack);
-    QFETCH(QString, backPic);
+    QFETCH(bool, useBackgroundImage);
+    QFETCH(QString, backgroundImage);
     QImage tile(400, 300, QImage::Format_RGB888);
     tile.fill(Qt::blue);
     tile.setPixel(0, 0, qRgb(255, 0, 0));
@@ -304,11 +304,11 @@ void TestSheetComposer::background()
     FakeHost host;
     prepare(host, 1);
     host.inputs.sheet.header.clear();
-    host.inputs.sheet.backColor = QColor(0, 128, 0);
-    host.inputs.sheet.useBack = useBack;
-    host.inputs.sheet.backPic = backPic.isEmpty() ? QString() : m_dir.filePath(backPic);
-    TMapRecs mapRecs(1);
-    BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host);
+    host.inputs.sheet.backgroundColor = QColor(0, 128, 0);
+    host.inputs.sheet.useBackgroundImage = useBackgroundImage;
+    host.inputs.sheet.backgroundImage = backgroundImage.isEmpty() ? QString() : m_dir.filePath(backgroundImage);
+    MapAreas mapAreas(1);
+    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
     QCOMPARE(host.messages, QStringList());
     const QImage sheet = host.sheets.value(0);
     QCOMPARE(sheet.size(), QSize(1500, 217));
@@ -322,17 +322,17 @@ void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
     prepare(host, 2);
     QDir(m_dir.path()).mkpath("copies");
     host.cell.copyFiles = true;
-    host.cell.saveFolder = m_dir.filePath("copies"); // typed, no separator at the end
-    host.cell.doResize = true;
-    host.cell.imageSize = 100;
+    host.cell.destinationFolder = m_dir.filePath("copies"); // typed, no separator at the end
+    host.cell.resizeCopies = true;
+    host.cell.copySize = 100;
     host.inputs.files[1] = m_dir.filePath("gone.png");
-    TMapRecs mapRecs(2);
+    MapAreas mapAreas(2);
     QVERIFY_THROWS_EXCEPTION(
-        UserError, BuildIndex(host.inputs.sheet, host.inputs.files, m_default, mapRecs, host));
+        UserError, composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host));
     // The copy is reduced, and its own size is the pop-up's.
-    QCOMPARE(mapRecs.at(0).FileName, m_dir.filePath("copies/p0.png"));
-    QCOMPARE(QSize(mapRecs.at(0).PopWidth, mapRecs.at(0).PopHeight), QSize(120, 95));
-    QCOMPARE(QImageReader(mapRecs.at(0).FileName).size(), QSize(100, 75));
+    QCOMPARE(mapAreas.at(0).fileName, m_dir.filePath("copies/p0.png"));
+    QCOMPARE(QSize(mapAreas.at(0).popupWidth, mapAreas.at(0).popupHeight), QSize(120, 95));
+    QCOMPARE(QImageReader(mapAreas.at(0).fileName).size(), QSize(100, 75));
     // The default image stood in for the missing file, but the copy still reads the listed
     // file, fails, and ends the build without a copy.
     QCOMPARE(host.messages.size(), 1);

@@ -74,7 +74,7 @@ void TestThumbnails::fitRect()
 {
     QFETCH(QSize, picture);
     QFETCH(int, side);
-    QTEST(FitRect(picture.width(), picture.height(), side), "expected");
+    QTEST(fitToSide(picture.width(), picture.height(), side), "expected");
 }
 
 void TestThumbnails::jpegScale_data()
@@ -180,7 +180,7 @@ void TestThumbnails::loadThumbnail()
 
     const QString path = m_dir.filePath(file);
     const QString defaultPath = defaultExists ? m_default : m_dir.filePath("nodefault.png");
-    const Thumbnail thumbnail = LoadThumbnail(path, 127, defaultPath);
+    const Thumbnail thumbnail = ::loadThumbnail(path, 127, defaultPath);
 
     QCOMPARE(thumbnail.usedPath, used == "listed" ? path : defaultPath);
     QCOMPARE(thumbnail.loadProblem.isEmpty(), !reported);
@@ -213,7 +213,7 @@ void TestThumbnails::jpegIsDecodedReduced()
     QFETCH(QSize, picture);
     const QString path = writeJpeg(m_dir.filePath("photo.JPG"), picture, QColor(200, 30, 60));
     Picture loaded = Picture::load(path);
-    const QImage thumbnail = MakeThumbnail(loaded, 127);
+    const QImage thumbnail = makeThumbnail(loaded, 127);
     QTEST(loaded.jpegScale(), "scale");
     QTEST(thumbnail.size(), "thumbnail");
     const QRgb middle = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
@@ -223,8 +223,8 @@ void TestThumbnails::jpegIsDecodedReduced()
 
 void TestThumbnails::loadAsBitmapOfMissingFileIsNull()
 {
-    QVERIFY(LoadAsBitmap(m_dir.filePath("missing.png")).isNull());
-    QCOMPARE(LoadAsBitmap(m_default).size(), QSize(30, 40));
+    QVERIFY(loadAsBitmap(m_dir.filePath("missing.png")).isNull());
+    QCOMPARE(loadAsBitmap(m_default).size(), QSize(30, 40));
 }
 
 void TestThumbnails::saveJpegCopy_data()
@@ -252,7 +252,7 @@ void TestThumbnails::saveJpegCopy()
     QVERIFY(grey.save(source));
     const QString destination = m_dir.filePath("copy.png");
     writePicture(destination, { 5, 5 }, Qt::black); // replaced without a question
-    SaveJpegCopy(source, destination, maximum, reduce);
+    writeJpegCopy(source, destination, maximum, reduce);
     QImageReader reader(destination);
     QCOMPARE(reader.format(), QByteArray("jpeg")); // JPEG data under the source's name
     const QImage copy = reader.read();
@@ -292,7 +292,7 @@ void TestThumbnails::saveJpegCopyFailures()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     try {
-        SaveJpegCopy(m_dir.filePath(source), m_dir.filePath(destination), 800, true);
+        writeJpegCopy(m_dir.filePath(source), m_dir.filePath(destination), 800, true);
         QFAIL("no error");
     } catch (const UserError &error) {
         QVERIFY2(error.text().contains(message), qPrintable(error.text()));

@@ -1,8 +1,8 @@
 // Writes a sheet, its page and the pictures the page links to into the given folder, through
 // the SAVE command, for the browser test (chromium_mappage.py) to open.
-#include "output/filewrite.h"
+#include "platform/filewrite.h"
 #include "output/sheetsave.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -23,19 +23,19 @@ public:
         return imagePath;
     }
     int quality() const override { return 90; }
-    bool saveMap() const override { return true; }
-    bool openBrowser() const override { return false; }
+    bool mapPage() const override { return true; }
+    bool openPageAfterSave() const override { return false; }
     bool copyFiles() const override { return false; }
-    QString saveFolder() const override { return QString(); }
-    QString folder() const override { return QString(); }
-    const TMapRecs &mapRecs() const override { return recs; }
+    QString destinationFolder() const override { return QString(); }
+    QString sourceFolder() const override { return QString(); }
+    const MapAreas &mapAreas() const override { return recs; }
     void mapPageWritten(const QString &) override { }
     void openWithShell(const QString &) override { }
     void processEvents() override { }
 
     QImage image;
     QString imagePath;
-    TMapRecs recs;
+    MapAreas recs;
 };
 
 QImage picture(int width, int height, Qt::GlobalColor color)
@@ -72,13 +72,13 @@ int main(int argc, char *argv[])
     painter.end();
     window.imagePath = root.filePath(QStringLiteral("Out/sheet.jpg"));
     window.recs = {
-        TMapRec { 10, 20, 100, 75, beach, 820, 620 },
-        TMapRec { 120, 20, 100, 66, tom, 500, 400 },
+        MapArea { 10, 20, 100, 75, beach, 820, 620 },
+        MapArea { 120, 20, 100, 66, tom, 500, 400 },
     };
     try {
         writeFileAtomically(beach, encodeJpeg(picture(640, 480, Qt::darkGreen), 90));
         writeFileAtomically(tom, encodeJpeg(picture(300, 200, Qt::darkRed), 90));
-        SaveBtnClick(window);
+        saveSheet(window);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

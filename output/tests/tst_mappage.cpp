@@ -51,10 +51,10 @@ QStringList pageItems(const QByteArray &bytes)
     return items;
 }
 
-TMapRec rec(
+MapArea rec(
     int left, int top, int width, int height, const QString &fileName, int popWidth, int popHeight)
 {
-    return TMapRec { left, top, width, height, fileName, popWidth, popHeight };
+    return MapArea { left, top, width, height, fileName, popWidth, popHeight };
 }
 
 QByteArray readAll(const QString &path)
@@ -69,10 +69,10 @@ void TestMapPage::wholePage()
 {
     // A placed thumbnail in a sub-folder, one in a sibling folder whose name needs escaping in
     // both attributes, and one a stopped build did not reach.
-    const TMapRecs recs = {
+    const MapAreas recs = {
         rec(210, 52, 168, 112, SheetFolder + QStringLiteral("/trip/Beach.JPG"), 820, 620),
         rec(388, 52, 168, 112, QStringLiteral("/home/ann/Pics/Tom's & Ann's.jpg"), 800, 600),
-        TMapRec {},
+        MapArea {},
     };
     const QByteArray expected = readAll(QFINDTESTDATA("fixtures/small_index.html"));
     QVERIFY(!expected.isEmpty());
@@ -152,7 +152,7 @@ void TestMapPage::areaLink()
     QFETCH(QString, title);
     QFETCH(QString, argument);
 
-    const TMapRecs recs = { rec(1, 2, 3, 4, fileName, 5, 6) };
+    const MapAreas recs = { rec(1, 2, 3, 4, fileName, 5, 6) };
     const QStringList items =
         pageItems(mapPageBytes(SheetFolder + QStringLiteral("/sheet.jpg"), 100, recs));
     QCOMPARE(items.size(), 7);
@@ -237,11 +237,11 @@ void TestMapPage::writeReplacesEarlierPage()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("sheet.jpg"));
-    const TMapRecs first = { rec(0, 0, 10, 10, dir.filePath(QStringLiteral("a.jpg")), 1, 1) };
-    const TMapRecs second = { rec(0, 0, 20, 20, dir.filePath(QStringLiteral("b.jpg")), 2, 2) };
+    const MapAreas first = { rec(0, 0, 10, 10, dir.filePath(QStringLiteral("a.jpg")), 1, 1) };
+    const MapAreas second = { rec(0, 0, 20, 20, dir.filePath(QStringLiteral("b.jpg")), 2, 2) };
 
-    QCOMPARE(WriteMapFile(image, 300, first), dir.filePath(QStringLiteral("sheet_index.html")));
-    const QString page = WriteMapFile(image, 400, second);
+    QCOMPARE(writeMapPage(image, 300, first), dir.filePath(QStringLiteral("sheet_index.html")));
+    const QString page = writeMapPage(image, 400, second);
     QCOMPARE(readAll(page), mapPageBytes(image, 400, second));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("sheet_index.html") });
@@ -262,10 +262,10 @@ void TestMapPage::failedWriteKeepsEarlierPage()
     QVERIFY(dir.isValid());
     QString image = dir.filePath(QStringLiteral("sheet.jpg"));
     const QString page = dir.filePath(QStringLiteral("sheet_index.html"));
-    WriteMapFile(image, 100, {});
+    writeMapPage(image, 100, {});
     const QByteArray earlier = readAll(page);
 
-    TMapRecs many(200, rec(1, 1, 1, 1, dir.filePath(QStringLiteral("long-enough-name.jpg")), 1, 1));
+    MapAreas many(200, rec(1, 1, 1, 1, dir.filePath(QStringLiteral("long-enough-name.jpg")), 1, 1));
     rlimit saved {};
     if (fileSizeLimited) {
         // Writes past the limit fail with EFBIG, as on a full disk, even for root.
@@ -279,7 +279,7 @@ void TestMapPage::failedWriteKeepsEarlierPage()
     }
     QString message;
     try {
-        WriteMapFile(image, 100, many);
+        writeMapPage(image, 100, many);
     } catch (const UserError &error) {
         message = error.text();
     }

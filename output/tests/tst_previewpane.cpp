@@ -1,6 +1,6 @@
 #include "output/pictureview.h"
 #include "output/previewpane.h"
-#include "output/privatetemp.h"
+#include "platform/privatetemp.h"
 #include "platform/usererror.h"
 
 #include <QApplication>
@@ -158,8 +158,8 @@ void TestPreviewPane::fullSizeSwitch()
     pane.resize(400, 330);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    auto *view = child<PictureView>(pane, "TntImage1");
-    auto *box = child<QScrollArea>(pane, "TntScrollBox1");
+    auto *view = child<PictureView>(pane, "indexView");
+    auto *box = child<QScrollArea>(pane, "indexScrollArea");
 
     QTest::mouseDClick(view, Qt::LeftButton);
     QVERIFY2(view->proportional() && view->center(), "an empty sheet switches nothing");
@@ -191,21 +191,21 @@ void TestPreviewPane::singleViewSwitch()
     const QString a = fixture(QStringLiteral("png"));
     const QString b = fixture(QStringLiteral("bmp"));
 
-    pane.filesDblClick(QString());
+    pane.showListedPicture(QString());
     QVERIFY(pane.indexViewShowing());
-    pane.filesDblClick(a);
+    pane.showListedPicture(a);
     QVERIFY(!pane.indexViewShowing());
     QCOMPARE(pane.rememberedPath(), a);
-    pane.filesDblClick(b);
+    pane.showListedPicture(b);
     QVERIFY2(!pane.indexViewShowing(), "B replaces A without passing through the sheet");
     QCOMPARE(pane.rememberedPath(), b);
-    QCOMPARE(child<PictureView>(pane, "TntImage2")->property(HintProperty).toString(), b);
+    QCOMPARE(child<PictureView>(pane, "singleView")->property(HintProperty).toString(), b);
 
     // A build finishing meanwhile does not cover the single picture.
     pane.showSheet(drawnPicture(60, 60));
     QVERIFY(!pane.indexViewShowing());
 
-    pane.filesDblClick(b);
+    pane.showListedPicture(b);
     QVERIFY(pane.indexViewShowing());
     QVERIFY(pane.rememberedPath().isEmpty());
     QCOMPARE(pane.sheet().size(), QSize(60, 60));
@@ -222,7 +222,7 @@ void TestPreviewPane::brokenEntryStaysRemembered()
     file.write(fileBytes(good).left(20));
     file.close();
 
-    QVERIFY_THROWS_EXCEPTION(UserError, pane.filesDblClick(broken));
+    QVERIFY_THROWS_EXCEPTION(UserError, pane.showListedPicture(broken));
     QVERIFY(pane.indexViewShowing());
     QCOMPARE(pane.rememberedPath(), broken);
 }
@@ -256,10 +256,10 @@ void TestPreviewPane::saveImage()
     QString source;
     if (kind != QLatin1String("sheet")) {
         source = fixture(kind);
-        pane.filesDblClick(source);
+        pane.showListedPicture(source);
     }
 
-    child<QPushButton>(pane, "TntButton8")->click();
+    child<QPushButton>(pane, "saveImageButton")->click();
     const QString error = host.errors.value(0);
     QCOMPARE(host.filters, QStringList { QStringLiteral("JPEG Image (*.jpg)|*.jpg") });
     if (expected == QLatin1String("same bytes")) {
@@ -280,11 +280,11 @@ void TestPreviewPane::saveImageNeedsAPicture()
 {
     FakeHost host;
     PreviewPane pane(host);
-    child<QPushButton>(pane, "TntButton8")->click();
+    child<QPushButton>(pane, "saveImageButton")->click();
     QVERIFY2(host.filters.isEmpty(), "no sheet: no dialog");
 
     pane.showSheet(drawnPicture(20, 20));
-    child<QPushButton>(pane, "TntButton8")->click(); // cancelled: savePath is empty
+    child<QPushButton>(pane, "saveImageButton")->click(); // cancelled: savePath is empty
     QCOMPARE(host.filters.size(), 1);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
 }
@@ -294,7 +294,7 @@ void TestPreviewPane::viewImage()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
     FakeHost host;
     PreviewPane pane(host);
-    auto *view = child<QPushButton>(pane, "TntButton10");
+    auto *view = child<QPushButton>(pane, "viewImageButton");
     view->click();
     QVERIFY2(host.opened.isEmpty(), "no sheet: nothing written or opened");
 
@@ -311,7 +311,7 @@ void TestPreviewPane::viewImage()
     QCOMPARE(fileBytes(bmp.filePath()).mid(28, 2), QByteArray("\x18\x00", 2)); // 24 bits
 
     const QString jpeg = fixture(QStringLiteral("jpg"));
-    pane.filesDblClick(jpeg);
+    pane.showListedPicture(jpeg);
     view->click();
     QCOMPARE(QFileInfo(host.opened.last()).fileName(), QStringLiteral("Vistrel_temp.jpg"));
     QCOMPARE(fileBytes(host.opened.last()), fileBytes(jpeg));
@@ -341,10 +341,10 @@ void TestPreviewPane::copyImage()
     const QImage sheet = drawnPicture(64, 48);
     pane.showSheet(sheet);
     if (kind != QLatin1String("sheet"))
-        pane.filesDblClick(fixture(kind));
+        pane.showListedPicture(fixture(kind));
     QGuiApplication::clipboard()->setText(QStringLiteral("earlier contents"));
 
-    child<QPushButton>(pane, "TntButton9")->click();
+    child<QPushButton>(pane, "copyImageButton")->click();
     QCOMPARE(host.errors.value(0), error);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!error.isEmpty()) {

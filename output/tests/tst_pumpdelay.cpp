@@ -45,7 +45,7 @@ void TestPumpDelay::endsByTheTickCount()
     };
     int pumps = 0;
     try {
-        PumpDelay(
+        pumpDelay(
             ms, [&] { ++pumps; }, ticks);
     } catch (const std::runtime_error &) {
         QFAIL("the pause did not end by the tick count");
@@ -58,7 +58,7 @@ void TestPumpDelay::waitsOnTheRealClock()
     QElapsedTimer timer;
     timer.start();
     int pumps = 0;
-    PumpDelay(30, [&] { ++pumps; });
+    pumpDelay(30, [&] { ++pumps; });
     // Ticks are whole milliseconds, so the first one may be nearly a millisecond old.
     QVERIFY(timer.elapsed() >= 29);
     QVERIFY(pumps > 0);

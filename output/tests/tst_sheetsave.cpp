@@ -1,6 +1,6 @@
 #include "output/mappage.h"
 #include "output/sheetsave.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "platform/usererror.h"
 
 #include <QDir>
@@ -38,12 +38,12 @@ public:
         return answer;
     }
     int quality() const override { return qualityValue; }
-    bool saveMap() const override { return saveMapChecked; }
-    bool openBrowser() const override { return browserChecked; }
+    bool mapPage() const override { return saveMapChecked; }
+    bool openPageAfterSave() const override { return browserChecked; }
     bool copyFiles() const override { return copyFilesChecked; }
-    QString saveFolder() const override { return saveFolderText; }
-    QString folder() const override { return folderText; }
-    const TMapRecs &mapRecs() const override { return recs; }
+    QString destinationFolder() const override { return saveFolderText; }
+    QString sourceFolder() const override { return folderText; }
+    const MapAreas &mapAreas() const override { return recs; }
     void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
     void openWithShell(const QString &path) override { opened.append(path); }
     void processEvents() override
@@ -60,7 +60,7 @@ public:
     bool copyFilesChecked = false;
     QString saveFolderText;
     QString folderText;
-    TMapRecs recs;
+    MapAreas recs;
     std::function<void()> duringPause; // a command the user gives during the pause
 
     QList<DialogCall> dialogCalls;
@@ -154,9 +154,9 @@ void TestSheetSave::writesWhatIsChecked()
         window.answer = dir.filePath(answer);
     window.saveMapChecked = saveMap;
     window.browserChecked = browser;
-    window.recs = { TMapRec { 4, 4, 50, 30, dir.filePath(QStringLiteral("a.jpg")), 800, 600 } };
+    window.recs = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a.jpg")), 800, 600 } };
 
-    SaveBtnClick(window);
+    saveSheet(window);
 
     QCOMPARE(window.dialogCalls.size(), hasSheet ? 1 : 0);
     if (hasSheet) {
@@ -198,7 +198,7 @@ void TestSheetSave::initialFolder()
     window.copyFilesChecked = copyFiles;
     window.saveFolderText = QStringLiteral("/data/copies");
     window.folderText = QStringLiteral("/data/source");
-    SaveBtnClick(window); // cancelled: nothing written
+    saveSheet(window); // cancelled: nothing written
 
     QCOMPARE(window.dialogCalls.size(), 1);
     QCOMPARE(window.dialogCalls[0].initialFolder, expected);
@@ -222,7 +222,7 @@ void TestSheetSave::encodesAtQuality()
     window.qualityValue = quality;
     window.saveMapChecked = false;
     window.answer = dir.filePath(QStringLiteral("q.jpg"));
-    SaveBtnClick(window);
+    saveSheet(window);
 
     QCOMPARE(readAll(*window.answer), encodeJpeg(window.image, quality));
 }
@@ -234,16 +234,16 @@ void TestSheetSave::keepsTheSheetFromBeforeThePause()
     FakeWindow window;
     window.image = drawnSheet(100, 60);
     window.answer = dir.filePath(QStringLiteral("s.jpg"));
-    window.recs = { TMapRec { 1, 1, 10, 10, dir.filePath(QStringLiteral("old.jpg")), 9, 9 } };
+    window.recs = { MapArea { 1, 1, 10, 10, dir.filePath(QStringLiteral("old.jpg")), 9, 9 } };
     // A GO pressed during the pause builds a new sheet and new entries.
-    const TMapRecs newRecs = { TMapRec {
+    const MapAreas newRecs = { MapArea {
         2, 2, 20, 20, dir.filePath(QStringLiteral("new.jpg")), 7, 7 } };
     window.duringPause = [&] {
         window.image = drawnSheet(300, 200);
         window.recs = newRecs;
     };
 
-    SaveBtnClick(window);
+    saveSheet(window);
 
     QVERIFY(window.pumps > 0);
     QCOMPARE(QImage(*window.answer, "JPEG").size(), QSize(100, 60));
@@ -278,7 +278,7 @@ void TestSheetSave::failureChangesNothing()
 
     // What the window remembers from an earlier SAVE.
     window.pagesNoted = { dir.filePath(QStringLiteral("earlier_index.html")) };
-    WriteMapFile(dir.filePath(QStringLiteral("earlier.jpg")), 10, {});
+    writeMapPage(dir.filePath(QStringLiteral("earlier.jpg")), 10, {});
 
     rlimit saved {};
     QByteArray earlierImage, earlierPage;
@@ -293,7 +293,7 @@ void TestSheetSave::failureChangesNothing()
         earlier.write(QByteArray(1000, 'x'));
         earlier.close();
         earlierImage = readAll(image);
-        WriteMapFile(image, 10, {});
+        writeMapPage(image, 10, {});
         earlierPage = readAll(page);
         std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -304,7 +304,7 @@ void TestSheetSave::failureChangesNothing()
 
     QString message;
     try {
-        SaveBtnClick(window);
+        saveSheet(window);
     } catch (const UserError &error) {
         message = error.text();
     }

@@ -75,7 +75,7 @@ void TestShell::addSlash()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(AddSlash(path), expected);
+    QCOMPARE(withTrailingSlash(path), expected);
 }
 
 void TestShell::pickerCancelled()
@@ -85,7 +85,7 @@ void TestShell::pickerCancelled()
         title = picker->windowTitle();
         picker->reject();
     });
-    QCOMPARE(SelectFolder(QString()), QString());
+    QCOMPARE(pickFolder(QString()), QString());
     QCOMPARE(title, QStringLiteral("Select source folder"));
 }
 
@@ -115,7 +115,7 @@ void TestShell::pickerConfirmed()
             picker->selectFile(typed);
         static_cast<QDialog *>(picker)->accept(); // protected in QFileDialog, public in QDialog
     });
-    const QString chosen = SelectFolder(root.path());
+    const QString chosen = pickFolder(root.path());
     QCOMPARE(startedIn, root.path());
     QCOMPARE(chosen, root.path() + QLatin1Char('/') + expected);
 }
@@ -140,7 +140,7 @@ void TestShell::openHandsOverAbsolutePath()
     QFETCH(QString, expected);
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    OpenWithShell(path);
+    openWithDefaultApplication(path);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     if (expected.isEmpty()) {

@@ -1,0 +1,156 @@
+#include "collect/folderwalker.h"
+
+#include "picture/picturefilters.h"
+#include "platform/naturalorder.h"
+#include "picture/pictureformats.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+QString scanFilterFor(const QString &extensionsText)
+{
+    return extensionsText == QLatin1String("*") ? registeredPictureMask() : extensionsText;
+}
+
+FolderWalker::FolderWalker(const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop)
+    : m_request(request)
+    , m_stop(std::move(stop))
+    , m_collator(naturalCollator()) // IMG_2 before IMG_10, "b" between "A" and "C"
+{
+}
+
+void FolderWalker::run()
+{
+    m_extensionFilter = m_request.filter.toLower();
+    // Nothing may escape onto the thread: a failure ends the walk, and what was found stays.
+    try {
+        // An empty text names no folder; appending a separator would make it the root.
+        if (!m_request.folder.isEmpty())
+            walkFolder(m_request.folder);
+    } catch (...) {
+    }
+    try {
+        flush();
+    } catch (...) {
+    }
+}
+
+bool extensionInFilter(const QString &nameInLowerCase, const QString &lowerCaseFilter)
+{
+    const QString extension = extensionOf(nameInLowerCase);
+    return !extension.isEmpty() && extension != QLatin1String(".")
+        && lowerCaseFilter.contains(extension);
+}
+
+bool FolderWalker::matchesExtension(const QString &nameInLowerCase) const
+{
+    return extensionInFilter(nameInLowerCase, m_extensionFilter);
+}
+
+bool FolderWalker::isSubFolder(const QFileInfo &entry)
+{
+    return entry.isDir() && !entry.fileName().startsWith(QLatin1Char('.'));
+}
+
+void FolderWalker::walkFolder(const QString &path)
+{
+    if (stopRequested())
+        return;
+    if (!m_pending.isEmpty() && m_sinceFlush.hasExpired(BatchMilliseconds))
+        flush();
+
+    QString folder = path;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    folder += QLatin1Char('/');
+
+    // Each real folder once per scan: a link back to an ancestor must not make the walk endless.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || m_visited.contains(canonical))
+        return;
+    m_visited.insert(canonical);
+
+    struct Entry
+    {
+        QString name;
+        bool isSubFolder;
+    };
+    std::vector<Entry> entries;
+    // Without QDir::Hidden dot entries never come up; without QDir::System neither do pipes,
+    // sockets, devices and dangling links, which no decoder could read (a pipe would block).
+    // Folders come up only when they are to be walked, so they are never listed as entries.
+    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
+    if (m_request.includeSubFolders)
+        filters |= QDir::Dirs;
+    QDirIterator it(folder, filters);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        entries.push_back({ info.fileName(), m_request.includeSubFolders && isSubFolder(info) });
+    }
+    // Equal under the collator ("a.jpg" and "A.jpg") falls back to the code points, so the
+    // order never depends on the order the file system yields.
+    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) {
+        const int order = m_collator.compare(a.name, b.name);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+
+    for (const Entry &entry : entries) {
+        if (entry.isSubFolder) {
+            walkFolder(folder + entry.name);
+            // A stop met at a sub-folder's start ends the folders around it as well.
+            if (stopRequested())
+                return;
+        } else if (entry.name.startsWith(QLatin1Char('.'))) {
+            continue;
+        } else if (matchesExtension(entry.name.toLower())) {
+            append(m_request.storeFullPaths ? folder + entry.name : entry.name);
+        }
+    }
+}
+
+void FolderWalker::append(QString entry)
+{
+    if (m_pending.isEmpty())
+        m_sinceFlush.start();
+    m_pending.append(std::move(entry));
+    if (m_pending.size() >= BatchSize || m_sinceFlush.hasExpired(BatchMilliseconds))
+        flush();
+}
+
+void FolderWalker::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    emit entriesFound(m_pending);
+    m_pending.clear();
+}
+
+QStringList listFiles(const ScanRequest &request)
+{
+    QStringList found;
+    FolderWalker walk(request);
+    QObject::connect(&walk, &FolderWalker::entriesFound,
+        [&found](const QStringList &entries) { found += entries; });
+    walk.run();
+    return found;
+}
+
+PictureArguments expandPictureArguments(
+    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders)
+{
+    PictureArguments result;
+    const QString filter = scanFilterFor(extensionsText);
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty() || !QFileInfo(argument).isDir()) {
+            result.files.append(argument);
+            continue;
+        }
+        if (result.firstFolder.isEmpty())
+            result.firstFolder = argument;
+        result.files += listFiles({ argument, filter, true, includeSubFolders });
+    }
+    return result;
+}

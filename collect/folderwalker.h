@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QCollator>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QFileInfo;
+
+// One scan: what "Add files" read from the window at the click.
+struct ScanRequest
+{
+    QString folder;
+    QString filter; // free text in which an extension must occur; see scanFilterFor()
+    bool storeFullPaths = true; // false: bare names
+    bool includeSubFolders = false;
+};
+
+// The filter a scan uses for the Extensions text: exactly "*" stands for every registered
+// picture format, anything else is taken as typed.
+QString scanFilterFor(const QString &extensionsText);
+
+// The scan's extension rule: the name's extension, dot included, is not "." and occurs in the
+// filter. Both are in lower case.
+bool extensionInFilter(const QString &nameInLowerCase, const QString &lowerCaseFilter);
+
+// The folder walk of one scan. Entries are reported in the order found, in batches through
+// entriesFound; within a folder, names are in the order a file manager shows them and
+// sub-folders are walked in place, depth first. It holds copies of its inputs only, so it can
+// run on its own thread (FolderScanner) or on the caller's (ListFiles).
+class FolderWalker : public QObject
+{
+    Q_OBJECT
+public:
+    // A batch is handed over after this many entries, or sooner when entries wait too long.
+    static constexpr qsizetype BatchSize = 256;
+    static constexpr int BatchMilliseconds = 40;
+
+    explicit FolderWalker(
+        const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop = nullptr);
+
+    // Walks the whole request; failures end the walk quietly, keeping what was reported.
+    void run();
+
+    // nameInLowerCase's extension, dot included, is not "." and occurs in the filter.
+    bool matchesExtension(const QString &nameInLowerCase) const;
+    static bool isSubFolder(const QFileInfo &entry);
+
+signals:
+    void entriesFound(const QStringList &entries);
+
+private:
+    void walkFolder(const QString &path);
+    void append(QString entry);
+    void flush();
+    bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    const ScanRequest m_request;
+    const std::shared_ptr<const std::atomic_bool> m_stop;
+    QString m_extensionFilter;
+    QCollator m_collator;
+    QSet<QString> m_visited; // canonical folders walked, so links cannot lead round in circles
+    QStringList m_pending;
+    QElapsedTimer m_sinceFlush;
+};
+
+// The walk on the caller's thread, for the command line and scripts: every entry of the
+// request's folder that passes its filter, in the order a scan reports them.
+QStringList listFiles(const ScanRequest &request);
+
+// Pictures named on a command line: a folder stands for what "Add files" would list from it
+// with the given Extensions text and sub-folder flag; anything else is kept as given, in
+// argument order.
+struct PictureArguments
+{
+    QStringList files;
+    QString firstFolder; // as given; empty when no argument named a folder
+};
+PictureArguments expandPictureArguments(
+    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders);

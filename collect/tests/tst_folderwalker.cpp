@@ -1,0 +1,236 @@
+#include "collect/folderwalker.h"
+#include "collect/tests/scanfixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+class TesFolderWalker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void filters_data();
+    void filters();
+    void folderTextForms_data();
+    void folderTextForms();
+    void noFolderListsNothing_data();
+    void noFolderListsNothing();
+    void orderWithSubFolders();
+    void bareNames();
+    void linkCycleEndsOncePerFolder();
+    void unreadableFolderIsSkipped();
+    void stopEndsWalkAtNextFolder();
+    void commandLineArguments_data();
+    void commandLineArguments();
+};
+
+void TesFolderWalker::filters_data()
+{
+    QTest::addColumn<QString>("extensions");
+    QTest::addColumn<bool>("subs");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList jpegs { "a.JPG", "b.jpeg", "c.jpe", "d.jp", "e.png", "f.peg", "g", "h.jpg." };
+    QTest::newRow("default filter takes every dot-led piece")
+        << ".jpg.jpeg" << false << jpegs << QStringList { "a.JPG", "b.jpeg", "c.jpe", "d.jp" };
+    QTest::newRow("filter in capitals")
+        << ".JPG" << false << jpegs << QStringList { "a.JPG", "d.jp" };
+    QTest::newRow("filter without dots lists nothing") << "jpg" << false << jpegs << QStringList();
+    QTest::newRow("separators in the filter play no part")
+        << "x.png; .jpe" << false << jpegs << QStringList { "c.jpe", "d.jp", "e.png" };
+    QTest::newRow("star is every registered format")
+        << "*" << false
+        << QStringList { "x.jp", "y.ti", "z.webp", "w.TIF", "v.psd", "u.txt", "t.gif" }
+        << QStringList { "t.gif", "v.psd", "w.TIF", "x.jp", "y.ti" };
+    QTest::newRow("star dot star is text") << "*.*" << false << jpegs << QStringList();
+    QTest::newRow("star with a blank is text") << "* " << false << jpegs << QStringList();
+    QTest::newRow("empty filter") << "" << false << jpegs << QStringList();
+    QTest::newRow("name ending in a dot")
+        << ".jpg." << false << QStringList { "a.", "b.jpg.", "c.jpg" } << QStringList { "c.jpg" };
+    QTest::newRow("dot-files and dot-folders")
+        << ".jpg" << true
+        << QStringList { ".jpg", ".hidden.jpg", ".trash/in.jpg", "seen.jpg", "sub/.x.jpg" }
+        << QStringList { "seen.jpg" };
+    QTest::newRow("folder named like a picture, sub-folders off")
+        << ".jpg" << false << QStringList { "holiday.jpg/in.jpg", "top.jpg" }
+        << QStringList { "top.jpg" };
+    QTest::newRow("folder named like a picture, sub-folders on")
+        << ".jpg" << true << QStringList { "holiday.jpg/in.jpg", "top.jpg" }
+        << QStringList { "holiday.jpg/in.jpg", "top.jpg" };
+    QTest::newRow("separator after the last dot")
+        << ".jpg" << false << QStringList { "a.jpg:b", "c.b\\d", "e:f.jpg", "g\\h.jpg" }
+        << QStringList { "e:f.jpg", "g\\h.jpg" };
+    QTest::newRow("sub-folders off does not look inside")
+        << ".jpg" << false << QStringList { "sub/in.jpg" } << QStringList();
+}
+
+void TesFolderWalker::filters()
+{
+    QFETCH(QString, extensions);
+    QFETCH(bool, subs);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), files));
+
+    const QStringList found = listFiles({ dir.path(), scanFilterFor(extensions), true, subs });
+    QCOMPARE(found, under(dir.path(), expected));
+}
+
+void TesFolderWalker::folderTextForms_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("as is") << "";
+    QTest::newRow("trailing separator") << "/";
+    QTest::newRow("two trailing separators") << "//";
+}
+
+void TesFolderWalker::folderTextForms()
+{
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a.jpg", "sub/b.jpg" }));
+
+    QCOMPARE(listFiles({ dir.path() + suffix, ".jpg", true, true }),
+        under(dir.path(), { "a.jpg", "sub/b.jpg" }));
+}
+
+void TesFolderWalker::noFolderListsNothing_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("empty text names no folder") << "";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("a file") << "a.jpg";
+}
+
+void TesFolderWalker::noFolderListsNothing()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a.jpg" }));
+    // Relative to the current folder, where a.jpg lies, so an empty text taken as "." shows.
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QStringList found = listFiles({ folder, "*", true, false });
+    QDir::setCurrent(current);
+    QCOMPARE(found, QStringList());
+}
+
+void TesFolderWalker::orderWithSubFolders()
+{
+    QTemporaryDir dir;
+    // Created out of order, so the file system's own order cannot pass for the right one.
+    QVERIFY(makeTree(dir.path(),
+        { "zeta.jpg", "IMG_10.jpg", "b/2.jpg", "b/10.jpg", "b/c/deep.jpg", "B2.jpg", "a.jpg",
+            "IMG_2.jpg", "img_3.JPG", "b/1.jpg" }));
+
+    QCOMPARE(listFiles({ dir.path(), ".jpg", true, true }),
+        under(dir.path(),
+            { "a.jpg", "b/1.jpg", "b/2.jpg", "b/10.jpg", "b/c/deep.jpg", "B2.jpg", "IMG_2.jpg",
+                "img_3.JPG", "IMG_10.jpg", "zeta.jpg" }));
+}
+
+void TesFolderWalker::bareNames()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a.jpg", "sub/b.jpg" }));
+    QCOMPARE(listFiles({ dir.path(), ".jpg", false, true }), QStringList({ "a.jpg", "b.jpg" }));
+}
+
+void TesFolderWalker::linkCycleEndsOncePerFolder()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(makeTree(dir.path(), { "a/x.jpg" }));
+    QVERIFY(makeTree(elsewhere.path(), { "y.jpg" }));
+    QVERIFY(QFile::link(dir.path(), dir.path() + "/a/up")); // back to the top: a cycle
+    QVERIFY(QFile::link(dir.path() + "/a", dir.path() + "/b")); // a second way into a
+    QVERIFY(QFile::link(elsewhere.path(), dir.path() + "/c")); // a folder met only by link
+    QVERIFY(QFile::link(dir.path() + "/a/x.jpg", dir.path() + "/d.jpg"));
+    QVERIFY(QFile::link(dir.path() + "/gone", dir.path() + "/e.jpg"));
+
+    QCOMPARE(listFiles({ dir.path(), ".jpg", true, true }),
+        under(dir.path(), { "a/x.jpg", "c/y.jpg", "d.jpg" }));
+}
+
+void TesFolderWalker::unreadableFolderIsSkipped()
+{
+    if (geteuid() == 0)
+        QSKIP("permissions do not stop the superuser");
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a/x.jpg", "b/locked.jpg", "c.jpg" }));
+    QFile::Permissions none;
+    QVERIFY(QFile::setPermissions(dir.path() + "/b", none));
+    const QStringList found = listFiles({ dir.path(), ".jpg", true, true });
+    QFile::setPermissions(
+        dir.path() + "/b", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(found, under(dir.path(), { "a/x.jpg", "c.jpg" }));
+}
+
+void TesFolderWalker::stopEndsWalkAtNextFolder()
+{
+    QTemporaryDir dir;
+    // Folders larger than a batch, so the first batch arrives inside the first folder.
+    const qsizetype perFolder = FolderWalker::BatchSize + 10;
+    QStringList files;
+    for (const QString folder : { "d1", "d2", "d3" }) {
+        for (qsizetype i = 0; i < perFolder; ++i)
+            files.append(QStringLiteral("%1/%2.jpg").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
+    }
+    files.append("z.jpg");
+    QVERIFY(makeTree(dir.path(), files));
+
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    FolderWalker walk({ dir.path(), ".jpg", true, true }, stop);
+    QStringList found;
+    connect(&walk, &FolderWalker::entriesFound, [&](const QStringList &entries) {
+        found += entries;
+        stop->store(true);
+    });
+    walk.run();
+
+    // The folder under way is finished; no later folder, and nothing after it in its parent.
+    QCOMPARE(found, under(dir.path(), files.mid(0, perFolder)));
+}
+
+void TesFolderWalker::commandLineArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "@" stands for the test folder
+    QTest::addColumn<QString>("extensions");
+    QTest::addColumn<bool>("subs");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("firstFolder");
+    QTest::newRow("pictures only, kept as given, missing ones too")
+        << QStringList { "@/one/b.jpg", "x.png", "@/a.jpg" } << ".jpg" << false
+        << QStringList { "@/one/b.jpg", "x.png", "@/a.jpg" } << "";
+    QTest::newRow("folders and pictures mixed keep argument order")
+        << QStringList { "@/two/c.png", "@/one", "@/a.jpg", "@" } << ".jpg.jpeg" << false
+        << QStringList { "@/two/c.png", "@/one/b.jpg", "@/one/d.JPEG", "@/a.jpg", "@/a.jpg" }
+        << "@/one";
+    QTest::newRow("star and sub-folders")
+        << QStringList { "@/" } << "*" << true
+        << QStringList { "@/a.jpg", "@/one/b.jpg", "@/one/d.JPEG", "@/two/c.png" } << "@/";
+}
+
+void TesFolderWalker::commandLineArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, extensions);
+    QFETCH(bool, subs);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, firstFolder);
+    QTemporaryDir dir;
+    QVERIFY(makeTree(dir.path(), { "a.jpg", "one/b.jpg", "one/d.JPEG", "two/c.png", "e.txt" }));
+    arguments.replaceInStrings("@", dir.path());
+    expected.replaceInStrings("@", dir.path());
+    firstFolder.replace("@", dir.path());
+
+    const PictureArguments expanded = expandPictureArguments(arguments, extensions, subs);
+    QCOMPARE(expanded.files, expected);
+    QCOMPARE(expanded.firstFolder, firstFolder);
+}
+
+QTEST_GUILESS_MAIN(TesFolderWalker)
+#include "tst_folderwalker.moc"

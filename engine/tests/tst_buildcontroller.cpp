@@ -1,0 +1,210 @@
+#include "engine/buildcontroller.h"
+#include "fakehost.h"
+#include "platform/usererror.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Missing = QStringLiteral("You must add files and allocate a default image!");
+const QString NoFolder = QStringLiteral("You must select a destination folder if resizing!");
+const MapArea Earlier { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
+
+} // namespace
+
+class TestBuildController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void checks_data();
+    void checks();
+    void progressRunsDownToZero();
+    void stopDuringBuild();
+    void failedBuildLeavesStop();
+
+private:
+    void prepare(FakeHost &host, int files);
+
+    QTemporaryDir m_dir;
+    QString m_picture;
+};
+
+void TestBuildController::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_picture = writePicture(m_dir.filePath("a.png"), { 40, 30 }, Qt::red);
+}
+
+void TestBuildController::prepare(FakeHost &host, int files)
+{
+    host.inputs.sheet = defaultSheetOptions();
+    for (int i = 0; i < files; ++i)
+        host.inputs.files << m_picture;
+    host.inputs.defaultImage = m_picture;
+}
+
+void TestBuildController::checks_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("defaultImage");
+    QTest::addColumn<bool>("copyFiles");
+    QTest::addColumn<QString>("destinationFolder"); // "temp": the test's folder
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("message"); // empty: the build runs
+    QTest::newRow("empty list") << 0 << "default.png" << false << "" << 1500 << Missing;
+    QTest::newRow("empty list comes before a narrow sheet")
+        << 0 << "x" << false << "" << 400 << Missing;
+    QTest::newRow("default of 2 characters") << 2 << "ab" << false << "" << 1500 << Missing;
+    QTest::newRow("default of 3 characters, no such file")
+        << 2 << "a.b" << false << "" << 1500 << QString();
+    QTest::newRow("copy, empty folder") << 2 << "a.b" << true << "" << 1500 << NoFolder;
+    QTest::newRow("copy, missing folder")
+        << 2 << "a.b" << true << "/no/such/folder" << 1500 << NoFolder;
+    QTest::newRow("copy, folder is a file") << 2 << "a.b" << true << "file" << 1500 << NoFolder;
+    QTest::newRow("no copy: folder not examined")
+        << 2 << "a.b" << false << "/no/such/folder" << 1500 << QString();
+    QTest::newRow("copy into an existing folder")
+        << 2 << "a.b" << true << "temp" << 1500 << QString();
+    QTest::newRow("copy check before a narrow sheet")
+        << 2 << "a.b" << true << "" << 400 << NoFolder;
+    QTest::newRow("no cell left")
+        << 2 << "a.b" << false << "" << 400
+        << QStringLiteral("The sheet is too narrow for this many columns: widen it, or use "
+                          "fewer columns or narrower side borders.");
+    QTest::newRow("too high for a JPEG")
+        << 3817 << "a.b" << false << "" << 1500
+        << QStringLiteral("The sheet would be 65566 pixels high, more than the 65500 a JPEG "
+                          "file can hold. At these settings at most 3816 files fit: use fewer "
+                          "files, more columns or a narrower sheet.");
+}
+
+void TestBuildController::checks()
+{
+    QFETCH(int, files);
+    QFETCH(QString, defaultImage);
+    QFETCH(bool, copyFiles);
+    QFETCH(QString, destinationFolder);
+    QFETCH(int, width);
+    QFETCH(QString, message);
+    FakeHost host;
+    prepare(host, files);
+    host.inputs.defaultImage = defaultImage;
+    host.inputs.copyFiles = copyFiles;
+    host.inputs.destinationFolder = destinationFolder == "temp" ? m_dir.path()
+        : destinationFolder == "file"                    ? m_picture
+                                                  : destinationFolder;
+    host.inputs.sheet.width = width;
+    host.cell.fullSizePopup = false;
+    host.abort = true;
+    MapAreas mapAreas(5, Earlier);
+    QString defaultImagePath = QStringLiteral("before");
+    BuildController run(host, mapAreas, defaultImagePath);
+    run.startOrStop();
+
+    QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
+    QVERIFY(!run.building());
+    if (!message.isEmpty()) {
+        // Refused: one message, nothing changed.
+        QCOMPARE(host.messages, QStringList { message });
+        QCOMPARE(mapAreas.size(), 5);
+        QCOMPARE(defaultImagePath, QStringLiteral("before"));
+        QCOMPARE(host.maximum, -1);
+        QCOMPARE(host.position, -1);
+        QVERIFY(host.abort);
+        QCOMPARE(host.sheets.size(), 0);
+        return;
+    }
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.sheets.size(), 1);
+    QCOMPARE(mapAreas.size(), files);
+    QCOMPARE(defaultImagePath, defaultImage);
+    QVERIFY(!host.abort);
+}
+
+void TestBuildController::progressRunsDownToZero()
+{
+    FakeHost host;
+    prepare(host, 3);
+    MapAreas mapAreas(5, Earlier);
+    mapAreas[0].fileName = QStringLiteral("kept when not reached");
+    QString defaultImagePath;
+    BuildController run(host, mapAreas, defaultImagePath);
+    // The caption changes to STOP before the build starts.
+    QString captionDuringBuild;
+    host.onEvents = [&](int) { captionDuringBuild = host.buttonCaption; };
+    run.startOrStop();
+    QCOMPARE(host.maximum, 3);
+    QCOMPARE(host.positions, QList<int>({ 2, 1, 0 }));
+    QCOMPARE(captionDuringBuild, QStringLiteral("STOP"));
+    QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
+    // Resized without clearing: the dropped entries go, the built ones are rewritten.
+    QCOMPARE(mapAreas.size(), 3);
+    QCOMPARE(mapAreas.at(2).fileName, m_picture);
+}
+
+void TestBuildController::stopDuringBuild()
+{
+    FakeHost host;
+    prepare(host, 5);
+    host.inputs.sheet.columns = 2;
+    MapAreas mapAreas(5, Earlier);
+    QString defaultImagePath;
+    BuildController run(host, mapAreas, defaultImagePath);
+    QStringList afterPress;
+    host.onEvents = [&](int event) {
+        if (event == 1) {
+            run.startOrStop(); // STOP
+            afterPress << host.buttonCaption << QString::number(host.position);
+        }
+        if (event == 3) // the stop pumped event 2
+            run.startOrStop(); // GO while the row completes: not a second build
+    };
+    run.startOrStop();
+    QCOMPARE(afterPress, QStringList({ "GO", "0" }));
+    QCOMPARE(host.inputReads, 1);
+    QCOMPARE(host.positions.size(), 2); // the row completed, then the build ended
+    QCOMPARE(host.messages, QStringList { "Operation aborted" });
+    QCOMPARE(host.sheets.size(), 0);
+    QCOMPARE(host.position, 0);
+    QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
+    QCOMPARE(mapAreas.at(2).fileName, Earlier.fileName);
+    QVERIFY(host.abort); // stays set until the next start
+}
+
+void TestBuildController::failedBuildLeavesStop()
+{
+    FakeHost host;
+    prepare(host, 3);
+    // A file that cannot be loaded, no default to stand in, and the pop-up at the picture's
+    // own size: reading that size ends the build.
+    host.inputs.files[1] = m_dir.filePath("gone.png");
+    host.inputs.defaultImage = m_dir.filePath("nodefault.png");
+    MapAreas mapAreas;
+    QString defaultImagePath;
+    BuildController run(host, mapAreas, defaultImagePath);
+    QVERIFY_THROWS_EXCEPTION(UserError, run.startOrStop());
+    QCOMPARE(host.buttonCaption, QStringLiteral("STOP"));
+    QCOMPARE(host.position, 2);
+    QVERIFY(!run.building());
+
+    // The next press only stops.
+    run.startOrStop();
+    QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
+    QCOMPARE(host.position, 0);
+    QVERIFY(host.abort);
+    QCOMPARE(host.inputReads, 1);
+
+    // The one after builds again.
+    host.inputs.files[1] = m_picture;
+    run.startOrStop();
+    QCOMPARE(host.inputReads, 2);
+    QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
+    QCOMPARE(host.position, 0);
+    QCOMPARE(mapAreas.at(1).fileName, m_picture);
+}
+
+QTEST_MAIN(TestBuildController)
+#include "tst_buildcontroller.moc"

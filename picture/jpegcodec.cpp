@@ -1,0 +1,340 @@
+#include "picture/jpegcodec.h"
+
+#include "picture/pictureformats.h"
+#include "picture/readerror.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+// jpeglib.h expects FILE and size_t to be declared already.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg ends a fatal error by calling error_exit, which must not return. Ours longjmps back
+// to the one function below that called into libjpeg; only C frames and plain data lie
+// between, so nothing is skipped that would need destroying. The C++ caller throws afterwards.
+struct ErrorManager
+{
+    jpeg_error_mgr pub; // first, so that libjpeg's pointer is also ours
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jumpBack(j_common_ptr cinfo)
+{
+    auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (corrupt data, premature end of data) are not failures: libjpeg pads what is missing
+// and goes on. They would otherwise be printed on standard error.
+void keepQuiet(j_common_ptr)
+{
+}
+
+// Each scan of a progressive file is a pass over the whole picture; a hostile file can hold
+// thousands of tiny ones. Real encoders write about ten.
+constexpr int MaxProgressiveScans = 1000;
+
+void limitScans(j_common_ptr cinfo)
+{
+    auto *decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompressor->input_scan_number > MaxProgressiveScans) {
+        auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+        std::snprintf(errors->message, sizeof errors->message, "too many scans (over %d)",
+            MaxProgressiveScans);
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+void initErrors(ErrorManager *errors)
+{
+    jpeg_std_error(&errors->pub);
+    errors->pub.error_exit = jumpBack;
+    errors->pub.output_message = keepQuiet;
+    errors->message[0] = '\0';
+}
+
+// What decompress() is asked and what it answers: plain data only (see ErrorManager).
+struct DecodeJob
+{
+    const unsigned char *data = nullptr;
+    unsigned long size = 0;
+    int denominator = 0; // 0: read the header only
+    // Called once the output size is known and before any pixel is decoded; gives the first
+    // RGB888 row and the distance between rows, or nullptr when it cannot have the memory.
+    unsigned char *(*allocate)(
+        void *context, int width, int height, std::ptrdiff_t *stride) = nullptr;
+    void *context = nullptr;
+
+    int width = 0; // full size
+    int height = 0;
+    int components = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+void convertCmykRow(const JSAMPLE *cmyk, unsigned char *rgb, JDIMENSION width, bool inverted)
+{
+    // Adobe's encoders store CMYK inverted (0 is full ink) and say so with their APP14
+    // marker; without it the values are taken as plain ink amounts.
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[0] = static_cast<unsigned char>((c * k + 127) / 255);
+        rgb[1] = static_cast<unsigned char>((m * k + 127) / 255);
+        rgb[2] = static_cast<unsigned char>((y * k + 127) / 255);
+    }
+}
+
+// The one function that runs the decompressor. Returns false with job->message set.
+bool decompress(DecodeJob *job)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    jpeg_progress_mgr progress;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&progress, 0, sizeof progress);
+    initErrors(&errors);
+    cinfo.err = &errors.pub;
+    if (setjmp(errors.jump)) {
+        std::memcpy(job->message, errors.message, sizeof job->message);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = limitScans;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, job->data, job->size);
+    jpeg_read_header(&cinfo, TRUE);
+    job->width = static_cast<int>(cinfo.image_width);
+    job->height = static_cast<int>(cinfo.image_height);
+    job->components = cinfo.num_components;
+    if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > MaxPicturePixels) {
+        std::snprintf(job->message, sizeof job->message,
+            "picture too large (%u x %u pixels; at most %lld megapixels are read)",
+            cinfo.image_width, cinfo.image_height,
+            static_cast<long long>(MaxPicturePixels / 1000000));
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (job->denominator == 0) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(job->denominator);
+    jpeg_calc_output_dimensions(&cinfo);
+    std::ptrdiff_t stride = 0;
+    unsigned char *first = job->allocate(job->context, static_cast<int>(cinfo.output_width),
+        static_cast<int>(cinfo.output_height), &stride);
+    if (!first) {
+        std::snprintf(job->message, sizeof job->message, "not enough memory for %u x %u pixels",
+            cinfo.output_width, cinfo.output_height);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+
+    jpeg_start_decompress(&cinfo);
+    JSAMPARRAY cmykRow = nullptr;
+    if (cmyk) {
+        cmykRow = (*cinfo.mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
+    }
+    const bool inverted = cinfo.saw_Adobe_marker;
+    constexpr JDIMENSION RowsPerCall = 16;
+    JSAMPROW rows[RowsPerCall];
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const JDIMENSION y = cinfo.output_scanline;
+        JDIMENSION read = 0;
+        if (cmyk) {
+            read = jpeg_read_scanlines(&cinfo, cmykRow, 1);
+            if (read == 1)
+                convertCmykRow(cmykRow[0], first + stride * y, cinfo.output_width, inverted);
+        } else {
+            const JDIMENSION count = std::min(RowsPerCall, cinfo.output_height - y);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = first + stride * (y + i);
+            read = jpeg_read_scanlines(&cinfo, rows, count);
+        }
+        if (read == 0)
+            break; // memory input never suspends; guards against a loop without progress
+    }
+    for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
+        std::memset(first + stride * y, 128, std::size_t(cinfo.output_width) * 3);
+    // Every row is in; reading on to the end marker would only find trailing data to complain
+    // about.
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// The encoder's output grows in a malloc'd block that the caller frees (also on failure).
+struct OutputBuffer
+{
+    jpeg_destination_mgr pub; // first, so that libjpeg's pointer is also ours
+    unsigned char *data;
+    std::size_t capacity;
+};
+
+void startOutput(j_compress_ptr cinfo)
+{
+    auto *out = reinterpret_cast<OutputBuffer *>(cinfo->dest);
+    out->pub.next_output_byte = out->data;
+    out->pub.free_in_buffer = out->capacity;
+}
+
+boolean growOutput(j_compress_ptr cinfo)
+{
+    auto *out = reinterpret_cast<OutputBuffer *>(cinfo->dest);
+    const std::size_t used = out->capacity;
+    auto *grown = static_cast<unsigned char *>(std::realloc(out->data, used * 2));
+    if (!grown)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    out->data = grown;
+    out->capacity = used * 2;
+    out->pub.next_output_byte = grown + used;
+    out->pub.free_in_buffer = out->capacity - used;
+    return TRUE;
+}
+
+void endOutput(j_compress_ptr)
+{
+}
+
+struct EncodeJob
+{
+    const unsigned char *pixels = nullptr; // RGB888 rows
+    std::ptrdiff_t stride = 0;
+    int width = 0;
+    int height = 0;
+    int quality = 0;
+
+    unsigned char *output = nullptr; // malloc'd; the caller frees it
+    std::size_t outputSize = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+// The one function that runs the compressor. Returns false with job->message set.
+bool compress(EncodeJob *job)
+{
+    jpeg_compress_struct cinfo;
+    ErrorManager errors;
+    OutputBuffer out;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&out, 0, sizeof out);
+    initErrors(&errors);
+    cinfo.err = &errors.pub;
+    if (setjmp(errors.jump)) {
+        std::memcpy(job->message, errors.message, sizeof job->message);
+        jpeg_destroy_compress(&cinfo);
+        job->output = out.data;
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    // A first guess that keeps regrowth rare for photographs without reserving much for a
+    // picture that libjpeg is about to refuse.
+    const std::size_t pixels =
+        static_cast<std::size_t>(job->width) * static_cast<std::size_t>(job->height);
+    out.capacity = std::clamp<std::size_t>(pixels / 4, 65536, 16 * 1024 * 1024);
+    out.data = static_cast<unsigned char *>(std::malloc(out.capacity));
+    if (!out.data)
+        ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+    out.pub.init_destination = startOutput;
+    out.pub.empty_output_buffer = growOutput;
+    out.pub.term_destination = endOutput;
+    cinfo.dest = &out.pub;
+
+    cinfo.image_width = static_cast<JDIMENSION>(job->width);
+    cinfo.image_height = static_cast<JDIMENSION>(job->height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    // force_baseline keeps the quantisation tables within 8 bits, as a baseline decoder needs.
+    jpeg_set_quality(&cinfo, job->quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto *row = const_cast<JSAMPROW>(job->pixels + job->stride * cinfo.next_scanline);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    job->output = out.data;
+    job->outputSize = out.capacity - out.pub.free_in_buffer;
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+unsigned char *allocateImage(void *context, int width, int height, std::ptrdiff_t *stride)
+{
+    auto *image = static_cast<QImage *>(context);
+    *image = QImage(width, height, QImage::Format_RGB888);
+    if (image->isNull())
+        return nullptr;
+    *stride = image->bytesPerLine();
+    return image->bits();
+}
+
+} // namespace
+
+JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg)
+{
+    DecodeJob job;
+    job.data = reinterpret_cast<const unsigned char *>(jpeg.constData());
+    job.size = static_cast<unsigned long>(jpeg.size());
+    if (!decompress(&job))
+        throw readError(path, QString::fromUtf8(job.message));
+    return { QSize(job.width, job.height), job.components };
+}
+
+QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator)
+{
+    Q_ASSERT(denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8);
+    QImage image;
+    DecodeJob job;
+    job.data = reinterpret_cast<const unsigned char *>(jpeg.constData());
+    job.size = static_cast<unsigned long>(jpeg.size());
+    job.denominator = denominator;
+    job.allocate = allocateImage;
+    job.context = &image;
+    if (!decompress(&job))
+        throw readError(path, QString::fromUtf8(job.message));
+    return image;
+}
+
+QByteArray encodeJpegRgb888(const QImage &rgb888, int quality)
+{
+    Q_ASSERT(rgb888.format() == QImage::Format_RGB888);
+    if (rgb888.isNull())
+        throw UserError(QStringLiteral("Cannot write JPEG data: the picture is empty"));
+    EncodeJob job;
+    job.pixels = rgb888.constBits();
+    job.stride = rgb888.bytesPerLine();
+    job.width = rgb888.width();
+    job.height = rgb888.height();
+    job.quality = std::clamp(quality, 1, 100);
+    const bool written = compress(&job);
+    std::unique_ptr<unsigned char, decltype(&std::free)> output(job.output, &std::free);
+    if (!written) {
+        throw UserError(
+            QStringLiteral("Cannot write JPEG data: %1").arg(QString::fromUtf8(job.message)));
+    }
+    return QByteArray(
+        reinterpret_cast<const char *>(output.get()), static_cast<qsizetype>(job.outputSize));
+}

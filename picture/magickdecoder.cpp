@@ -1,0 +1,206 @@
+#include "picture/magickdecoder.h"
+
+#include "picture/readerror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <Magick++.h>
+#include <mutex>
+
+namespace {
+
+void initializeMagick()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        // One picture's worth of pixels at GraphicsMagick's 8 bytes per pixel (16-bit RGBA).
+        const MagickLib::magick_int64_t bytes = MaxPicturePixels * 8;
+        MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, MaxPicturePixels);
+        MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, MaxPicturePixels);
+        MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, MaxPicturePixels);
+        MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, bytes);
+        MagickLib::SetMagickResourceLimit(MagickLib::MapResource, bytes);
+        MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, bytes);
+    });
+}
+
+const char *coderFor(const QString &path, PictureFamily family)
+{
+    switch (family) {
+    case PictureFamily::Targa:
+        return "TGA";
+    case PictureFamily::Pcx:
+        return "PCX";
+    case PictureFamily::Sgi:
+        return "SGI"; // without it .rgb would be read as raw samples
+    case PictureFamily::DrHaloCut:
+        return "CUT";
+    case PictureFamily::KodakPhotoCd:
+        return "PCD";
+    case PictureFamily::AliasWavefront:
+        return "RLA";
+    case PictureFamily::Metafile:
+        return "WMF";
+    case PictureFamily::Tiff:
+        return "FAX"; // a .fax file that is no TIFF: raw Group 3 data
+    case PictureFamily::EncapsulatedPostScript:
+        return "EPS";
+    default:
+        throw readError(path, QStringLiteral("unsupported picture format"));
+    }
+}
+
+// GraphicsMagick's messages end in the coder's source location, of no use to the user.
+QString reasonOf(const std::exception &error)
+{
+    QString text = QString::fromLocal8Bit(error.what());
+    if (text.startsWith(QLatin1String("Magick: ")))
+        text.remove(0, 8);
+    const qsizetype reported = text.indexOf(QLatin1String(" reported by"));
+    if (reported > 0)
+        text.truncate(reported);
+    const qsizetype source = text.indexOf(QLatin1String(" ("));
+    if (source > 0 && text.endsWith(QLatin1Char(')')))
+        text.truncate(source);
+    return text.trimmed().isEmpty() ? QStringLiteral("damaged file") : text.trimmed();
+}
+
+// GraphicsMagick chooses its coder by content when it reads from memory, and reads more into
+// a file name than the name (a trailing "[1]" picks a frame). So it gets the family's prefix
+// and a plain name of ours: a link, made per call, to the user's file.
+class CoderSpec
+{
+public:
+    CoderSpec(const QString &path, PictureFamily family)
+    {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw readError(path, QStringLiteral("No such file or directory"));
+        if (!info.isFile() || !info.isReadable())
+            throw readError(path, QStringLiteral("not a readable file"));
+        if (info.size() == 0)
+            throw readError(path, QStringLiteral("empty file"));
+        const QString coder = QLatin1String(coderFor(path, family));
+        const QString link = m_dir.filePath(QStringLiteral("picture.") + coder.toLower());
+        if (!m_dir.isValid() || !QFile::link(info.absoluteFilePath(), link))
+            throw readError(path, QStringLiteral("cannot prepare the file for its decoder"));
+        if (family == PictureFamily::DrHaloCut)
+            linkPalette(info);
+        m_coderPath = QStringLiteral("%1:%2").arg(coder, link).toStdString();
+    }
+    const std::string &coderPath() const { return m_coderPath; }
+
+private:
+    // A Dr. Halo picture keeps its colours in a palette file of the same name beside it,
+    // which the coder looks for beside the name it reads; without one it shows grey levels.
+    void linkPalette(const QFileInfo &picture)
+    {
+        for (const QString &suffix : { QStringLiteral(".pal"), QStringLiteral(".PAL") }) {
+            const QFileInfo palette(picture.dir(), picture.completeBaseName() + suffix);
+            if (palette.isFile()) {
+                QFile::link(
+                    palette.absoluteFilePath(), m_dir.filePath(QStringLiteral("picture.pal")));
+                return;
+            }
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_coderPath;
+};
+
+// Sets up an image to read the family's format, and Photo CD's 768 x 512 base picture.
+void prepare(Magick::Image &image, const QString &path, PictureFamily family)
+{
+    image.quiet(true); // warnings (a truncated file read in part) keep what was decoded
+    if (family == PictureFamily::KodakPhotoCd) {
+        // Numbered from 192 x 128 up; without it Magick++ asks for the smallest.
+        image.subImage(3);
+        image.subRange(1);
+    }
+    if (family == PictureFamily::Metafile)
+        image.density(Magick::Geometry(96, 96)); // a desktop's own size for metafile units
+    if (family == PictureFamily::EncapsulatedPostScript
+        && QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        throw readError(path, QStringLiteral("Encapsulated PostScript needs Ghostscript"));
+}
+
+QSize pingedSize(Magick::Image &image, const CoderSpec &file, const QString &path)
+{
+    try {
+        image.ping(file.coderPath());
+    } catch (const Magick::Warning &) {
+        // the size is known even when the data that follows is damaged
+    } catch (const std::exception &error) {
+        throw readError(path, reasonOf(error));
+    }
+    checkPictureSize(path, image.columns(), image.rows());
+    return QSize(int(image.columns()), int(image.rows()));
+}
+
+} // namespace
+
+QSize magickPictureSize(const QString &path, PictureFamily family)
+{
+    // Raw fax data has no header: its rows are known only once they are decoded.
+    if (family == PictureFamily::Tiff)
+        return decodeWithMagick(path, family).size();
+    initializeMagick();
+    const CoderSpec file(path, family);
+    Magick::Image image;
+    prepare(image, path, family);
+    return pingedSize(image, file, path);
+}
+
+QImage decodeWithMagick(const QString &path, PictureFamily family)
+{
+    initializeMagick();
+    const CoderSpec file(path, family);
+    {
+        // The header's size is checked before any pixel is allocated.
+        Magick::Image header;
+        prepare(header, path, family);
+        pingedSize(header, file, path);
+    }
+    Magick::Image image;
+    prepare(image, path, family);
+    try {
+        image.read(file.coderPath());
+    } catch (const Magick::Warning &) {
+    } catch (const std::exception &error) {
+        throw readError(path, reasonOf(error));
+    }
+    const qint64 width = image.columns();
+    const qint64 height = image.rows();
+    if (width == 0 || height == 0)
+        throw readError(path, QStringLiteral("damaged file"));
+    checkPictureSize(path, width, height);
+
+    // Vector pictures are drawn on white; rasters keep their colours and drop any alpha.
+    const bool onWhite =
+        family == PictureFamily::Metafile || family == PictureFamily::EncapsulatedPostScript;
+    QImage pixels(
+        int(width), int(height), onWhite ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (pixels.isNull())
+        throw readError(path, QStringLiteral("not enough memory"));
+    try {
+        for (int y = 0; y < pixels.height(); ++y)
+            image.write(0, y, unsigned(width), 1, onWhite ? "RGBA" : "RGB", Magick::CharPixel,
+                pixels.scanLine(y));
+    } catch (const std::exception &error) {
+        throw readError(path, reasonOf(error));
+    }
+    if (!onWhite)
+        return pixels;
+    QImage drawn(pixels.size(), QImage::Format_RGB888);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    painter.drawImage(0, 0, pixels);
+    painter.end();
+    return drawn;
+}

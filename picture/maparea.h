@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One thumbnail's area on a sheet and the picture it opens: the composer fills it, the page
+// writers read it.
+struct MapArea
+{
+    qint32 left = 0;
+    qint32 top = 0;
+    qint32 width = 0; // 0 for a cell whose thumbnail could not be made
+    qint32 height = 0;
+    QString fileName;
+    qint32 popupWidth = 0;
+    qint32 popupHeight = 0;
+};
+
+using MapAreas = QList<MapArea>;

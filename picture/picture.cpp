@@ -1,0 +1,270 @@
+#include "picture/picture.h"
+
+#include "picture/decoders.h"
+#include "picture/jpegcodec.h"
+#include "picture/readerror.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <mutex>
+
+namespace {
+
+PictureFamily registeredFamily(const QString &path)
+{
+    const std::optional<PictureFamily> family = familyForPath(path);
+    if (family)
+        return *family;
+    const QString extension = extensionOf(QFileInfo(path).fileName());
+    if (extension.size() < 2)
+        throw readError(
+            path, QStringLiteral("no picture format is known for names without an extension"));
+    throw readError(path,
+        QStringLiteral("no picture format is registered for the extension \"%1\"").arg(extension));
+}
+
+// The same short reasons for every family, before any decoder sees the file.
+void checkReadableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw readError(path, QStringLiteral("file not found"));
+    if (info.isDir())
+        throw readError(path, QStringLiteral("it is a folder, not a file"));
+    if (info.size() == 0)
+        throw readError(path, QStringLiteral("the file is empty"));
+}
+
+QByteArray readFile(const QString &path, qint64 maxSize = -1)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw readError(path, file.errorString());
+    QByteArray data = maxSize < 0 ? file.readAll() : file.read(maxSize);
+    if (file.error() != QFileDevice::NoError)
+        throw readError(path, file.errorString());
+    return data;
+}
+
+// Qt refuses pictures over 128 MB decoded by default. The limit is raised once, for the whole
+// process, to what MaxPicturePixels needs at four bytes a pixel; the size check before each
+// read is what keeps to the pixel limit itself.
+void raiseQtAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr qint64 MiB = 1024 * 1024;
+        QImageReader::setAllocationLimit(int((MaxPicturePixels * 4 + MiB - 1) / MiB));
+    });
+}
+
+QByteArray qtFormat(PictureFamily family, const QString &path)
+{
+    switch (family) {
+    case PictureFamily::Bitmap:
+        return "bmp"; // .rle and .dib files are bitmaps with a file header too
+    case PictureFamily::Icon:
+        return "ico";
+    case PictureFamily::Png:
+        return "png";
+    case PictureFamily::Gif:
+        return "gif";
+    case PictureFamily::Tiff:
+        return "tiff";
+    case PictureFamily::PortableAnyMap:
+        return extensionOf(path).mid(1).toLower().toLatin1(); // pbm, pgm or ppm
+    default:
+        return {};
+    }
+}
+
+bool readByQt(PictureFamily family)
+{
+    return family == PictureFamily::Bitmap || family == PictureFamily::Icon
+        || family == PictureFamily::Png || family == PictureFamily::Gif
+        || family == PictureFamily::Tiff || family == PictureFamily::PortableAnyMap;
+}
+
+// The family's format is forced: the registered extension chooses the decoder, never the
+// content, so PNG data named .bmp fails instead of loading by accident.
+void openReader(QImageReader &reader, const QString &path, const QByteArray &format)
+{
+    raiseQtAllocationLimit();
+    reader.setFileName(path);
+    reader.setFormat(format);
+    reader.setAutoDetectImageFormat(false);
+}
+
+QString qtReason(const QImageReader &reader)
+{
+    switch (reader.error()) {
+    case QImageReader::InvalidDataError:
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("damaged or not a %1 picture")
+            .arg(QString::fromLatin1(reader.format()).toUpper());
+    default:
+        return reader.errorString();
+    }
+}
+
+// Reads the current image of the reader after checking its size from the header.
+QImage readChecked(QImageReader &reader, const QString &path)
+{
+    const QSize size = reader.size();
+    if (size.isValid())
+        checkPictureSize(path, size.width(), size.height());
+    QImage image = reader.read();
+    if (image.isNull())
+        throw readError(path, qtReason(reader));
+    return image;
+}
+
+QImage readWithQt(const QString &path, PictureFamily family)
+{
+    QImageReader reader;
+    openReader(reader, path, qtFormat(family, path));
+    return readChecked(reader, path);
+}
+
+// An icon file holds the same picture at several sizes; the largest makes the best thumbnail.
+QImage readIcon(const QString &path)
+{
+    QImageReader reader;
+    openReader(reader, path, "ico");
+    QImage best = readChecked(reader, path);
+    for (int i = 1; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
+        const QImage image = readChecked(reader, path);
+        if (qint64(image.width()) * image.height() > qint64(best.width()) * best.height())
+            best = image;
+    }
+    return best;
+}
+
+bool isFax(const QString &path)
+{
+    return extensionOf(path).compare(QLatin1String(".fax"), Qt::CaseInsensitive) == 0;
+}
+
+// The whole picture on white, in 24 bits: transparent parts show the background they would
+// have on the sheet.
+QImage onWhite(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB888);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    return flat.convertToFormat(QImage::Format_RGB888);
+}
+
+QSize jpegFileSize(const QString &path)
+{
+    // The markers before the first scan sit at the start; only a file with unusually large
+    // metadata needs reading in full.
+    constexpr qint64 HeadBytes = 256 * 1024;
+    const QByteArray head = readFile(path, HeadBytes);
+    if (head.size() < HeadBytes)
+        return readJpegHeader(path, head).size;
+    try {
+        return readJpegHeader(path, head).size;
+    } catch (const UserError &) {
+        return readJpegHeader(path, readFile(path)).size;
+    }
+}
+
+} // namespace
+
+Picture Picture::load(const QString &path)
+{
+    checkReadableFile(path);
+    const PictureFamily family = registeredFamily(path);
+    Picture picture;
+    picture.m_path = path;
+    if (family == PictureFamily::Jpeg) {
+        picture.m_kind = PictureKind::Jpeg;
+        picture.m_jpegData = readFile(path);
+        picture.m_size = readJpegHeader(path, picture.m_jpegData).size;
+        return picture;
+    }
+    if (family == PictureFamily::Icon) {
+        picture.m_kind = PictureKind::Icon;
+        picture.m_image = readIcon(path);
+    } else if (family == PictureFamily::Tiff && isFax(path)) {
+        // A .fax file is either a TIFF fax or raw Group 3 data without any header.
+        try {
+            picture.m_image = readWithQt(path, family);
+        } catch (const UserError &) {
+            picture.m_image = decodeOtherFamily(path, family);
+        }
+    } else if (readByQt(family)) {
+        picture.m_image = readWithQt(path, family);
+    } else {
+        if (family == PictureFamily::Metafile)
+            picture.m_kind = PictureKind::Metafile;
+        picture.m_image = decodeOtherFamily(path, family);
+    }
+    if (picture.m_image.isNull())
+        throw readError(path, QStringLiteral("the picture has no pixels"));
+    picture.m_size = picture.m_image.size();
+    return picture;
+}
+
+void Picture::setJpegScale(int denominator)
+{
+    Q_ASSERT(denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8);
+    m_denominator = denominator >= 8 ? 8 : denominator >= 4 ? 4 : denominator >= 2 ? 2 : 1;
+}
+
+QImage Picture::toImage() const
+{
+    switch (m_kind) {
+    case PictureKind::Jpeg:
+        return decodeJpeg(m_path, m_jpegData, m_denominator);
+    case PictureKind::Metafile:
+    case PictureKind::Icon:
+        return onWhite(m_image);
+    case PictureKind::Raster:
+        break;
+    }
+    return m_image;
+}
+
+QSize readPictureSize(const QString &path)
+{
+    checkReadableFile(path);
+    const PictureFamily family = registeredFamily(path);
+    if (family == PictureFamily::Jpeg)
+        return jpegFileSize(path);
+    if (readByQt(family) && family != PictureFamily::Icon) {
+        QImageReader reader;
+        openReader(reader, path, qtFormat(family, path));
+        const QSize size = reader.size();
+        if (size.isValid()) {
+            checkPictureSize(path, size.width(), size.height());
+            return size;
+        }
+        // No size in the header that Qt can give: decoding tells the size or the reason.
+        const Picture picture = Picture::load(path);
+        return { picture.width(), picture.height() };
+    }
+    if (readByQt(family))
+        return readIcon(path).size(); // icons are small; the chosen size needs them all read
+    return otherFamilySize(path, family);
+}
+
+QByteArray encodeJpeg(const QImage &image, int quality)
+{
+    if (image.isNull())
+        throw UserError(QStringLiteral("Cannot write JPEG data: the picture is empty"));
+    // libjpeg takes three 8-bit samples a pixel; a picture already in that format is passed
+    // without a copy.
+    return encodeJpegRgb888(onWhite(image), quality);
+}

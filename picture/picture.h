@@ -1,0 +1,52 @@
+#pragma once
+
+#include "picture/pictureformats.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The four kinds of picture that drawing treats differently.
+enum class PictureKind { Jpeg, Metafile, Icon, Raster };
+
+// A picture loaded by the decoder registered for its file's extension (never chosen by the
+// content). Loading, converting, sizing and encoding share no state: worker threads may call
+// them at once on different pictures. A JPEG keeps its data
+// and header only, and is decoded when first converted, at the scale set until then; every
+// other kind is decoded when loaded.
+class Picture
+{
+public:
+    // Throws UserError("Cannot read <file>: <reason>") when the file cannot be loaded.
+    static Picture load(const QString &path);
+
+    int width() const { return m_size.width(); } // full size, also for a scaled JPEG
+    int height() const { return m_size.height(); }
+    PictureKind kind() const { return m_kind; }
+
+    // JPEG only: decode at 1/denominator of each side (1, 2, 4 or 8), rounded up.
+    void setJpegScale(int denominator);
+    int jpegScale() const { return m_denominator; }
+
+    // The decoded pixels: a JPEG at its scale (decoded anew at each call, in RGB888), a
+    // metafile or icon drawn on white at its own size (RGB888), any other kind in its own pixel
+    // format. Throws UserError.
+    QImage toImage() const;
+
+private:
+    QString m_path;
+    PictureKind m_kind = PictureKind::Raster;
+    QSize m_size;
+    QByteArray m_jpegData;
+    int m_denominator = 1;
+    QImage m_image;
+};
+
+// Width and height from the file's header wherever the format allows. Throws UserError.
+QSize readPictureSize(const QString &path);
+
+// A baseline JPEG with libjpeg's defaults and three components, quality clamped to 1..100,
+// never progressive. Any pixel format is taken; transparent parts are flattened onto white.
+// Throws UserError.
+QByteArray encodeJpeg(const QImage &image, int quality);

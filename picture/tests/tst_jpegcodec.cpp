@@ -1,0 +1,200 @@
+#include "jpegfixtures.h"
+#include "picture/jpegcodec.h"
+#include "platform/usererror.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestJpegCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesAtScale_data();
+    void decodesAtScale();
+    void decodesColourSpaces_data();
+    void decodesColourSpaces();
+    void failsCleanlyInsideDecoding();
+};
+
+namespace {
+
+// Quarters: top left and bottom right in one colour, the other two in another, so that a
+// slip in row order or row stride shows as a wrong colour.
+QImage quarters(int width, int height, QColor a, QColor b)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(a);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((x < width / 2) != (y < height / 2))
+                image.setPixelColor(x, y, b);
+        }
+    }
+    return image;
+}
+
+bool near(QColor actual, QColor expected, int tolerance)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance
+        && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+QString describe(QColor c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+void verifyQuarters(const QImage &image, QColor a, QColor b, int tolerance)
+{
+    const int w = image.width(), h = image.height();
+    const QPoint aPoints[] = { { w / 4, h / 4 }, { 3 * w / 4, 3 * h / 4 } };
+    const QPoint bPoints[] = { { 3 * w / 4, h / 4 }, { w / 4, 3 * h / 4 } };
+    for (QPoint p : aPoints) {
+        QVERIFY2(near(image.pixelColor(p), a, tolerance),
+            qPrintable(describe(image.pixelColor(p)) + " at a, expected " + describe(a)));
+    }
+    for (QPoint p : bPoints) {
+        QVERIFY2(near(image.pixelColor(p), b, tolerance),
+            qPrintable(describe(image.pixelColor(p)) + " at b, expected " + describe(b)));
+    }
+}
+
+const QColor Red(200, 30, 40);
+const QColor Green(20, 180, 90);
+
+} // namespace
+
+void TestJpegCodec::decodesAtScale_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("camera picture at 1/8") << QSize(4000, 3000) << 8 << QSize(500, 375);
+    QTest::newRow("odd sides round up at 1/8") << QSize(101, 101) << 8 << QSize(13, 13);
+    QTest::newRow("odd sides round up at 1/4") << QSize(101, 101) << 4 << QSize(26, 26);
+    QTest::newRow("odd sides round up at 1/2") << QSize(101, 101) << 2 << QSize(51, 51);
+    QTest::newRow("full size, rows not 4-byte aligned") << QSize(101, 99) << 1 << QSize(101, 99);
+    QTest::newRow("portrait at 1/4") << QSize(300, 401) << 4 << QSize(75, 101);
+    QTest::newRow("smaller than the scale") << QSize(5, 3) << 8 << QSize(1, 1);
+}
+
+void TestJpegCodec::decodesAtScale()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, denominator);
+    QFETCH(QSize, expected);
+
+    const QByteArray jpeg = writeJpegFixture(
+        quarters(size.width(), size.height(), Red, Green), JpegColour::YCbCr, false, 90);
+    QCOMPARE(readJpegHeader(QStringLiteral("x.jpg"), jpeg).size, size);
+    const QImage image = decodeJpeg(QStringLiteral("x.jpg"), jpeg, denominator);
+    QCOMPARE(image.size(), expected);
+    QCOMPARE(image.format(), QImage::Format_RGB888);
+    if (expected.width() >= 8 && expected.height() >= 8)
+        verifyQuarters(image, Red, Green, 12);
+}
+
+void TestJpegCodec::decodesColourSpaces_data()
+{
+    QTest::addColumn<int>("colour"); // JpegColour; -1: CMYK written by GraphicsMagick
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("components");
+    QTest::addColumn<QColor>("expectedA");
+    QTest::addColumn<QColor>("expectedB");
+
+    const QColor greyA(qGray(Red.rgb()), qGray(Red.rgb()), qGray(Red.rgb()));
+    const QColor greyB(qGray(Green.rgb()), qGray(Green.rgb()), qGray(Green.rgb()));
+    QTest::newRow("YCbCr") << int(JpegColour::YCbCr) << false << 3 << Red << Green;
+    QTest::newRow("progressive YCbCr") << int(JpegColour::YCbCr) << true << 3 << Red << Green;
+    QTest::newRow("grey as RGB") << int(JpegColour::Grey) << false << 1 << greyA << greyB;
+    QTest::newRow("progressive grey") << int(JpegColour::Grey) << true << 1 << greyA << greyB;
+    QTest::newRow("CMYK, Adobe inverted")
+        << int(JpegColour::CmykAdobe) << false << 4 << Red << Green;
+    QTest::newRow("CMYK, plain ink") << int(JpegColour::CmykPlain) << false << 4 << Red << Green;
+    QTest::newRow("YCCK") << int(JpegColour::Ycck) << false << 4 << Red << Green;
+    QTest::newRow("progressive CMYK") << int(JpegColour::CmykAdobe) << true << 4 << Red << Green;
+    // GraphicsMagick's own conversion to CMYK loses colour; its reading back is the reference.
+    QTest::newRow("CMYK by GraphicsMagick") << -1 << false << 4 << QColor() << QColor();
+}
+
+void TestJpegCodec::decodesColourSpaces()
+{
+    QFETCH(int, colour);
+    QFETCH(bool, progressive);
+    QFETCH(int, components);
+    QFETCH(QColor, expectedA);
+    QFETCH(QColor, expectedB);
+
+    QTemporaryDir dir;
+    const QImage source = quarters(64, 48, Red, Green);
+    QByteArray jpeg;
+    if (colour >= 0) {
+        jpeg = writeJpegFixture(source, JpegColour(colour), progressive);
+    } else {
+        // What real tools write, not only what this test's own writer believes.
+        const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
+        if (gm.isEmpty())
+            QSKIP("GraphicsMagick's gm is not installed");
+        QVERIFY(source.save(dir.filePath(QStringLiteral("in.png"))));
+        QCOMPARE(QProcess::execute(gm,
+                     { QStringLiteral("convert"), dir.filePath(QStringLiteral("in.png")),
+                         QStringLiteral("-colorspace"), QStringLiteral("CMYK"),
+                         QStringLiteral("-quality"), QStringLiteral("95"),
+                         dir.filePath(QStringLiteral("out.jpg")) }),
+            0);
+        QFile file(dir.filePath(QStringLiteral("out.jpg")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        jpeg = file.readAll();
+        QCOMPARE(QProcess::execute(gm,
+                     { QStringLiteral("convert"), dir.filePath(QStringLiteral("out.jpg")),
+                         dir.filePath(QStringLiteral("back.png")) }),
+            0);
+        const QImage back(dir.filePath(QStringLiteral("back.png")));
+        expectedA = back.pixelColor(back.width() / 4, back.height() / 4);
+        expectedB = back.pixelColor(3 * back.width() / 4, back.height() / 4);
+    }
+
+    const JpegHeader header = readJpegHeader(QStringLiteral("x.jpg"), jpeg);
+    QCOMPARE(header.components, components);
+    QCOMPARE(header.size, source.size());
+    const QImage image = decodeJpeg(QStringLiteral("x.jpg"), jpeg, 1);
+    QCOMPARE(image.format(), QImage::Format_RGB888);
+    QCOMPARE(image.size(), source.size());
+    verifyQuarters(image, expectedA, expectedB, 10);
+}
+
+void TestJpegCodec::failsCleanlyInsideDecoding()
+{
+    // The first scan is fine, so the header reads; the second scan's parameters are impossible,
+    // which libjpeg only finds while decoding, after the picture's memory was handed out.
+    QByteArray jpeg = writeJpegFixture(quarters(64, 64, Red, Green), JpegColour::YCbCr, true);
+    const qsizetype scan = jpegSegment(jpeg, 0xDA, 1);
+    QVERIFY(scan > 0);
+    const int componentsInScan = uchar(jpeg[scan + 4]);
+    const qsizetype spectral = scan + 5 + 2 * componentsInScan;
+    jpeg[spectral] = 0; // Ss
+    jpeg[spectral + 1] = char(63); // Se: an AC band may not start at the DC coefficient
+
+    const QString path = QStringLiteral("/photos/broken.jpg");
+    QCOMPARE(readJpegHeader(path, jpeg).size, QSize(64, 64));
+    try {
+        decodeJpeg(path, jpeg, 2);
+        QFAIL("decoding an impossible scan succeeded");
+    } catch (const UserError &error) {
+        QVERIFY2(error.text().startsWith(
+                     QStringLiteral("Cannot read %1: ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(error.text()));
+    }
+    // The decoder is whole afterwards: the next file on this thread decodes normally.
+    const QByteArray good = writeJpegFixture(quarters(16, 16, Red, Green), JpegColour::YCbCr);
+    QCOMPARE(decodeJpeg(path, good, 1).size(), QSize(16, 16));
+}
+
+QTEST_GUILESS_MAIN(TestJpegCodec)
+#include "tst_jpegcodec.moc"

@@ -1,0 +1,79 @@
+#include "picture/pictureformats.h"
+
+#include <QTest>
+
+class TestPictureFormats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tableHasEveryRegistration();
+    void familyByExtension_data();
+    void familyByExtension();
+    void extension_data();
+    void extension();
+};
+
+void TestPictureFormats::tableHasEveryRegistration()
+{
+    const auto &formats = registeredPictureFormats();
+    QCOMPARE(formats.size(), 46);
+    QCOMPARE(formats.first().extension, QStringLiteral("wmf"));
+    QCOMPARE(formats.at(15).description, QStringLiteral("Device independant Windows bitmaps"));
+    QCOMPARE(formats.last().description, QStringLiteral("GIF Image"));
+}
+
+void TestPictureFormats::familyByExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("family"); // -1: none registered
+
+    QTest::newRow("jpeg") << "/a/b.jpg" << int(PictureFamily::Jpeg);
+    QTest::newRow("capitals") << "/a/B.JPG" << int(PictureFamily::Jpeg);
+    QTest::newRow("targa variant") << "x.vda" << int(PictureFamily::Targa);
+    QTest::newRow("raw fax is tiff") << "x.fax" << int(PictureFamily::Tiff);
+    QTest::newRow("sgi rgb") << "x.RGB" << int(PictureFamily::Sgi);
+    QTest::newRow("dot in folder only") << "/a.jpg/b" << -1;
+    QTest::newRow("no extension") << "picture" << -1;
+    QTest::newRow("trailing dot") << "picture." << -1;
+    QTest::newRow("unregistered") << "x.webp" << -1;
+}
+
+void TestPictureFormats::familyByExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(int, family);
+    const auto found = familyForPath(path);
+    QCOMPARE(found ? int(*found) : -1, family);
+}
+
+void TestPictureFormats::extension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << "a.jpg"
+                           << ".jpg";
+    QTest::newRow("last dot") << "a.tar.gz"
+                              << ".gz";
+    QTest::newRow("ends in dot") << "a."
+                                 << ".";
+    QTest::newRow("backslash after dot") << "a.b\\c"
+                                         << "";
+    QTest::newRow("colon after dot") << "a.b:c"
+                                     << "";
+    QTest::newRow("slash after dot") << "a.b/c"
+                                     << "";
+    QTest::newRow("none") << "abc"
+                          << "";
+}
+
+void TestPictureFormats::extension()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(extensionOf(name), expected);
+}
+
+QTEST_GUILESS_MAIN(TestPictureFormats)
+#include "tst_pictureformats.moc"
