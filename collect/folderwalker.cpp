@@ -10,6 +10,43 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+struct FolderEntry
+{
+    QString name;
+    bool isSubFolder;
+};
+
+// The folder's entries in the order a file manager shows them.
+std::vector<FolderEntry> sortedEntries(
+    const QString &folder, bool includeSubFolders, const QCollator &collator)
+{
+    std::vector<FolderEntry> entries;
+    // Without QDir::Hidden dot entries never come up; without QDir::System neither do pipes,
+    // sockets, devices and dangling links, which no decoder could read (a pipe would block).
+    // Folders come up only when they are to be walked, so they are never listed as entries.
+    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
+    if (includeSubFolders)
+        filters |= QDir::Dirs;
+    QDirIterator it(folder, filters);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        entries.push_back(
+            { info.fileName(), includeSubFolders && FolderWalker::isSubFolder(info) });
+    }
+    // Equal under the collator ("a.jpg" and "A.jpg") falls back to the code points, so the
+    // order never depends on the order the file system yields.
+    const auto displayOrder = [&collator](const FolderEntry &a, const FolderEntry &b) {
+        const int order = collator.compare(a.name, b.name);
+        return order != 0 ? order < 0 : a.name < b.name;
+    };
+    std::sort(entries.begin(), entries.end(), displayOrder);
+    return entries;
+}
+
+} // namespace
+
 QString scanFilterFor(const QString &extensionsText)
 {
     return extensionsText == QLatin1String("*") ? registeredPictureMask() : extensionsText;
@@ -73,31 +110,8 @@ void FolderWalker::walkFolder(const QString &path)
         return;
     m_visited.insert(canonical);
 
-    struct Entry
-    {
-        QString name;
-        bool isSubFolder;
-    };
-    std::vector<Entry> entries;
-    // Without QDir::Hidden dot entries never come up; without QDir::System neither do pipes,
-    // sockets, devices and dangling links, which no decoder could read (a pipe would block).
-    // Folders come up only when they are to be walked, so they are never listed as entries.
-    QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
-    if (m_request.includeSubFolders)
-        filters |= QDir::Dirs;
-    QDirIterator it(folder, filters);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        entries.push_back({ info.fileName(), m_request.includeSubFolders && isSubFolder(info) });
-    }
-    // Equal under the collator ("a.jpg" and "A.jpg") falls back to the code points, so the
-    // order never depends on the order the file system yields.
-    std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) {
-        const int order = m_collator.compare(a.name, b.name);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
-
-    for (const Entry &entry : entries) {
+    const auto entries = sortedEntries(folder, m_request.includeSubFolders, m_collator);
+    for (const FolderEntry &entry : entries) {
         if (entry.isSubFolder) {
             walkFolder(folder + entry.name);
             // A stop met at a sub-folder's start ends the folders around it as well.

@@ -14,6 +14,14 @@ namespace {
 
 const QColor FrameColor(128, 128, 128);
 
+// Where a cell's thumbnail went on the sheet, and the picture it shows.
+struct PlacedThumbnail
+{
+    QString usedPath;
+    QPoint position;
+    QSize size;
+};
+
 class Composer
 {
 public:
@@ -89,41 +97,50 @@ private:
     void placeCell(int index)
     {
         const CellOptions cell = m_host.cellOptions();
-        QString usedPath;
-        QPoint position;
-        QSize size;
-        {
-            Thumbnail thumbnail =
-                loadThumbnail(m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath);
-            if (!thumbnail.loadProblem.isEmpty())
-                m_host.showMessage(thumbnail.loadProblem);
-            // An error left after the fallback only leaves this cell empty.
-            usedPath = thumbnail.usedPath;
-            QImage &image = thumbnail.image;
-            if (!image.isNull()) {
-                frameBitmap(image, FrameColor);
-                if (cell.numbers)
-                    drawText(image, QPoint(5, image.height() - m_numberHeight - 5),
-                        QString::number(index + 1), m_options.windowFont, Qt::white);
-            }
-            size = image.size();
-            position = m_geometry.thumbnailPosition(index, size);
-            copyBitmapAt(m_sheet, image, position);
-        } // the thumbnail and its picture are released here
-
+        const PlacedThumbnail placed = drawThumbnail(index, cell.numbers);
+        QString usedPath = placed.usedPath;
         std::optional<QSize> copySize;
         if (cell.copyFiles) {
             const QString destination = copyDestination(cell.destinationFolder, usedPath);
-            copySize = writeJpegCopy(
-                m_files.at(index), destination, cell.resizeCopies ? cell.copySize : 0, cell.resizeCopies);
+            copySize = writeJpegCopy(m_files.at(index), destination,
+                cell.resizeCopies ? cell.copySize : 0, cell.resizeCopies);
             usedPath = destination;
         }
+        recordMapArea(index, cell, placed, usedPath, copySize);
 
+        m_host.setStatus(usedPath);
+        m_host.stepProgress();
+        m_host.processEvents();
+    }
+
+    // The thumbnail and its picture are released on return, before any copy is made.
+    PlacedThumbnail drawThumbnail(int index, bool numbered)
+    {
+        Thumbnail thumbnail =
+            loadThumbnail(m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath);
+        if (!thumbnail.loadProblem.isEmpty())
+            m_host.showMessage(thumbnail.loadProblem);
+        // An error left after the fallback only leaves this cell empty.
+        QImage &image = thumbnail.image;
+        if (!image.isNull()) {
+            frameBitmap(image, FrameColor);
+            if (numbered)
+                drawText(image, QPoint(5, image.height() - m_numberHeight - 5),
+                    QString::number(index + 1), m_options.windowFont, Qt::white);
+        }
+        const QPoint position = m_geometry.thumbnailPosition(index, image.size());
+        copyBitmapAt(m_sheet, image, position);
+        return { thumbnail.usedPath, position, image.size() };
+    }
+
+    void recordMapArea(int index, const CellOptions &cell, const PlacedThumbnail &placed,
+        const QString &usedPath, const std::optional<QSize> &copySize)
+    {
         MapArea &entry = m_mapAreas[index];
-        entry.left = position.x();
-        entry.top = position.y();
-        entry.width = size.width();
-        entry.height = size.height();
+        entry.left = placed.position.x();
+        entry.top = placed.position.y();
+        entry.width = placed.size.width();
+        entry.height = placed.size.height();
         entry.fileName = usedPath;
         if (cell.fullSizePopup) {
             // A copy is JPEG data under its source's name, which may claim another format,
@@ -135,10 +152,6 @@ private:
             entry.popupWidth = cell.popupWidth;
             entry.popupHeight = cell.popupHeight;
         }
-
-        m_host.setStatus(usedPath);
-        m_host.stepProgress();
-        m_host.processEvents();
     }
 
     void finish()

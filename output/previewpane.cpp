@@ -270,11 +270,11 @@ void PreviewPane::copyShownPicture()
         clipboard->clear();
         throw UserError(QStringLiteral("Clipboard does not support Icons"));
     }
-    auto *data = new QMimeData;
-    data->setImageData(m_picture.image);
+    auto *mimeData = new QMimeData;
+    mimeData->setImageData(m_picture.image);
     if (m_picture.gif)
-        data->setData(QStringLiteral("image/gif"), m_picture.data);
-    clipboard->setMimeData(data);
+        mimeData->setData(QStringLiteral("image/gif"), m_picture.data);
+    clipboard->setMimeData(mimeData);
 }
 
 void PreviewPane::viewShownPicture()

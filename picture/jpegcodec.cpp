@@ -21,8 +21,9 @@
 namespace {
 
 // libjpeg ends a fatal error by calling error_exit, which must not return. Ours longjmps back
-// to the one function below that called into libjpeg; only C frames and plain data lie
-// between, so nothing is skipped that would need destroying. The C++ caller throws afterwards.
+// to decompress() or compress() below, which set the jump; only C frames and the plain data of
+// the helpers they call lie between, so nothing is skipped that would need destroying. The C++
+// caller throws afterwards.
 struct ErrorManager
 {
     jpeg_error_mgr pub; // first, so that libjpeg's pointer is also ours
@@ -102,6 +103,78 @@ void convertCmykRow(const JSAMPLE *cmyk, unsigned char *rgb, JDIMENSION width, b
     }
 }
 
+// The full size and components; false with job->message set for a picture over the limit.
+bool readHeader(j_decompress_ptr cinfo, DecodeJob *job)
+{
+    jpeg_read_header(cinfo, TRUE);
+    job->width = static_cast<int>(cinfo->image_width);
+    job->height = static_cast<int>(cinfo->image_height);
+    job->components = cinfo->num_components;
+    if (static_cast<long long>(cinfo->image_width) * cinfo->image_height > MaxPicturePixels) {
+        std::snprintf(job->message, sizeof job->message,
+            "picture too large (%u x %u pixels; at most %lld megapixels are read)",
+            cinfo->image_width, cinfo->image_height,
+            static_cast<long long>(MaxPicturePixels / 1000000));
+        return false;
+    }
+    return true;
+}
+
+// Decodes every row into the RGB888 rows that start at first; rows the data does not reach
+// are grey.
+void readScanlines(j_decompress_ptr cinfo, bool cmyk, unsigned char *first, std::ptrdiff_t stride)
+{
+    JSAMPARRAY cmykRow = nullptr;
+    if (cmyk) {
+        cmykRow = (*cinfo->mem->alloc_sarray)(
+            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, cinfo->output_width * 4, 1);
+    }
+    const bool inverted = cinfo->saw_Adobe_marker;
+    constexpr JDIMENSION RowsPerCall = 16;
+    JSAMPROW rows[RowsPerCall];
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const JDIMENSION y = cinfo->output_scanline;
+        JDIMENSION read = 0;
+        if (cmyk) {
+            read = jpeg_read_scanlines(cinfo, cmykRow, 1);
+            if (read == 1)
+                convertCmykRow(cmykRow[0], first + stride * y, cinfo->output_width, inverted);
+        } else {
+            const JDIMENSION count = std::min(RowsPerCall, cinfo->output_height - y);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = first + stride * (y + i);
+            read = jpeg_read_scanlines(cinfo, rows, count);
+        }
+        if (read == 0)
+            break; // memory input never suspends; guards against a loop without progress
+    }
+    for (JDIMENSION y = cinfo->output_scanline; y < cinfo->output_height; ++y)
+        std::memset(first + stride * y, 128, std::size_t(cinfo->output_width) * 3);
+}
+
+// The pixels at the job's scale; false with job->message set when they cannot be allocated.
+bool readPixels(j_decompress_ptr cinfo, DecodeJob *job)
+{
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = static_cast<unsigned>(job->denominator);
+    jpeg_calc_output_dimensions(cinfo);
+    std::ptrdiff_t stride = 0;
+    unsigned char *first = job->allocate(job->context, static_cast<int>(cinfo->output_width),
+        static_cast<int>(cinfo->output_height), &stride);
+    if (!first) {
+        std::snprintf(job->message, sizeof job->message, "not enough memory for %u x %u pixels",
+            cinfo->output_width, cinfo->output_height);
+        return false;
+    }
+    jpeg_start_decompress(cinfo);
+    readScanlines(cinfo, cmyk, first, stride);
+    // Every row is in; reading on to the end marker would only find trailing data to complain
+    // about.
+    return true;
+}
+
 // The one function that runs the decompressor. Returns false with job->message set.
 bool decompress(DecodeJob *job)
 {
@@ -121,69 +194,10 @@ bool decompress(DecodeJob *job)
     progress.progress_monitor = limitScans;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, job->data, job->size);
-    jpeg_read_header(&cinfo, TRUE);
-    job->width = static_cast<int>(cinfo.image_width);
-    job->height = static_cast<int>(cinfo.image_height);
-    job->components = cinfo.num_components;
-    if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > MaxPicturePixels) {
-        std::snprintf(job->message, sizeof job->message,
-            "picture too large (%u x %u pixels; at most %lld megapixels are read)",
-            cinfo.image_width, cinfo.image_height,
-            static_cast<long long>(MaxPicturePixels / 1000000));
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    if (job->denominator == 0) {
-        jpeg_destroy_decompress(&cinfo);
-        return true;
-    }
-
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = static_cast<unsigned>(job->denominator);
-    jpeg_calc_output_dimensions(&cinfo);
-    std::ptrdiff_t stride = 0;
-    unsigned char *first = job->allocate(job->context, static_cast<int>(cinfo.output_width),
-        static_cast<int>(cinfo.output_height), &stride);
-    if (!first) {
-        std::snprintf(job->message, sizeof job->message, "not enough memory for %u x %u pixels",
-            cinfo.output_width, cinfo.output_height);
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-
-    jpeg_start_decompress(&cinfo);
-    JSAMPARRAY cmykRow = nullptr;
-    if (cmyk) {
-        cmykRow = (*cinfo.mem->alloc_sarray)(
-            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
-    }
-    const bool inverted = cinfo.saw_Adobe_marker;
-    constexpr JDIMENSION RowsPerCall = 16;
-    JSAMPROW rows[RowsPerCall];
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const JDIMENSION y = cinfo.output_scanline;
-        JDIMENSION read = 0;
-        if (cmyk) {
-            read = jpeg_read_scanlines(&cinfo, cmykRow, 1);
-            if (read == 1)
-                convertCmykRow(cmykRow[0], first + stride * y, cinfo.output_width, inverted);
-        } else {
-            const JDIMENSION count = std::min(RowsPerCall, cinfo.output_height - y);
-            for (JDIMENSION i = 0; i < count; ++i)
-                rows[i] = first + stride * (y + i);
-            read = jpeg_read_scanlines(&cinfo, rows, count);
-        }
-        if (read == 0)
-            break; // memory input never suspends; guards against a loop without progress
-    }
-    for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
-        std::memset(first + stride * y, 128, std::size_t(cinfo.output_width) * 3);
-    // Every row is in; reading on to the end marker would only find trailing data to complain
-    // about.
+    // A denominator of 0 asks for the header only.
+    const bool done = readHeader(&cinfo, job) && (job->denominator == 0 || readPixels(&cinfo, job));
     jpeg_destroy_decompress(&cinfo);
-    return true;
+    return done;
 }
 
 // The encoder's output grows in a malloc'd block that the caller frees (also on failure).

@@ -111,6 +111,117 @@ void unpackBits(const uchar *in, qint64 inSize, uchar *out, qint64 outSize)
     }
 }
 
+// CMYK is kept as four bytes a pixel until applyBlackInk() converts it.
+QImage::Format pictureFormat(int mode)
+{
+    switch (mode) {
+    case Bitmap:
+        return QImage::Format_Mono;
+    case Indexed:
+        return QImage::Format_Indexed8;
+    case Greyscale:
+    case Duotone:
+        return QImage::Format_Grayscale8;
+    case Cmyk:
+        return QImage::Format_RGBX8888;
+    default:
+        return QImage::Format_RGB888;
+    }
+}
+
+// The picture before its rows are read: no ink for CMYK, black otherwise.
+QImage newPicture(const Header &header, const uchar *colourData, const QString &path)
+{
+    QImage image(int(header.width), int(header.height), pictureFormat(header.mode));
+    if (image.isNull())
+        throw readError(path, QStringLiteral("not enough memory"));
+    image.fill(header.mode == Cmyk ? Qt::white : Qt::black);
+    if (header.mode == Bitmap) {
+        image.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) }); // 1 is black ink
+    } else if (header.mode == Indexed) {
+        QList<QRgb> table(256);
+        for (int i = 0; i < 256; ++i)
+            table[i] = qRgb(colourData[i], colourData[256 + i], colourData[512 + i]);
+        image.setColorTable(table);
+    }
+    return image;
+}
+
+qint64 rowBytes(const Header &header)
+{
+    return header.depth == 1 ? (header.width + 7) / 8 : header.width * (header.depth / 8);
+}
+
+// Channels are stored one after another; each row goes straight to its place in the picture.
+// Of 16-bit samples only the first (high) byte is kept.
+void storeRow(QImage &image, const Header &header, int channel, int y, const uchar *row)
+{
+    uchar *line = image.scanLine(y);
+    if (header.depth == 1) {
+        memcpy(line, row, size_t(rowBytes(header)));
+        return;
+    }
+    const int width = image.width();
+    const int step = header.depth / 8;
+    const int stride = image.depth() / 8;
+    for (int x = 0; x < width; ++x)
+        line[qint64(x) * stride + channel] = row[qint64(x) * step];
+}
+
+void readRawRows(
+    ByteReader &in, const Header &header, int channels, QImage &image, const QString &path)
+{
+    const qint64 bytes = rowBytes(header);
+    for (int c = 0; c < channels; ++c) {
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *row = in.take(bytes);
+            if (!row)
+                throw readError(path, QStringLiteral("truncated file"));
+            storeRow(image, header, c, y, row);
+        }
+    }
+}
+
+void readPackBitsRows(
+    ByteReader &in, const Header &header, int channels, QImage &image, const QString &path)
+{
+    // One 16-bit compressed length per row of every channel, then the rows in that order.
+    const uchar *counts = in.take(qint64(header.channels) * header.height * 2);
+    if (!counts)
+        throw readError(path, QStringLiteral("truncated file"));
+    const qint64 bytes = rowBytes(header);
+    QByteArray buffer(bytes, '\0');
+    auto *row = reinterpret_cast<uchar *>(buffer.data());
+    bool truncated = false;
+    for (int c = 0; c < channels && !truncated; ++c) {
+        for (int y = 0; y < image.height() && !truncated; ++y) {
+            const qint64 index = qint64(c) * header.height + y;
+            const qint64 length = (counts[2 * index] << 8) | counts[2 * index + 1];
+            const qint64 available = qMin(length, in.remaining());
+            buffer.fill('\0');
+            unpackBits(in.take(available), available, row, bytes);
+            storeRow(image, header, c, y, row);
+            truncated = available < length; // a truncated file keeps the rows it has
+        }
+    }
+}
+
+// Ink is stored inverted (255 is none), so each colour is (1 - ink) * (1 - black).
+void applyBlackInk(QImage &cmyk)
+{
+    const int width = cmyk.width();
+    for (int y = 0; y < cmyk.height(); ++y) {
+        uchar *line = cmyk.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            uchar *pixel = line + 4 * x;
+            const int k = pixel[3];
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = uchar((pixel[c] * k + 127) / 255);
+            pixel[3] = 255;
+        }
+    }
+}
+
 } // namespace
 
 QSize photoshopSize(const QString &path)
@@ -145,94 +256,12 @@ QImage decodePhotoshop(const QString &path)
         throw readError(
             path, QStringLiteral("unsupported Photoshop compression %1").arg(*compression));
 
-    // Channels are stored one after another; each row goes straight to its place in the
-    // picture, CMYK as four bytes a pixel until it is converted at the end.
-    QImage::Format format = QImage::Format_RGB888;
-    switch (header.mode) {
-    case Bitmap:
-        format = QImage::Format_Mono;
-        break;
-    case Indexed:
-        format = QImage::Format_Indexed8;
-        break;
-    case Greyscale:
-    case Duotone:
-        format = QImage::Format_Grayscale8;
-        break;
-    case Cmyk:
-        format = QImage::Format_RGBX8888;
-        break;
-    }
-    QImage image(int(header.width), int(header.height), format);
-    if (image.isNull())
-        throw readError(path, QStringLiteral("not enough memory"));
-    image.fill(header.mode == Cmyk ? Qt::white : Qt::black);
-    if (header.mode == Bitmap) {
-        image.setColorTable({ qRgb(255, 255, 255), qRgb(0, 0, 0) }); // 1 is black ink
-    } else if (header.mode == Indexed) {
-        QList<QRgb> table(256);
-        for (int i = 0; i < 256; ++i)
-            table[i] = qRgb(colourData[i], colourData[256 + i], colourData[512 + i]);
-        image.setColorTable(table);
-    }
-
-    const int width = image.width();
-    const qint64 rowBytes =
-        header.depth == 1 ? (header.width + 7) / 8 : header.width * (header.depth / 8);
-    const int step = header.depth / 8; // 16-bit samples: the first byte is the high one
-    const int stride = image.depth() / 8;
-    auto store = [&](int channel, int y, const uchar *row) {
-        uchar *line = image.scanLine(y);
-        if (header.depth == 1) {
-            memcpy(line, row, size_t(rowBytes));
-            return;
-        }
-        for (int x = 0; x < width; ++x)
-            line[qint64(x) * stride + channel] = row[qint64(x) * step];
-    };
-
-    if (*compression == 0) {
-        for (int c = 0; c < needed; ++c) {
-            for (int y = 0; y < image.height(); ++y) {
-                const uchar *row = in.take(rowBytes);
-                if (!row)
-                    throw readError(path, QStringLiteral("truncated file"));
-                store(c, y, row);
-            }
-        }
-    } else {
-        // One 16-bit compressed length per row of every channel, then the rows in that order.
-        const uchar *counts = in.take(qint64(header.channels) * header.height * 2);
-        if (!counts)
-            throw readError(path, QStringLiteral("truncated file"));
-        QByteArray buffer(rowBytes, '\0');
-        auto *row = reinterpret_cast<uchar *>(buffer.data());
-        bool truncated = false;
-        for (int c = 0; c < needed && !truncated; ++c) {
-            for (int y = 0; y < image.height() && !truncated; ++y) {
-                const qint64 index = qint64(c) * header.height + y;
-                const qint64 length = (counts[2 * index] << 8) | counts[2 * index + 1];
-                const qint64 available = qMin(length, in.remaining());
-                buffer.fill('\0');
-                unpackBits(in.take(available), available, row, rowBytes);
-                store(c, y, row);
-                truncated = available < length; // a truncated file keeps the rows it has
-            }
-        }
-    }
-
-    if (header.mode != Cmyk)
-        return image;
-    // Ink is stored inverted (255 is none), so each colour is (1 - ink) * (1 - black).
-    for (int y = 0; y < image.height(); ++y) {
-        uchar *line = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            uchar *pixel = line + 4 * x;
-            const int k = pixel[3];
-            for (int c = 0; c < 3; ++c)
-                pixel[c] = uchar((pixel[c] * k + 127) / 255);
-            pixel[3] = 255;
-        }
-    }
+    QImage image = newPicture(header, colourData, path);
+    if (*compression == 0)
+        readRawRows(in, header, needed, image, path);
+    else
+        readPackBitsRows(in, header, needed, image, path);
+    if (header.mode == Cmyk)
+        applyBlackInk(image);
     return image;
 }
