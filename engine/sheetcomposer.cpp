@@ -1,5 +1,6 @@
 #include "engine/sheetcomposer.h"
 
+#include "engine/cellwork.h"
 #include "engine/thumbnails.h"
 #include "picture/bitmap.h"
 #include "platform/usererror.h"
@@ -97,31 +98,39 @@ private:
     void placeCell(int index)
     {
         const CellOptions cell = m_host.cellOptions();
-        const PlacedThumbnail placed = drawThumbnail(index, cell.numbers);
+        const CellWork work = prepareCell(
+            { index, m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath, cell });
+        placeWork(work, cell);
+    }
+
+    // cell holds the options read when the cell is placed; the work was prepared with options
+    // that make the same copy and the same pop-up size.
+    void placeWork(const CellWork &work, const CellOptions &cell)
+    {
+        const int index = work.job.index;
+        const PlacedThumbnail placed = drawThumbnail(index, work.thumbnail, cell.numbers);
         QString usedPath = placed.usedPath;
         std::optional<QSize> copySize;
         if (cell.copyFiles) {
-            const QString destination = copyDestination(cell.destinationFolder, usedPath);
-            copySize = writeJpegCopy(m_files.at(index), destination,
-                cell.resizeCopies ? cell.copySize : 0, cell.resizeCopies);
-            usedPath = destination;
+            if (work.copyError)
+                std::rethrow_exception(work.copyError);
+            writeCopyFile(work.copyPath, work.copyJpeg);
+            copySize = work.copySize;
+            usedPath = work.copyPath;
         }
-        recordMapArea(index, cell, placed, usedPath, copySize);
+        recordMapArea(index, cell, placed, usedPath, copySize, work);
 
         m_host.setStatus(usedPath);
         m_host.stepProgress();
         m_host.processEvents();
     }
 
-    // The thumbnail and its picture are released on return, before any copy is made.
-    PlacedThumbnail drawThumbnail(int index, bool numbered)
+    PlacedThumbnail drawThumbnail(int index, const Thumbnail &thumbnail, bool numbered)
     {
-        Thumbnail thumbnail =
-            loadThumbnail(m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath);
         if (!thumbnail.loadProblem.isEmpty())
             m_host.showMessage(thumbnail.loadProblem);
         // An error left after the fallback only leaves this cell empty.
-        QImage &image = thumbnail.image;
+        QImage image = thumbnail.image;
         if (!image.isNull()) {
             frameBitmap(image, FrameColor);
             if (numbered)
@@ -134,7 +143,7 @@ private:
     }
 
     void recordMapArea(int index, const CellOptions &cell, const PlacedThumbnail &placed,
-        const QString &usedPath, const std::optional<QSize> &copySize)
+        const QString &usedPath, const std::optional<QSize> &copySize, const CellWork &work)
     {
         MapArea &entry = m_mapAreas[index];
         entry.left = placed.position.x();
@@ -145,7 +154,9 @@ private:
         if (cell.fullSizePopup) {
             // A copy is JPEG data under its source's name, which may claim another format,
             // so its size is the one just written rather than read back by extension.
-            const QSize picture = copySize ? *copySize : readPictureSize(usedPath);
+            if (!copySize && work.sizeError)
+                std::rethrow_exception(work.sizeError);
+            const QSize picture = copySize ? *copySize : work.pictureSize;
             entry.popupWidth = picture.width() + 20;
             entry.popupHeight = picture.height() + 20;
         } else {

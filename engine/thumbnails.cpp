@@ -13,20 +13,11 @@
 
 namespace {
 
-constexpr int CopyQuality = 90;
-
 QString errorText(const std::exception &error)
 {
     if (const auto *userError = dynamic_cast<const UserError *>(&error))
         return userError->text();
     return QString::fromLocal8Bit(error.what());
-}
-
-// Metafiles and icons come back from the decoder drawn on white; a picture with alpha is
-// laid on white the same way, so that transparent parts do not show their hidden colours.
-QImage opaque(const QImage &image)
-{
-    return image.hasAlphaChannel() ? toBitmap24(image) : image;
 }
 
 UserError tooNarrow(QSize picture)
@@ -38,6 +29,11 @@ UserError tooNarrow(QSize picture)
 }
 
 } // namespace
+
+QImage opaqueBitmap(const QImage &image)
+{
+    return image.hasAlphaChannel() ? toBitmap24(image) : image;
+}
 
 QSize fitToSide(int width, int height, int side)
 {
@@ -68,6 +64,14 @@ void setJpegScaleFor(Picture &picture, int targetWidth, int targetHeight)
         jpegScaleDenominator(QSize(picture.width(), picture.height()), targetWidth, targetHeight));
 }
 
+QSize thumbnailSize(QSize picture, int maximumSide)
+{
+    const QSize size = fitToSide(picture.width(), picture.height(), maximumSide);
+    if (size.isEmpty())
+        throw tooNarrow(picture);
+    return size;
+}
+
 QImage makeThumbnail(Picture &picture, int maximumSide)
 {
     const QSize size = fitToSide(picture.width(), picture.height(), maximumSide);
@@ -75,28 +79,45 @@ QImage makeThumbnail(Picture &picture, int maximumSide)
         setJpegScaleFor(picture, size.width(), size.height());
     else if (size.isEmpty()) // as setJpegScaleFor refuses it for a JPEG
         throw tooNarrow(QSize(picture.width(), picture.height()));
-    const QImage working = opaque(picture.toImage());
+    const QImage working = opaqueBitmap(picture.toImage());
     QImage thumbnail = newBitmap(size.width(), size.height());
     areaAverageScale(working, thumbnail);
     return thumbnail;
 }
 
+Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int maximumSide,
+    const QString &defaultImagePath)
+{
+    Thumbnail result;
+    result.usedPath = path; // until the default image is read
+    result.loadProblem = QStringLiteral("File loading problem: %1, %2").arg(path, errorText(error));
+    try {
+        Picture picture = Picture::load(defaultImagePath);
+        result.usedPath = defaultImagePath;
+        result.image = makeThumbnail(picture, maximumSide);
+    } catch (...) {
+        result.image = QImage();
+        result.error = std::current_exception();
+    }
+    return result;
+}
+
 Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath)
 {
+    std::optional<Picture> picture;
+    try {
+        picture = Picture::load(path);
+    } catch (const std::exception &error) {
+        return defaultThumbnail(path, error, maximumSide, defaultImagePath);
+    } catch (...) {
+        Thumbnail failed;
+        failed.usedPath = path;
+        failed.error = std::current_exception();
+        return failed;
+    }
     Thumbnail result;
     result.usedPath = path;
     try {
-        std::optional<Picture> picture;
-        try {
-            picture = Picture::load(path);
-        } catch (const std::exception &error) {
-            result.loadProblem =
-                QStringLiteral("File loading problem: %1, %2").arg(path, errorText(error));
-        }
-        if (!picture) {
-            picture = Picture::load(defaultImagePath);
-            result.usedPath = defaultImagePath;
-        }
         result.image = makeThumbnail(*picture, maximumSide);
     } catch (...) {
         result.image = QImage();
@@ -128,7 +149,7 @@ QSize reducedSize(QSize size, int maximumSide)
     return reduced.expandedTo(QSize(1, 1));
 }
 
-QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
+void refuseReplacingSource(const QString &source, const QString &destination)
 {
     // A destination folder that holds the listed pictures would overwrite the originals.
     const QString sourceFile = QFileInfo(source).canonicalFilePath();
@@ -136,11 +157,16 @@ QSize writeJpegCopy(const QString &source, const QString &destination, int maxim
         throw UserError(QStringLiteral("The copy of %1 would replace the picture itself: choose "
                                        "another destination folder.")
                             .arg(QDir::toNativeSeparators(source)));
+}
+
+QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
+{
+    refuseReplacingSource(source, destination);
 
     QImage bitmap;
     {
         const Picture picture = Picture::load(source);
-        bitmap = opaque(picture.toImage()); // the stretch and the encoder take its format
+        bitmap = opaqueBitmap(picture.toImage()); // the stretch and the encoder take its format
     }
     if (reduce) {
         const QSize size = reducedSize(bitmap.size(), maximumSide);
@@ -154,11 +180,16 @@ QSize writeJpegCopy(const QString &source, const QString &destination, int maxim
     const QByteArray jpeg = encodeJpeg(bitmap, CopyQuality);
     bitmap = QImage();
 
+    writeCopyFile(destination, jpeg);
+    return written;
+}
+
+void writeCopyFile(const QString &destination, const QByteArray &jpeg)
+{
     // Written whole or not at all, so a failed copy never leaves a damaged file behind.
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
         throw UserError(QStringLiteral("Cannot write %1: %2")
                             .arg(QDir::toNativeSeparators(destination), file.errorString()));
-    return written;
 }
 

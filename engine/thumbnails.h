@@ -17,6 +17,13 @@ QSize fitToSide(int width, int height, int side);
 int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight);
 void setJpegScaleFor(Picture &picture, int targetWidth, int targetHeight);
 
+// Metafiles and icons come back from the decoder drawn on white; a picture with alpha is laid
+// on white the same way, so that transparent parts do not show their hidden colours.
+QImage opaqueBitmap(const QImage &image);
+
+// The thumbnail's size for a picture of this size. Throws UserError when a side would be 0.
+QSize thumbnailSize(QSize picture, int maximumSide);
+
 // The 24-bit thumbnail of a loaded picture whose long side is maximumSide. Throws UserError.
 QImage makeThumbnail(Picture &picture, int maximumSide);
 
@@ -32,6 +39,10 @@ struct Thumbnail
 // ahead on another thread. A file that cannot be loaded is replaced by the default image.
 Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath);
 
+// What loadThumbnail gives for a listed file that could not be loaded because of error.
+Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int maximumSide,
+    const QString &defaultImagePath);
+
 // The picture at full size as a 24-bit bitmap, or a null image when the file cannot be
 // loaded. An error while converting a loaded picture is thrown.
 QImage loadAsBitmap(const QString &path);
@@ -40,8 +51,17 @@ QImage loadAsBitmap(const QString &path);
 // no side goes below 1 pixel.
 QSize reducedSize(QSize size, int maximumSide);
 
+// Copies are JPEG at this quality.
+constexpr int CopyQuality = 90;
+
+// Throws UserError when writing to destination would replace the source file itself.
+void refuseReplacingSource(const QString &source, const QString &destination);
+
 // Writes the source, re-encoded as JPEG at quality 90, to the destination (replacing a file
 // there), reduced to maximumSide when reduce is set, and returns the size written. Throws
 // UserError; nothing is written when the source cannot be read.
 QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce);
 
+// Writes an encoded copy to destination, replacing a file there only once it is complete.
+// Throws UserError.
+void writeCopyFile(const QString &destination, const QByteArray &jpeg);

@@ -1,0 +1,114 @@
+#include "engine/cellwork.h"
+
+#include "picture/bitmap.h"
+#include "picture/picture.h"
+
+#include <optional>
+
+namespace {
+
+QImage scaledTo(const QImage &picture, QSize size)
+{
+    if (picture.size() == size)
+        return picture;
+    QImage scaled = newBitmap(size.width(), size.height());
+    areaAverageScale(picture, scaled);
+    return scaled;
+}
+
+// The copy and the thumbnail from one decode of the listed picture.
+void copyAndThumbnail(CellWork &work, Picture &picture)
+{
+    const CellOptions &options = work.job.options;
+    const QSize full(picture.width(), picture.height());
+    const QSize copySize = options.resizeCopies ? reducedSize(full, options.copySize) : full;
+    QImage decoded;
+    try {
+        if (picture.kind() == PictureKind::Jpeg)
+            setJpegScaleFor(picture, copySize.width(), copySize.height());
+        decoded = opaqueBitmap(picture.toImage());
+    } catch (...) {
+        // Neither the thumbnail nor the copy can be made from a picture that does not decode.
+        work.thumbnail.error = work.copyError = std::current_exception();
+        return;
+    }
+    try {
+        work.thumbnail.image = scaledTo(decoded, thumbnailSize(full, work.job.maximumSide));
+    } catch (...) {
+        work.thumbnail.error = std::current_exception();
+    }
+    try {
+        QImage copy = scaledTo(decoded, copySize);
+        decoded = QImage();
+        work.copyJpeg = encodeJpeg(copy, CopyQuality);
+        work.copySize = copySize;
+    } catch (...) {
+        work.copyError = std::current_exception();
+    }
+}
+
+// The steps and the errors in the order the composer once made them one after the other:
+// the thumbnail (the default image standing in), then the copy's destination, the check that
+// it is not the source itself, and the reading of the source.
+void prepareCopiedCell(CellWork &work)
+{
+    const CellJob &job = work.job;
+    std::optional<Picture> picture;
+    std::exception_ptr loadError;
+    try {
+        picture = Picture::load(job.path);
+        work.thumbnail.usedPath = job.path;
+    } catch (const std::exception &error) {
+        loadError = std::current_exception();
+        work.thumbnail = defaultThumbnail(job.path, error, job.maximumSide, job.defaultImagePath);
+    }
+    try {
+        work.copyPath = copyDestination(job.options.destinationFolder, work.thumbnail.usedPath);
+        refuseReplacingSource(job.path, work.copyPath);
+        if (loadError)
+            std::rethrow_exception(loadError);
+    } catch (...) {
+        work.copyError = std::current_exception();
+        if (picture) {
+            try {
+                work.thumbnail.image = makeThumbnail(*picture, job.maximumSide);
+            } catch (...) {
+                work.thumbnail.error = std::current_exception();
+            }
+        }
+        return;
+    }
+    copyAndThumbnail(work, *picture);
+}
+
+} // namespace
+
+CellWork prepareCell(const CellJob &job)
+{
+    CellWork work;
+    work.job = job;
+    if (job.options.copyFiles) {
+        prepareCopiedCell(work);
+        return work;
+    }
+    work.thumbnail = loadThumbnail(job.path, job.maximumSide, job.defaultImagePath);
+    if (job.options.fullSizePopup) {
+        try {
+            work.pictureSize = readPictureSize(work.thumbnail.usedPath);
+        } catch (...) {
+            work.sizeError = std::current_exception();
+        }
+    }
+    return work;
+}
+
+bool cellWorkHolds(const CellOptions &prepared, const CellOptions &current)
+{
+    if (prepared.copyFiles != current.copyFiles)
+        return false;
+    if (prepared.copyFiles)
+        return prepared.destinationFolder == current.destinationFolder
+            && prepared.resizeCopies == current.resizeCopies
+            && (!current.resizeCopies || prepared.copySize == current.copySize);
+    return prepared.fullSizePopup == current.fullSizePopup;
+}

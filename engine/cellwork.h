@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/sheetcomposer.h"
+#include "engine/thumbnails.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <exception>
+
+// One cell's work as a worker takes it: what it reads of the build and of the per-cell
+// options at the moment it starts.
+struct CellJob
+{
+    int index = 0;
+    QString path; // the listed file
+    int maximumSide = 0;
+    QString defaultImagePath;
+    CellOptions options;
+};
+
+// Everything a cell needs before the composer places it. Errors are kept, not thrown, so that
+// they surface in list order when the cell is placed, as they would have if the cell had been
+// made right then.
+struct CellWork
+{
+    CellJob job;
+    Thumbnail thumbnail; // neither framed nor numbered yet
+    // The copy, encoded but not written: it reaches the destination folder only when the
+    // composer places the cell.
+    QString copyPath;
+    QByteArray copyJpeg;
+    QSize copySize;
+    std::exception_ptr copyError;
+    // The picture's own size, for a full-size pop-up of a cell that is not copied.
+    QSize pictureSize;
+    std::exception_ptr sizeError;
+};
+
+// A pure function of the job: it keeps nothing and shows nothing, so any number may run at
+// once on worker threads. With copies on, the picture is decoded once, at the largest reduced
+// JPEG scale that still gives the copy's size, and both the copy and the thumbnail are made
+// from that decode.
+CellWork prepareCell(const CellJob &job);
+
+// Whether work prepared with the options `prepared` still stands for the options `current`;
+// the number and the fixed pop-up size are applied at placing and never need new work.
+bool cellWorkHolds(const CellOptions &prepared, const CellOptions &current);
