@@ -1,6 +1,7 @@
 #include "engine/buildcontroller.h"
-#include "fakehost.h"
+#include "engine/tests/fakebuildhost.h"
 #include "platform/usererror.h"
+#include "testsupport/pictures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +27,7 @@ private slots:
     void failedBuildLeavesStop();
 
 private:
-    void prepare(FakeHost &host, int files);
+    void prepare(FakeBuildHost &host, int files);
 
     QTemporaryDir m_dir;
     QString m_picture;
@@ -35,10 +36,10 @@ private:
 void TestBuildController::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_picture = writePicture(m_dir.filePath("a.png"), { 40, 30 }, Qt::red);
+    m_picture = writeFilledPng(m_dir.filePath("a.png"), { 40, 30 }, Qt::red);
 }
 
-void TestBuildController::prepare(FakeHost &host, int files)
+void TestBuildController::prepare(FakeBuildHost &host, int files)
 {
     host.inputs.sheet = defaultSheetOptions();
     for (int i = 0; i < files; ++i)
@@ -89,7 +90,7 @@ void TestBuildController::checks()
     QFETCH(QString, destinationFolder);
     QFETCH(int, width);
     QFETCH(QString, message);
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, files);
     host.inputs.defaultImage = defaultImage;
     host.inputs.copyFiles = copyFiles;
@@ -126,7 +127,7 @@ void TestBuildController::checks()
 
 void TestBuildController::progressRunsDownToZero()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
     MapAreas mapAreas(5, Earlier);
     mapAreas[0].fileName = QStringLiteral("kept when not reached");
@@ -147,7 +148,7 @@ void TestBuildController::progressRunsDownToZero()
 
 void TestBuildController::stopDuringBuild()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 5);
     host.inputs.sheet.columns = 2;
     MapAreas mapAreas(5, Earlier);
@@ -176,7 +177,7 @@ void TestBuildController::stopDuringBuild()
 
 void TestBuildController::failedBuildLeavesStop()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
     // A file that cannot be loaded, no default to stand in, and the pop-up at the picture's
     // own size: reading that size ends the build.

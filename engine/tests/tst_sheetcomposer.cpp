@@ -1,7 +1,8 @@
 #include "engine/sheetcomposer.h"
-#include "fakehost.h"
+#include "engine/tests/fakebuildhost.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
+#include "testsupport/pictures.h"
 
 #include <QDate>
 #include <QImageReader>
@@ -51,7 +52,7 @@ private slots:
     void copiesGoIntoFolderWithoutSeparator();
 
 private:
-    void prepare(FakeHost &host, int count);
+    void prepare(FakeBuildHost &host, int count);
 
     QTemporaryDir m_dir;
     QStringList m_files; // 400 x 300 PNGs, each its own colour
@@ -62,12 +63,12 @@ void TestSheetComposer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     for (int i = 0; i < 20; ++i)
-        m_files << writePicture(m_dir.filePath(QStringLiteral("p%1.png").arg(i)), { 400, 300 },
+        m_files << writeFilledPng(m_dir.filePath(QStringLiteral("p%1.png").arg(i)), { 400, 300 },
             QColor::fromRgb(colourOf(i)));
-    m_default = writePicture(m_dir.filePath("default.png"), { 300, 400 }, Qt::yellow);
+    m_default = writeFilledPng(m_dir.filePath("default.png"), { 300, 400 }, Qt::yellow);
 }
 
-void TestSheetComposer::prepare(FakeHost &host, int count)
+void TestSheetComposer::prepare(FakeBuildHost &host, int count)
 {
     host.inputs.sheet = defaultSheetOptions();
     host.inputs.sheet.header = QStringLiteral("Holidays");
@@ -102,7 +103,7 @@ void TestSheetComposer::headerBand()
 
 void TestSheetComposer::workedExample()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 20);
     host.position = 20;
     MapAreas mapAreas(20);
@@ -163,7 +164,7 @@ void TestSheetComposer::stoppedBuild()
 {
     QFETCH(int, stopAtEvent);
     QFETCH(int, placed);
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 20);
     host.cell.fullSizePopup = false;
     host.onEvents = [&](int event) {
@@ -185,7 +186,7 @@ void TestSheetComposer::stoppedBuild()
 
 void TestSheetComposer::errorEndsBuildAfterFinish()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 20);
     host.cell.copyFiles = true;
     host.cell.destinationFolder = m_dir.filePath("missing/");
@@ -232,7 +233,7 @@ void TestSheetComposer::unloadableFile()
     QFETCH(QRect, entry);
     QFETCH(QSize, popup);
     QFETCH(bool, fails);
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
     const QString missing = m_dir.filePath("gone.png");
     host.inputs.files[1] = missing;
@@ -262,7 +263,7 @@ void TestSheetComposer::unloadableFile()
 
 void TestSheetComposer::cellOptionsAreReadAtEveryCell()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
     host.cell.fullSizePopup = false;
     host.onEvents = [&](int event) {
@@ -296,12 +297,11 @@ void TestSheetComposer::background()
 {
     QFETCH(bool, useBackgroundImage);
     QFETCH(QString, backgroundImage);
-    QImage tile(400, 300, QImage::Format_RGB888);
-    tile.fill(Qt::blue);
+    QImage tile = filledPicture({ 400, 300 }, Qt::blue);
     tile.setPixel(0, 0, qRgb(255, 0, 0));
     tile.save(m_dir.filePath("tile.png"));
 
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 1);
     host.inputs.sheet.header.clear();
     host.inputs.sheet.backgroundColor = QColor(0, 128, 0);
@@ -318,7 +318,7 @@ void TestSheetComposer::background()
 
 void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 2);
     QDir(m_dir.path()).mkpath("copies");
     host.cell.copyFiles = true;

@@ -9,7 +9,7 @@
 
 // Records what the composer and the run control tell the window, and answers as the
 // window's controls would. onEvents runs at every event pump, as a user would between files.
-class FakeHost : public BuildControllerHost
+class FakeBuildHost : public BuildControllerHost
 {
 public:
     void showMessage(const QString &text) override { messages << text; }
@@ -76,13 +76,4 @@ inline SheetOptions defaultSheetOptions()
     options.windowFont = QFont(QStringLiteral("Lucida Sans"));
     options.windowFont.setPixelSize(13);
     return options;
-}
-
-// A picture of one colour, saved as PNG.
-inline QString writePicture(const QString &path, QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB888);
-    image.fill(color);
-    image.save(path, "PNG");
-    return path;
 }
