@@ -22,6 +22,14 @@ bool makeFileTree(const QString &root, const QStringList &paths)
     return true;
 }
 
+QStringList numberedNames(const QString &pattern, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(pattern.arg(i, 4, 10, QLatin1Char('0')));
+    return names;
+}
+
 QStringList pathsUnder(const QString &root, const QStringList &paths)
 {
     QStringList result;

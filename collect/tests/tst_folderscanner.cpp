@@ -43,14 +43,6 @@ public:
     void restorePointer() override { log << "restore"; }
 };
 
-QStringList numbered(const QString &pattern, int count)
-{
-    QStringList names;
-    for (int i = 0; i < count; ++i)
-        names.append(pattern.arg(i, 4, 10, QLatin1Char('0')));
-    return names;
-}
-
 } // namespace
 
 class TestFolderScanner : public QObject
@@ -142,9 +134,10 @@ void TestFolderScanner::secondScanRunsInParallel()
     // Many batches in the first scan, so the second one's entries can land among them.
     QStringList jpegs;
     for (int folder = 0; folder < 20; ++folder)
-        jpegs += numbered(QStringLiteral("f%1/%2.jpg").arg(folder, 2, 10, QLatin1Char('0')), 60);
+        jpegs +=
+            numberedNames(QStringLiteral("f%1/%2.jpg").arg(folder, 2, 10, QLatin1Char('0')), 60);
     QVERIFY(makeFileTree(first.path(), jpegs + QStringList { "skip.png" }));
-    const QStringList pngs = numbered(QStringLiteral("%1.png"), 300);
+    const QStringList pngs = numberedNames(QStringLiteral("%1.png"), 300);
     QVERIFY(makeFileTree(second.path(), pngs + QStringList { "skip.jpg" }));
 
     FakeScanHost window;
@@ -184,7 +177,8 @@ void TestFolderScanner::closingDuringScan()
     QTemporaryDir dir;
     QStringList files;
     for (int folder = 0; folder < 300; ++folder)
-        files += numbered(QStringLiteral("f%1/%2.jpg").arg(folder, 3, 10, QLatin1Char('0')), 10);
+        files +=
+            numberedNames(QStringLiteral("f%1/%2.jpg").arg(folder, 3, 10, QLatin1Char('0')), 10);
     QVERIFY(makeFileTree(dir.path(), files));
 
     FakeScanHost window;

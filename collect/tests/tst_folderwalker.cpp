@@ -175,10 +175,8 @@ void TestFolderWalker::stopEndsWalkAtNextFolder()
     // Folders larger than a batch, so the first batch arrives inside the first folder.
     const qsizetype perFolder = FolderWalker::BatchSize + 10;
     QStringList files;
-    for (const QString folder : { "d1", "d2", "d3" }) {
-        for (qsizetype i = 0; i < perFolder; ++i)
-            files.append(QStringLiteral("%1/%2.jpg").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
-    }
+    for (const QString folder : { "d1", "d2", "d3" })
+        files += numberedNames(QStringLiteral("%1/%2.jpg").arg(folder), int(perFolder));
     files.append("z.jpg");
     QVERIFY(makeFileTree(dir.path(), files));
 

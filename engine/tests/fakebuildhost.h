@@ -67,6 +67,9 @@ private:
     bool m_inEvents = false;
 };
 
+// An entry left from an earlier build: one still equal to it was not written by this one.
+inline const MapArea EarlierEntry { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
+
 // The window's fonts at their built-in sizes.
 inline SheetOptions defaultSheetOptions()
 {

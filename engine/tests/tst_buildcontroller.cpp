@@ -10,7 +10,6 @@ namespace {
 
 const QString Missing = QStringLiteral("You must add files and allocate a default image!");
 const QString NoFolder = QStringLiteral("You must select a destination folder if resizing!");
-const MapArea Earlier { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
 
 } // namespace
 
@@ -100,7 +99,7 @@ void TestBuildController::checks()
     host.inputs.sheet.width = width;
     host.cell.fullSizePopup = false;
     host.abort = true;
-    MapAreas mapAreas(5, Earlier);
+    MapAreas mapAreas(5, EarlierEntry);
     QString defaultImagePath = QStringLiteral("before");
     BuildController run(host, mapAreas, defaultImagePath);
     run.startOrStop();
@@ -129,7 +128,7 @@ void TestBuildController::progressRunsDownToZero()
 {
     FakeBuildHost host;
     prepare(host, 3);
-    MapAreas mapAreas(5, Earlier);
+    MapAreas mapAreas(5, EarlierEntry);
     mapAreas[0].fileName = QStringLiteral("kept when not reached");
     QString defaultImagePath;
     BuildController run(host, mapAreas, defaultImagePath);
@@ -151,7 +150,7 @@ void TestBuildController::stopDuringBuild()
     FakeBuildHost host;
     prepare(host, 5);
     host.inputs.sheet.columns = 2;
-    MapAreas mapAreas(5, Earlier);
+    MapAreas mapAreas(5, EarlierEntry);
     QString defaultImagePath;
     BuildController run(host, mapAreas, defaultImagePath);
     QStringList afterPress;
@@ -171,7 +170,7 @@ void TestBuildController::stopDuringBuild()
     QCOMPARE(host.sheets.size(), 0);
     QCOMPARE(host.position, 0);
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
-    QCOMPARE(mapAreas.at(2).fileName, Earlier.fileName);
+    QCOMPARE(mapAreas.at(2).fileName, EarlierEntry.fileName);
     QVERIFY(host.abort); // stays set until the next start
 }
 

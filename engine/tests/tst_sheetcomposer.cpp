@@ -28,8 +28,6 @@ int inkIn(const QImage &sheet, const QRect &area, QRgb background)
     return ink;
 }
 
-const MapArea Untouched { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
-
 } // namespace
 
 class TestSheetComposer : public QObject
@@ -171,17 +169,17 @@ void TestSheetComposer::stoppedBuild()
         if (event == stopAtEvent)
             host.abort = true;
     };
-    MapAreas mapAreas(20, Untouched);
+    MapAreas mapAreas(20, EarlierEntry);
     composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
 
     QTEST(host.messages, "messages");
     QCOMPARE(host.events, placed);
     QCOMPARE(host.sheets.size(), 0);
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(mapAreas.at(i).fileName, i < placed ? m_files.at(i) : Untouched.fileName);
+        QCOMPARE(mapAreas.at(i).fileName, i < placed ? m_files.at(i) : EarlierEntry.fileName);
     QCOMPARE(mapAreas.at(placed - 1).popupWidth, 800);
     if (placed < 20)
-        QCOMPARE(mapAreas.at(placed).left, Untouched.left);
+        QCOMPARE(mapAreas.at(placed).left, EarlierEntry.left);
 }
 
 void TestSheetComposer::errorEndsBuildAfterFinish()
@@ -190,7 +188,7 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
     prepare(host, 20);
     host.cell.copyFiles = true;
     host.cell.destinationFolder = m_dir.filePath("missing/");
-    MapAreas mapAreas(20, Untouched);
+    MapAreas mapAreas(20, EarlierEntry);
     try {
         composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
         QFAIL("the build did not fail");
@@ -203,7 +201,7 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
         QCOMPARE(sheet.pixel(348, 110), qRgb(255, 255, 255)); // and nothing after it
         // The copy comes before the record, so no entry changed.
         for (const MapArea &entry : mapAreas)
-            QCOMPARE(entry.fileName, Untouched.fileName);
+            QCOMPARE(entry.fileName, EarlierEntry.fileName);
         QCOMPARE(host.events, 0);
         QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.png")), qPrintable(error.text()));
     }
@@ -239,7 +237,7 @@ void TestSheetComposer::unloadableFile()
     host.inputs.files[1] = missing;
     host.cell.fullSizePopup = fullSizePopup;
     const QString defaultPath = defaultExists ? m_default : m_dir.filePath("nodefault.png");
-    MapAreas mapAreas(3, Untouched);
+    MapAreas mapAreas(3, EarlierEntry);
     bool failed = false;
     try {
         composeSheet(host.inputs.sheet, host.inputs.files, defaultPath, mapAreas, host);
@@ -258,7 +256,7 @@ void TestSheetComposer::unloadableFile()
     const QImage sheet = host.sheets.first();
     QCOMPARE(sheet.pixel(entry.center()),
         defaultExists ? QColor(Qt::yellow).rgb() : qRgb(255, 255, 255));
-    QCOMPARE(mapAreas.at(2).fileName, fails ? Untouched.fileName : m_files.at(2));
+    QCOMPARE(mapAreas.at(2).fileName, fails ? EarlierEntry.fileName : m_files.at(2));
 }
 
 void TestSheetComposer::cellOptionsAreReadAtEveryCell()
@@ -272,11 +270,11 @@ void TestSheetComposer::cellOptionsAreReadAtEveryCell()
         if (event == 2)
             host.count = 2; // the list shrank: the end test reads its current length
     };
-    MapAreas mapAreas(3, Untouched);
+    MapAreas mapAreas(3, EarlierEntry);
     composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
     QCOMPARE(mapAreas.at(0).popupWidth, 800);
     QCOMPARE(mapAreas.at(1).popupWidth, 500);
-    QCOMPARE(mapAreas.at(2).fileName, Untouched.fileName);
+    QCOMPARE(mapAreas.at(2).fileName, EarlierEntry.fileName);
     QCOMPARE(host.sheets.size(), 1);
 }
 
