@@ -1,5 +1,5 @@
 #include "collect/folderscanner.h"
-#include "collect/tests/scanfixture.h"
+#include "testsupport/foldertree.h"
 
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -12,7 +12,7 @@ namespace {
 
 // The window as the scanner sees it: its controls, a list model for files, and a log of
 // everything the scanner did to it.
-class FakeWindow : public ScanHost
+class FakeScanHost : public ScanHost
 {
 public:
     QString folder;
@@ -43,14 +43,6 @@ public:
     void restorePointer() override { log << "restore"; }
 };
 
-QStringList numbered(const QString &pattern, int count)
-{
-    QStringList names;
-    for (int i = 0; i < count; ++i)
-        names.append(pattern.arg(i, 4, 10, QLatin1Char('0')));
-    return names;
-}
-
 } // namespace
 
 class TestFolderScanner : public QObject
@@ -77,8 +69,8 @@ void TestFolderScanner::refusedFolder()
 {
     QFETCH(QString, folder);
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), { "a.jpg" }));
-    FakeWindow window;
+    QVERIFY(makeFileTree(dir.path(), { "a.jpg" }));
+    FakeScanHost window;
     window.files.setStringList({ "kept.jpg" });
     window.folder = folder.isEmpty() ? folder : dir.filePath(folder);
     FolderScanner scanner(window);
@@ -112,8 +104,8 @@ void TestFolderScanner::labelsAndCaptionAroundScan()
     QFETCH(QString, extensions);
     QFETCH(QStringList, added);
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), tree));
-    FakeWindow window;
+    QVERIFY(makeFileTree(dir.path(), tree));
+    FakeScanHost window;
     window.files.setStringList({ "x", "y", "z" });
     window.folder = dir.path();
     window.extensions = extensions;
@@ -130,7 +122,8 @@ void TestFolderScanner::labelsAndCaptionAroundScan()
     QCOMPARE(window.log,
         QStringList({ "count 3", "caption Searching", "busy", "count " + after, "caption Add files",
             "restore" }));
-    QCOMPARE(window.files.stringList(), QStringList({ "x", "y", "z" }) + under(dir.path(), added));
+    QCOMPARE(
+        window.files.stringList(), QStringList({ "x", "y", "z" }) + pathsUnder(dir.path(), added));
     QVERIFY(!scanner.isScanning());
 }
 
@@ -141,12 +134,13 @@ void TestFolderScanner::secondScanRunsInParallel()
     // Many batches in the first scan, so the second one's entries can land among them.
     QStringList jpegs;
     for (int folder = 0; folder < 20; ++folder)
-        jpegs += numbered(QStringLiteral("f%1/%2.jpg").arg(folder, 2, 10, QLatin1Char('0')), 60);
-    QVERIFY(makeTree(first.path(), jpegs + QStringList { "skip.png" }));
-    const QStringList pngs = numbered(QStringLiteral("%1.png"), 300);
-    QVERIFY(makeTree(second.path(), pngs + QStringList { "skip.jpg" }));
+        jpegs +=
+            numberedNames(QStringLiteral("f%1/%2.jpg").arg(folder, 2, 10, QLatin1Char('0')), 60);
+    QVERIFY(makeFileTree(first.path(), jpegs + QStringList { "skip.png" }));
+    const QStringList pngs = numberedNames(QStringLiteral("%1.png"), 300);
+    QVERIFY(makeFileTree(second.path(), pngs + QStringList { "skip.jpg" }));
 
-    FakeWindow window;
+    FakeScanHost window;
     FolderScanner scanner(window);
     window.connectTo(scanner);
     QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
@@ -166,8 +160,8 @@ void TestFolderScanner::secondScanRunsInParallel()
     QStringList fromFirst, fromSecond;
     for (const QString &entry : listed)
         (entry.startsWith(first.path() + '/') ? fromFirst : fromSecond).append(entry);
-    QCOMPARE(fromFirst, under(first.path(), jpegs));
-    QCOMPARE(fromSecond, under(second.path(), pngs));
+    QCOMPARE(fromFirst, pathsUnder(first.path(), jpegs));
+    QCOMPARE(fromSecond, pathsUnder(second.path(), pngs));
 
     // One busy period: the caption and pointer return once, when neither scan runs.
     QCOMPARE(window.log.count("busy"), 1);
@@ -183,10 +177,11 @@ void TestFolderScanner::closingDuringScan()
     QTemporaryDir dir;
     QStringList files;
     for (int folder = 0; folder < 300; ++folder)
-        files += numbered(QStringLiteral("f%1/%2.jpg").arg(folder, 3, 10, QLatin1Char('0')), 10);
-    QVERIFY(makeTree(dir.path(), files));
+        files +=
+            numberedNames(QStringLiteral("f%1/%2.jpg").arg(folder, 3, 10, QLatin1Char('0')), 10);
+    QVERIFY(makeFileTree(dir.path(), files));
 
-    FakeWindow window;
+    FakeScanHost window;
     window.folder = dir.path();
     window.extensions = ".jpg";
     window.subs = true;
@@ -206,7 +201,7 @@ void TestFolderScanner::closingDuringScan()
     QCOMPARE(window.files.stringList(), atClose);
     QCOMPARE(window.log, logAtClose);
     QVERIFY(!atClose.isEmpty());
-    QCOMPARE(atClose, under(dir.path(), files.mid(0, atClose.size())));
+    QCOMPARE(atClose, pathsUnder(dir.path(), files.mid(0, atClose.size())));
 }
 
 QTEST_GUILESS_MAIN(TestFolderScanner)

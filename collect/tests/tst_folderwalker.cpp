@@ -1,12 +1,12 @@
 #include "collect/folderwalker.h"
-#include "collect/tests/scanfixture.h"
+#include "testsupport/foldertree.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
 
-class TesFolderWalker : public QObject
+class TestFolderWalker : public QObject
 {
     Q_OBJECT
 private slots:
@@ -25,7 +25,7 @@ private slots:
     void commandLineArguments();
 };
 
-void TesFolderWalker::filters_data()
+void TestFolderWalker::filters_data()
 {
     QTest::addColumn<QString>("extensions");
     QTest::addColumn<bool>("subs");
@@ -66,20 +66,20 @@ void TesFolderWalker::filters_data()
         << ".jpg" << false << QStringList { "sub/in.jpg" } << QStringList();
 }
 
-void TesFolderWalker::filters()
+void TestFolderWalker::filters()
 {
     QFETCH(QString, extensions);
     QFETCH(bool, subs);
     QFETCH(QStringList, files);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), files));
+    QVERIFY(makeFileTree(dir.path(), files));
 
     const QStringList found = listFiles({ dir.path(), scanFilterFor(extensions), true, subs });
-    QCOMPARE(found, under(dir.path(), expected));
+    QCOMPARE(found, pathsUnder(dir.path(), expected));
 }
 
-void TesFolderWalker::folderTextForms_data()
+void TestFolderWalker::folderTextForms_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::newRow("as is") << "";
@@ -87,17 +87,17 @@ void TesFolderWalker::folderTextForms_data()
     QTest::newRow("two trailing separators") << "//";
 }
 
-void TesFolderWalker::folderTextForms()
+void TestFolderWalker::folderTextForms()
 {
     QFETCH(QString, suffix);
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), { "a.jpg", "sub/b.jpg" }));
+    QVERIFY(makeFileTree(dir.path(), { "a.jpg", "sub/b.jpg" }));
 
     QCOMPARE(listFiles({ dir.path() + suffix, ".jpg", true, true }),
-        under(dir.path(), { "a.jpg", "sub/b.jpg" }));
+        pathsUnder(dir.path(), { "a.jpg", "sub/b.jpg" }));
 }
 
-void TesFolderWalker::noFolderListsNothing_data()
+void TestFolderWalker::noFolderListsNothing_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::newRow("empty text names no folder") << "";
@@ -105,11 +105,11 @@ void TesFolderWalker::noFolderListsNothing_data()
     QTest::newRow("a file") << "a.jpg";
 }
 
-void TesFolderWalker::noFolderListsNothing()
+void TestFolderWalker::noFolderListsNothing()
 {
     QFETCH(QString, folder);
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), { "a.jpg" }));
+    QVERIFY(makeFileTree(dir.path(), { "a.jpg" }));
     // Relative to the current folder, where a.jpg lies, so an empty text taken as "." shows.
     const QString current = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
@@ -118,33 +118,33 @@ void TesFolderWalker::noFolderListsNothing()
     QCOMPARE(found, QStringList());
 }
 
-void TesFolderWalker::orderWithSubFolders()
+void TestFolderWalker::orderWithSubFolders()
 {
     QTemporaryDir dir;
     // Created out of order, so the file system's own order cannot pass for the right one.
-    QVERIFY(makeTree(dir.path(),
+    QVERIFY(makeFileTree(dir.path(),
         { "zeta.jpg", "IMG_10.jpg", "b/2.jpg", "b/10.jpg", "b/c/deep.jpg", "B2.jpg", "a.jpg",
             "IMG_2.jpg", "img_3.JPG", "b/1.jpg" }));
 
     QCOMPARE(listFiles({ dir.path(), ".jpg", true, true }),
-        under(dir.path(),
+        pathsUnder(dir.path(),
             { "a.jpg", "b/1.jpg", "b/2.jpg", "b/10.jpg", "b/c/deep.jpg", "B2.jpg", "IMG_2.jpg",
                 "img_3.JPG", "IMG_10.jpg", "zeta.jpg" }));
 }
 
-void TesFolderWalker::bareNames()
+void TestFolderWalker::bareNames()
 {
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), { "a.jpg", "sub/b.jpg" }));
+    QVERIFY(makeFileTree(dir.path(), { "a.jpg", "sub/b.jpg" }));
     QCOMPARE(listFiles({ dir.path(), ".jpg", false, true }), QStringList({ "a.jpg", "b.jpg" }));
 }
 
-void TesFolderWalker::linkCycleEndsOncePerFolder()
+void TestFolderWalker::linkCycleEndsOncePerFolder()
 {
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
-    QVERIFY(makeTree(dir.path(), { "a/x.jpg" }));
-    QVERIFY(makeTree(elsewhere.path(), { "y.jpg" }));
+    QVERIFY(makeFileTree(dir.path(), { "a/x.jpg" }));
+    QVERIFY(makeFileTree(elsewhere.path(), { "y.jpg" }));
     QVERIFY(QFile::link(dir.path(), dir.path() + "/a/up")); // back to the top: a cycle
     QVERIFY(QFile::link(dir.path() + "/a", dir.path() + "/b")); // a second way into a
     QVERIFY(QFile::link(elsewhere.path(), dir.path() + "/c")); // a folder met only by link
@@ -152,35 +152,33 @@ void TesFolderWalker::linkCycleEndsOncePerFolder()
     QVERIFY(QFile::link(dir.path() + "/gone", dir.path() + "/e.jpg"));
 
     QCOMPARE(listFiles({ dir.path(), ".jpg", true, true }),
-        under(dir.path(), { "a/x.jpg", "c/y.jpg", "d.jpg" }));
+        pathsUnder(dir.path(), { "a/x.jpg", "c/y.jpg", "d.jpg" }));
 }
 
-void TesFolderWalker::unreadableFolderIsSkipped()
+void TestFolderWalker::unreadableFolderIsSkipped()
 {
     if (geteuid() == 0)
         QSKIP("permissions do not stop the superuser");
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), { "a/x.jpg", "b/locked.jpg", "c.jpg" }));
+    QVERIFY(makeFileTree(dir.path(), { "a/x.jpg", "b/locked.jpg", "c.jpg" }));
     QFile::Permissions none;
     QVERIFY(QFile::setPermissions(dir.path() + "/b", none));
     const QStringList found = listFiles({ dir.path(), ".jpg", true, true });
     QFile::setPermissions(
         dir.path() + "/b", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(found, under(dir.path(), { "a/x.jpg", "c.jpg" }));
+    QCOMPARE(found, pathsUnder(dir.path(), { "a/x.jpg", "c.jpg" }));
 }
 
-void TesFolderWalker::stopEndsWalkAtNextFolder()
+void TestFolderWalker::stopEndsWalkAtNextFolder()
 {
     QTemporaryDir dir;
     // Folders larger than a batch, so the first batch arrives inside the first folder.
     const qsizetype perFolder = FolderWalker::BatchSize + 10;
     QStringList files;
-    for (const QString folder : { "d1", "d2", "d3" }) {
-        for (qsizetype i = 0; i < perFolder; ++i)
-            files.append(QStringLiteral("%1/%2.jpg").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
-    }
+    for (const QString folder : { "d1", "d2", "d3" })
+        files += numberedNames(QStringLiteral("%1/%2.jpg").arg(folder), int(perFolder));
     files.append("z.jpg");
-    QVERIFY(makeTree(dir.path(), files));
+    QVERIFY(makeFileTree(dir.path(), files));
 
     auto stop = std::make_shared<std::atomic_bool>(false);
     FolderWalker walk({ dir.path(), ".jpg", true, true }, stop);
@@ -192,10 +190,10 @@ void TesFolderWalker::stopEndsWalkAtNextFolder()
     walk.run();
 
     // The folder under way is finished; no later folder, and nothing after it in its parent.
-    QCOMPARE(found, under(dir.path(), files.mid(0, perFolder)));
+    QCOMPARE(found, pathsUnder(dir.path(), files.mid(0, perFolder)));
 }
 
-void TesFolderWalker::commandLineArguments_data()
+void TestFolderWalker::commandLineArguments_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "@" stands for the test folder
     QTest::addColumn<QString>("extensions");
@@ -214,7 +212,7 @@ void TesFolderWalker::commandLineArguments_data()
         << QStringList { "@/a.jpg", "@/one/b.jpg", "@/one/d.JPEG", "@/two/c.png" } << "@/";
 }
 
-void TesFolderWalker::commandLineArguments()
+void TestFolderWalker::commandLineArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, extensions);
@@ -222,7 +220,7 @@ void TesFolderWalker::commandLineArguments()
     QFETCH(QStringList, expected);
     QFETCH(QString, firstFolder);
     QTemporaryDir dir;
-    QVERIFY(makeTree(dir.path(), { "a.jpg", "one/b.jpg", "one/d.JPEG", "two/c.png", "e.txt" }));
+    QVERIFY(makeFileTree(dir.path(), { "a.jpg", "one/b.jpg", "one/d.JPEG", "two/c.png", "e.txt" }));
     arguments.replaceInStrings("@", dir.path());
     expected.replaceInStrings("@", dir.path());
     firstFolder.replace("@", dir.path());
@@ -232,5 +230,5 @@ void TesFolderWalker::commandLineArguments()
     QCOMPARE(expanded.firstFolder, firstFolder);
 }
 
-QTEST_GUILESS_MAIN(TesFolderWalker)
+QTEST_GUILESS_MAIN(TestFolderWalker)
 #include "tst_folderwalker.moc"

@@ -1,6 +1,7 @@
 #include "engine/buildcontroller.h"
-#include "fakehost.h"
+#include "engine/tests/fakebuildhost.h"
 #include "platform/usererror.h"
+#include "testsupport/pictures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,7 +10,6 @@ namespace {
 
 const QString Missing = QStringLiteral("You must add files and allocate a default image!");
 const QString NoFolder = QStringLiteral("You must select a destination folder if resizing!");
-const MapArea Earlier { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
 
 } // namespace
 
@@ -26,7 +26,7 @@ private slots:
     void failedBuildLeavesStop();
 
 private:
-    void prepare(FakeHost &host, int files);
+    void prepare(FakeBuildHost &host, int files);
 
     QTemporaryDir m_dir;
     QString m_picture;
@@ -35,10 +35,10 @@ private:
 void TestBuildController::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_picture = writePicture(m_dir.filePath("a.png"), { 40, 30 }, Qt::red);
+    m_picture = writeFilledPng(m_dir.filePath("a.png"), { 40, 30 }, Qt::red);
 }
 
-void TestBuildController::prepare(FakeHost &host, int files)
+void TestBuildController::prepare(FakeBuildHost &host, int files)
 {
     host.inputs.sheet = defaultSheetOptions();
     for (int i = 0; i < files; ++i)
@@ -89,7 +89,7 @@ void TestBuildController::checks()
     QFETCH(QString, destinationFolder);
     QFETCH(int, width);
     QFETCH(QString, message);
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, files);
     host.inputs.defaultImage = defaultImage;
     host.inputs.copyFiles = copyFiles;
@@ -99,7 +99,7 @@ void TestBuildController::checks()
     host.inputs.sheet.width = width;
     host.cell.fullSizePopup = false;
     host.abort = true;
-    MapAreas mapAreas(5, Earlier);
+    MapAreas mapAreas(5, EarlierEntry);
     QString defaultImagePath = QStringLiteral("before");
     BuildController run(host, mapAreas, defaultImagePath);
     run.startOrStop();
@@ -126,9 +126,9 @@ void TestBuildController::checks()
 
 void TestBuildController::progressRunsDownToZero()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
-    MapAreas mapAreas(5, Earlier);
+    MapAreas mapAreas(5, EarlierEntry);
     mapAreas[0].fileName = QStringLiteral("kept when not reached");
     QString defaultImagePath;
     BuildController run(host, mapAreas, defaultImagePath);
@@ -147,10 +147,10 @@ void TestBuildController::progressRunsDownToZero()
 
 void TestBuildController::stopDuringBuild()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 5);
     host.inputs.sheet.columns = 2;
-    MapAreas mapAreas(5, Earlier);
+    MapAreas mapAreas(5, EarlierEntry);
     QString defaultImagePath;
     BuildController run(host, mapAreas, defaultImagePath);
     QStringList afterPress;
@@ -170,13 +170,13 @@ void TestBuildController::stopDuringBuild()
     QCOMPARE(host.sheets.size(), 0);
     QCOMPARE(host.position, 0);
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
-    QCOMPARE(mapAreas.at(2).fileName, Earlier.fileName);
+    QCOMPARE(mapAreas.at(2).fileName, EarlierEntry.fileName);
     QVERIFY(host.abort); // stays set until the next start
 }
 
 void TestBuildController::failedBuildLeavesStop()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
     // A file that cannot be loaded, no default to stand in, and the pop-up at the picture's
     // own size: reading that size ends the build.

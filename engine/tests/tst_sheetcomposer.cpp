@@ -1,7 +1,8 @@
 #include "engine/sheetcomposer.h"
-#include "fakehost.h"
+#include "engine/tests/fakebuildhost.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
+#include "testsupport/pictures.h"
 
 #include <QDate>
 #include <QImageReader>
@@ -27,8 +28,6 @@ int inkIn(const QImage &sheet, const QRect &area, QRgb background)
     return ink;
 }
 
-const MapArea Untouched { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
-
 } // namespace
 
 class TestSheetComposer : public QObject
@@ -51,7 +50,7 @@ private slots:
     void copiesGoIntoFolderWithoutSeparator();
 
 private:
-    void prepare(FakeHost &host, int count);
+    void prepare(FakeBuildHost &host, int count);
 
     QTemporaryDir m_dir;
     QStringList m_files; // 400 x 300 PNGs, each its own colour
@@ -62,12 +61,12 @@ void TestSheetComposer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     for (int i = 0; i < 20; ++i)
-        m_files << writePicture(m_dir.filePath(QStringLiteral("p%1.png").arg(i)), { 400, 300 },
+        m_files << writeFilledPng(m_dir.filePath(QStringLiteral("p%1.png").arg(i)), { 400, 300 },
             QColor::fromRgb(colourOf(i)));
-    m_default = writePicture(m_dir.filePath("default.png"), { 300, 400 }, Qt::yellow);
+    m_default = writeFilledPng(m_dir.filePath("default.png"), { 300, 400 }, Qt::yellow);
 }
 
-void TestSheetComposer::prepare(FakeHost &host, int count)
+void TestSheetComposer::prepare(FakeBuildHost &host, int count)
 {
     host.inputs.sheet = defaultSheetOptions();
     host.inputs.sheet.header = QStringLiteral("Holidays");
@@ -102,7 +101,7 @@ void TestSheetComposer::headerBand()
 
 void TestSheetComposer::workedExample()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 20);
     host.position = 20;
     MapAreas mapAreas(20);
@@ -163,33 +162,33 @@ void TestSheetComposer::stoppedBuild()
 {
     QFETCH(int, stopAtEvent);
     QFETCH(int, placed);
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 20);
     host.cell.fullSizePopup = false;
     host.onEvents = [&](int event) {
         if (event == stopAtEvent)
             host.abort = true;
     };
-    MapAreas mapAreas(20, Untouched);
+    MapAreas mapAreas(20, EarlierEntry);
     composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
 
     QTEST(host.messages, "messages");
     QCOMPARE(host.events, placed);
     QCOMPARE(host.sheets.size(), 0);
     for (int i = 0; i < 20; ++i)
-        QCOMPARE(mapAreas.at(i).fileName, i < placed ? m_files.at(i) : Untouched.fileName);
+        QCOMPARE(mapAreas.at(i).fileName, i < placed ? m_files.at(i) : EarlierEntry.fileName);
     QCOMPARE(mapAreas.at(placed - 1).popupWidth, 800);
     if (placed < 20)
-        QCOMPARE(mapAreas.at(placed).left, Untouched.left);
+        QCOMPARE(mapAreas.at(placed).left, EarlierEntry.left);
 }
 
 void TestSheetComposer::errorEndsBuildAfterFinish()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 20);
     host.cell.copyFiles = true;
     host.cell.destinationFolder = m_dir.filePath("missing/");
-    MapAreas mapAreas(20, Untouched);
+    MapAreas mapAreas(20, EarlierEntry);
     try {
         composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
         QFAIL("the build did not fail");
@@ -202,7 +201,7 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
         QCOMPARE(sheet.pixel(348, 110), qRgb(255, 255, 255)); // and nothing after it
         // The copy comes before the record, so no entry changed.
         for (const MapArea &entry : mapAreas)
-            QCOMPARE(entry.fileName, Untouched.fileName);
+            QCOMPARE(entry.fileName, EarlierEntry.fileName);
         QCOMPARE(host.events, 0);
         QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.png")), qPrintable(error.text()));
     }
@@ -232,13 +231,13 @@ void TestSheetComposer::unloadableFile()
     QFETCH(QRect, entry);
     QFETCH(QSize, popup);
     QFETCH(bool, fails);
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
     const QString missing = m_dir.filePath("gone.png");
     host.inputs.files[1] = missing;
     host.cell.fullSizePopup = fullSizePopup;
     const QString defaultPath = defaultExists ? m_default : m_dir.filePath("nodefault.png");
-    MapAreas mapAreas(3, Untouched);
+    MapAreas mapAreas(3, EarlierEntry);
     bool failed = false;
     try {
         composeSheet(host.inputs.sheet, host.inputs.files, defaultPath, mapAreas, host);
@@ -257,12 +256,12 @@ void TestSheetComposer::unloadableFile()
     const QImage sheet = host.sheets.first();
     QCOMPARE(sheet.pixel(entry.center()),
         defaultExists ? QColor(Qt::yellow).rgb() : qRgb(255, 255, 255));
-    QCOMPARE(mapAreas.at(2).fileName, fails ? Untouched.fileName : m_files.at(2));
+    QCOMPARE(mapAreas.at(2).fileName, fails ? EarlierEntry.fileName : m_files.at(2));
 }
 
 void TestSheetComposer::cellOptionsAreReadAtEveryCell()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 3);
     host.cell.fullSizePopup = false;
     host.onEvents = [&](int event) {
@@ -271,11 +270,11 @@ void TestSheetComposer::cellOptionsAreReadAtEveryCell()
         if (event == 2)
             host.count = 2; // the list shrank: the end test reads its current length
     };
-    MapAreas mapAreas(3, Untouched);
+    MapAreas mapAreas(3, EarlierEntry);
     composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
     QCOMPARE(mapAreas.at(0).popupWidth, 800);
     QCOMPARE(mapAreas.at(1).popupWidth, 500);
-    QCOMPARE(mapAreas.at(2).fileName, Untouched.fileName);
+    QCOMPARE(mapAreas.at(2).fileName, EarlierEntry.fileName);
     QCOMPARE(host.sheets.size(), 1);
 }
 
@@ -296,12 +295,11 @@ void TestSheetComposer::background()
 {
     QFETCH(bool, useBackgroundImage);
     QFETCH(QString, backgroundImage);
-    QImage tile(400, 300, QImage::Format_RGB888);
-    tile.fill(Qt::blue);
+    QImage tile = filledPicture({ 400, 300 }, Qt::blue);
     tile.setPixel(0, 0, qRgb(255, 0, 0));
     tile.save(m_dir.filePath("tile.png"));
 
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 1);
     host.inputs.sheet.header.clear();
     host.inputs.sheet.backgroundColor = QColor(0, 128, 0);
@@ -318,7 +316,7 @@ void TestSheetComposer::background()
 
 void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
 {
-    FakeHost host;
+    FakeBuildHost host;
     prepare(host, 2);
     QDir(m_dir.path()).mkpath("copies");
     host.cell.copyFiles = true;

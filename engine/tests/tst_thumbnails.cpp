@@ -1,7 +1,10 @@
 #include "engine/thumbnails.h"
-#include "fakehost.h"
+#include "picture/picture.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/pictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -9,13 +12,10 @@
 
 namespace {
 
+// A picture of one colour in the program's own JPEG encoding.
 QString writeJpeg(const QString &path, QSize size, QColor color)
 {
-    QImage image(size, QImage::Format_RGB888);
-    image.fill(color);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(encodeJpeg(image, 90));
+    writeFileBytes(path, encodeJpeg(filledPicture(size, color), 90));
     return path;
 }
 
@@ -52,8 +52,8 @@ private:
 void TestThumbnails::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_landscape = writePicture(m_dir.filePath("landscape.png"), { 400, 300 }, Qt::red);
-    m_default = writePicture(m_dir.filePath("default.png"), { 30, 40 }, Qt::blue);
+    m_landscape = writeFilledPng(m_dir.filePath("landscape.png"), { 400, 300 }, Qt::red);
+    m_default = writeFilledPng(m_dir.filePath("default.png"), { 30, 40 }, Qt::blue);
 }
 
 void TestThumbnails::fitRect_data()
@@ -169,11 +169,9 @@ void TestThumbnails::loadThumbnail()
     QFETCH(QSize, size);
     QFETCH(QRgb, colour);
     QFile::copy(m_landscape, m_dir.filePath("LANDSCAPE.PNG"));
-    QFile(m_dir.filePath("empty.png")).open(QIODevice::WriteOnly);
-    QFile notes(m_dir.filePath("notes.txt"));
-    if (notes.open(QIODevice::WriteOnly))
-        notes.write("not a picture");
-    writePicture(m_dir.filePath("narrow.png"), { 600, 2 }, Qt::green);
+    QVERIFY(writeFileBytes(m_dir.filePath("empty.png"), QByteArray()));
+    QVERIFY(writeFileBytes(m_dir.filePath("notes.txt"), "not a picture"));
+    writeFilledPng(m_dir.filePath("narrow.png"), { 600, 2 }, Qt::green);
     QImage clear(60, 40, QImage::Format_ARGB32);
     clear.fill(qRgba(255, 0, 0, 0)); // red, but wholly transparent
     clear.save(m_dir.filePath("clear.png"));
@@ -217,8 +215,7 @@ void TestThumbnails::jpegIsDecodedReduced()
     QTEST(loaded.jpegScale(), "scale");
     QTEST(thumbnail.size(), "thumbnail");
     const QRgb middle = thumbnail.pixel(thumbnail.width() / 2, thumbnail.height() / 2);
-    QVERIFY(qAbs(qRed(middle) - 200) < 6 && qAbs(qGreen(middle) - 30) < 6
-        && qAbs(qBlue(middle) - 60) < 6);
+    QVERIFY2(coloursNear(middle, QColor(200, 30, 60), 5), qPrintable(describeColour(middle)));
 }
 
 void TestThumbnails::loadAsBitmapOfMissingFileIsNull()
@@ -251,7 +248,7 @@ void TestThumbnails::saveJpegCopy()
     const QString source = m_dir.filePath("source.png");
     QVERIFY(grey.save(source));
     const QString destination = m_dir.filePath("copy.png");
-    writePicture(destination, { 5, 5 }, Qt::black); // replaced without a question
+    writeFilledPng(destination, { 5, 5 }, Qt::black); // replaced without a question
     writeJpegCopy(source, destination, maximum, reduce);
     QImageReader reader(destination);
     QCOMPARE(reader.format(), QByteArray("jpeg")); // JPEG data under the source's name
@@ -284,13 +281,10 @@ void TestThumbnails::saveJpegCopyFailures()
     QFETCH(QString, source);
     QFETCH(QString, destination);
     QFETCH(QString, message);
-    QFile(m_dir.filePath("empty.png")).open(QIODevice::WriteOnly);
+    QVERIFY(writeFileBytes(m_dir.filePath("empty.png"), QByteArray()));
     QDir(m_dir.path()).mkpath("out");
     QFile::remove(m_dir.filePath("out/copy.png"));
-    const QByteArray before = [&] {
-        QFile file(m_dir.filePath(destination));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = readFileBytes(m_dir.filePath(destination));
     try {
         writeJpegCopy(m_dir.filePath(source), m_dir.filePath(destination), 800, true);
         QFAIL("no error");
@@ -298,8 +292,7 @@ void TestThumbnails::saveJpegCopyFailures()
         QVERIFY2(error.text().contains(message), qPrintable(error.text()));
     }
     // Nothing written, nothing of the user's changed.
-    QFile file(m_dir.filePath(destination));
-    QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), before);
+    QCOMPARE(readFileBytes(m_dir.filePath(destination)), before);
 }
 
 QTEST_MAIN(TestThumbnails)

@@ -1,14 +1,13 @@
 #include "output/mappage.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/filesizelimit.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 class TestMapPage : public QObject
 {
@@ -57,12 +56,6 @@ MapArea rec(
     return MapArea { left, top, width, height, fileName, popWidth, popHeight };
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 void TestMapPage::wholePage()
@@ -74,7 +67,7 @@ void TestMapPage::wholePage()
         rec(388, 52, 168, 112, QStringLiteral("/home/ann/Pics/Tom's & Ann's.jpg"), 800, 600),
         MapArea {},
     };
-    const QByteArray expected = readAll(QFINDTESTDATA("fixtures/small_index.html"));
+    const QByteArray expected = readFileBytes(QFINDTESTDATA("fixtures/small_index.html"));
     QVERIFY(!expected.isEmpty());
     const QByteArray actual = mapPageBytes(SheetFolder + QStringLiteral("/sheet.jpg"), 1501, recs);
     if (actual != expected)
@@ -242,9 +235,8 @@ void TestMapPage::writeReplacesEarlierPage()
 
     QCOMPARE(writeMapPage(image, 300, first), dir.filePath(QStringLiteral("sheet_index.html")));
     const QString page = writeMapPage(image, 400, second);
-    QCOMPARE(readAll(page), mapPageBytes(image, 400, second));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList { QStringLiteral("sheet_index.html") });
+    QCOMPARE(readFileBytes(page), mapPageBytes(image, 400, second));
+    QCOMPARE(fileNamesIn(dir.path()), QStringList { QStringLiteral("sheet_index.html") });
 }
 
 void TestMapPage::failedWriteKeepsEarlierPage_data()
@@ -263,17 +255,13 @@ void TestMapPage::failedWriteKeepsEarlierPage()
     QString image = dir.filePath(QStringLiteral("sheet.jpg"));
     const QString page = dir.filePath(QStringLiteral("sheet_index.html"));
     writeMapPage(image, 100, {});
-    const QByteArray earlier = readAll(page);
+    const QByteArray earlier = readFileBytes(page);
 
     MapAreas many(200, rec(1, 1, 1, 1, dir.filePath(QStringLiteral("long-enough-name.jpg")), 1, 1));
-    rlimit saved {};
+    std::optional<FileSizeLimit> fullDisk;
     if (fileSizeLimited) {
-        // Writes past the limit fail with EFBIG, as on a full disk, even for root.
-        std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = rlim_t(earlier.size() + 100);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        fullDisk.emplace(earlier.size() + 100);
+        QVERIFY(fullDisk->applied());
     } else {
         image = dir.filePath(QStringLiteral("gone/sheet.jpg"));
     }
@@ -283,15 +271,14 @@ void TestMapPage::failedWriteKeepsEarlierPage()
     } catch (const UserError &error) {
         message = error.text();
     }
-    if (fileSizeLimited)
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (fullDisk)
+        QVERIFY(fullDisk->restore());
 
     QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1").arg(dir.path())),
         qPrintable(message));
     QVERIFY2(!message.endsWith(QStringLiteral("\". ")), qPrintable(message)); // a reason is given
-    QCOMPARE(readAll(page), earlier);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-        QStringList { QStringLiteral("sheet_index.html") });
+    QCOMPARE(readFileBytes(page), earlier);
+    QCOMPARE(fileNamesIn(dir.path()), QStringList { QStringLiteral("sheet_index.html") });
 }
 
 QTEST_GUILESS_MAIN(TestMapPage)

@@ -2,6 +2,7 @@
 #include "output/previewpane.h"
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,7 +20,7 @@
 
 namespace {
 
-class FakeHost : public PreviewHost
+class FakePreviewHost : public PreviewHost
 {
 public:
     QString chooseSavePath(const QString &filter) override
@@ -47,12 +48,6 @@ QImage drawnPicture(int width, int height)
     for (int x = 0; x < width; x += 4)
         painter.fillRect(x, 0, 2, height, QColor(x % 256, 40, 200));
     return image;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A 1x1 GIF: Qt reads GIF but cannot write it.
@@ -103,8 +98,7 @@ QString TestPreviewPane::fixture(const QString &kind)
 {
     const QString path = m_dir->filePath(QStringLiteral("picture.") + kind);
     if (kind == QLatin1String("gif")) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(TinyGif) != TinyGif.size())
+        if (!writeFileBytes(path, TinyGif))
             qFatal("cannot write the GIF fixture");
     } else if (!drawnPicture(40, 30).save(path, nullptr, 75)) {
         qFatal("cannot write the %s fixture", qPrintable(kind));
@@ -153,7 +147,7 @@ void TestPreviewPane::drawnRect()
 
 void TestPreviewPane::fullSizeSwitch()
 {
-    FakeHost host;
+    FakePreviewHost host;
     PreviewPane pane(host);
     pane.resize(400, 330);
     pane.show();
@@ -185,7 +179,7 @@ void TestPreviewPane::fullSizeSwitch()
 
 void TestPreviewPane::singleViewSwitch()
 {
-    FakeHost host;
+    FakePreviewHost host;
     PreviewPane pane(host);
     pane.showSheet(drawnPicture(50, 50));
     const QString a = fixture(QStringLiteral("png"));
@@ -213,14 +207,11 @@ void TestPreviewPane::singleViewSwitch()
 
 void TestPreviewPane::brokenEntryStaysRemembered()
 {
-    FakeHost host;
+    FakePreviewHost host;
     PreviewPane pane(host);
     const QString good = fixture(QStringLiteral("jpg"));
     const QString broken = m_dir->filePath(QStringLiteral("broken.jpg"));
-    QFile file(broken);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(fileBytes(good).left(20));
-    file.close();
+    QVERIFY(writeFileBytes(broken, readFileBytes(good).left(20)));
 
     QVERIFY_THROWS_EXCEPTION(UserError, pane.showListedPicture(broken));
     QVERIFY(pane.indexViewShowing());
@@ -247,7 +238,7 @@ void TestPreviewPane::saveImage()
 {
     QFETCH(QString, kind);
     QFETCH(QString, expected);
-    FakeHost host;
+    FakePreviewHost host;
     host.qualityValue = 10;
     host.savePath = m_dir->filePath(QStringLiteral("saved.jpg"));
     PreviewPane pane(host);
@@ -264,7 +255,7 @@ void TestPreviewPane::saveImage()
     QCOMPARE(host.filters, QStringList { QStringLiteral("JPEG Image (*.jpg)|*.jpg") });
     if (expected == QLatin1String("same bytes")) {
         QCOMPARE(error, QString());
-        QCOMPARE(fileBytes(host.savePath), fileBytes(source));
+        QCOMPARE(readFileBytes(host.savePath), readFileBytes(source));
     } else if (expected == QLatin1String("jpeg")) {
         QCOMPARE(error, QString());
         QImageReader reader(host.savePath);
@@ -278,7 +269,7 @@ void TestPreviewPane::saveImage()
 
 void TestPreviewPane::saveImageNeedsAPicture()
 {
-    FakeHost host;
+    FakePreviewHost host;
     PreviewPane pane(host);
     child<QPushButton>(pane, "saveImageButton")->click();
     QVERIFY2(host.filters.isEmpty(), "no sheet: no dialog");
@@ -292,7 +283,7 @@ void TestPreviewPane::saveImageNeedsAPicture()
 void TestPreviewPane::viewImage()
 {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
-    FakeHost host;
+    FakePreviewHost host;
     PreviewPane pane(host);
     auto *view = child<QPushButton>(pane, "viewImageButton");
     view->click();
@@ -308,13 +299,13 @@ void TestPreviewPane::viewImage()
     QCOMPARE(bmp.fileName(), QStringLiteral("Vistrel_temp.bmp"));
     QVERIFY(bmp.absolutePath() != QDir::tempPath());
     QCOMPARE(QImage(bmp.filePath()).convertToFormat(QImage::Format_RGB888), sheet);
-    QCOMPARE(fileBytes(bmp.filePath()).mid(28, 2), QByteArray("\x18\x00", 2)); // 24 bits
+    QCOMPARE(readFileBytes(bmp.filePath()).mid(28, 2), QByteArray("\x18\x00", 2)); // 24 bits
 
     const QString jpeg = fixture(QStringLiteral("jpg"));
     pane.showListedPicture(jpeg);
     view->click();
     QCOMPARE(QFileInfo(host.opened.last()).fileName(), QStringLiteral("Vistrel_temp.jpg"));
-    QCOMPARE(fileBytes(host.opened.last()), fileBytes(jpeg));
+    QCOMPARE(readFileBytes(host.opened.last()), readFileBytes(jpeg));
     QCOMPARE(host.errors, QStringList());
     qunsetenv("XDG_RUNTIME_DIR");
 }
@@ -336,7 +327,7 @@ void TestPreviewPane::copyImage()
     QFETCH(QString, kind);
     QFETCH(QString, error);
     QFETCH(bool, withGif);
-    FakeHost host;
+    FakePreviewHost host;
     PreviewPane pane(host);
     const QImage sheet = drawnPicture(64, 48);
     pane.showSheet(sheet);
@@ -384,8 +375,7 @@ void TestPreviewPane::privateFolder()
     } else if (planted == QLatin1String("link")) {
         QVERIFY(QFile::link(elsewhere, place));
     } else if (planted == QLatin1String("file")) {
-        QFile file(place);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(writeFileBytes(place, QByteArray()));
     }
 
     if (!accepted) {

@@ -1,73 +1,19 @@
 #include "output/mappage.h"
 #include "output/sheetsave.h"
+#include "output/tests/fakesavehost.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/filesizelimit.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <functional>
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
-
-struct DialogCall
-{
-    QString filter;
-    QString initialFolder;
-    QString defaultSuffix;
-};
-
-class FakeWindow : public SaveHost
-{
-public:
-    bool hasSheet() const override { return !image.isNull(); }
-    QImage sheet() const override { return image; }
-    QString jpegFilter() const override
-    {
-        return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg");
-    }
-    std::optional<QString> runSaveDialog(
-        const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override
-    {
-        dialogCalls.append({ filter, initialFolder, defaultSuffix });
-        return answer;
-    }
-    int quality() const override { return qualityValue; }
-    bool mapPage() const override { return saveMapChecked; }
-    bool openPageAfterSave() const override { return browserChecked; }
-    bool copyFiles() const override { return copyFilesChecked; }
-    QString destinationFolder() const override { return saveFolderText; }
-    QString sourceFolder() const override { return folderText; }
-    const MapAreas &mapAreas() const override { return recs; }
-    void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
-    void openWithShell(const QString &path) override { opened.append(path); }
-    void processEvents() override
-    {
-        if (pumps++ == 0 && duringPause)
-            duringPause();
-    }
-
-    QImage image;
-    std::optional<QString> answer;
-    int qualityValue = 60;
-    bool saveMapChecked = true;
-    bool browserChecked = true;
-    bool copyFilesChecked = false;
-    QString saveFolderText;
-    QString folderText;
-    MapAreas recs;
-    std::function<void()> duringPause; // a command the user gives during the pause
-
-    QList<DialogCall> dialogCalls;
-    QStringList pagesNoted;
-    QStringList opened;
-    int pumps = 0;
-};
 
 QImage drawnSheet(int width, int height)
 {
@@ -77,17 +23,6 @@ QImage drawnSheet(int width, int height)
     painter.fillRect(4, 4, width / 2, height / 2, Qt::darkBlue);
     painter.fillRect(width / 2, height / 2, width / 3, height / 3, Qt::red);
     return image;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList filesIn(const QTemporaryDir &dir)
-{
-    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -147,14 +82,14 @@ void TestSheetSave::writesWhatIsChecked()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    FakeWindow window;
+    FakeSaveHost window;
     if (hasSheet)
         window.image = drawnSheet(120, 80);
     if (!answer.isEmpty())
         window.answer = dir.filePath(answer);
     window.saveMapChecked = saveMap;
     window.browserChecked = browser;
-    window.recs = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a.jpg")), 800, 600 } };
+    window.areas = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a.jpg")), 800, 600 } };
 
     saveSheet(window);
 
@@ -170,13 +105,14 @@ void TestSheetSave::writesWhatIsChecked()
     }
     if (!page.isEmpty()) {
         expectedFiles.append(page);
-        QCOMPARE(readAll(dir.filePath(page)), mapPageBytes(dir.filePath(image), 120, window.recs));
+        QCOMPARE(readFileBytes(dir.filePath(page)),
+            mapPageBytes(dir.filePath(image), 120, window.areas));
         QCOMPARE(window.pagesNoted, QStringList { dir.filePath(page) });
     } else {
         QVERIFY(window.pagesNoted.isEmpty());
     }
     expectedFiles.sort();
-    QCOMPARE(filesIn(dir), expectedFiles);
+    QCOMPARE(fileNamesIn(dir.path()), expectedFiles);
     QCOMPARE(window.opened, opened ? QStringList { dir.filePath(page) } : QStringList());
 }
 
@@ -193,7 +129,7 @@ void TestSheetSave::initialFolder()
     QFETCH(bool, copyFiles);
     QFETCH(QString, expected);
 
-    FakeWindow window;
+    FakeSaveHost window;
     window.image = drawnSheet(8, 8);
     window.copyFilesChecked = copyFiles;
     window.saveFolderText = QStringLiteral("/data/copies");
@@ -217,38 +153,38 @@ void TestSheetSave::encodesAtQuality()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    FakeWindow window;
+    FakeSaveHost window;
     window.image = drawnSheet(64, 48);
     window.qualityValue = quality;
     window.saveMapChecked = false;
     window.answer = dir.filePath(QStringLiteral("q.jpg"));
     saveSheet(window);
 
-    QCOMPARE(readAll(*window.answer), encodeJpeg(window.image, quality));
+    QCOMPARE(readFileBytes(*window.answer), encodeJpeg(window.image, quality));
 }
 
 void TestSheetSave::keepsTheSheetFromBeforeThePause()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    FakeWindow window;
+    FakeSaveHost window;
     window.image = drawnSheet(100, 60);
     window.answer = dir.filePath(QStringLiteral("s.jpg"));
-    window.recs = { MapArea { 1, 1, 10, 10, dir.filePath(QStringLiteral("old.jpg")), 9, 9 } };
+    window.areas = { MapArea { 1, 1, 10, 10, dir.filePath(QStringLiteral("old.jpg")), 9, 9 } };
     // A GO pressed during the pause builds a new sheet and new entries.
-    const MapAreas newRecs = { MapArea {
+    const MapAreas newAreas = { MapArea {
         2, 2, 20, 20, dir.filePath(QStringLiteral("new.jpg")), 7, 7 } };
     window.duringPause = [&] {
         window.image = drawnSheet(300, 200);
-        window.recs = newRecs;
+        window.areas = newAreas;
     };
 
     saveSheet(window);
 
     QVERIFY(window.pumps > 0);
     QCOMPARE(QImage(*window.answer, "JPEG").size(), QSize(100, 60));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("s_index.html"))),
-        mapPageBytes(*window.answer, 300, newRecs));
+    QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("s_index.html"))),
+        mapPageBytes(*window.answer, 300, newAreas));
 }
 
 void TestSheetSave::failureChangesNothing_data()
@@ -271,7 +207,7 @@ void TestSheetSave::failureChangesNothing()
     QVERIFY(dir.isValid());
     const QString image = dir.filePath(QStringLiteral("sheet.jpg"));
     const QString page = dir.filePath(QStringLiteral("sheet_index.html"));
-    FakeWindow window;
+    FakeSaveHost window;
     window.image = drawnSheet(400, 300);
     window.qualityValue = 100;
     window.answer = image;
@@ -280,7 +216,7 @@ void TestSheetSave::failureChangesNothing()
     window.pagesNoted = { dir.filePath(QStringLiteral("earlier_index.html")) };
     writeMapPage(dir.filePath(QStringLiteral("earlier.jpg")), 10, {});
 
-    rlimit saved {};
+    std::optional<FileSizeLimit> fullDisk;
     QByteArray earlierImage, earlierPage;
     if (fault == QLatin1String("folder")) {
         window.answer = dir.filePath(QStringLiteral("gone/sheet.jpg"));
@@ -288,18 +224,12 @@ void TestSheetSave::failureChangesNothing()
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sheet_index.html")));
     } else {
         // A good sheet and page from before; writes past the limit fail as on a full disk.
-        QFile earlier(image);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write(QByteArray(1000, 'x'));
-        earlier.close();
-        earlierImage = readAll(image);
+        QVERIFY(writeFileBytes(image, QByteArray(1000, 'x')));
+        earlierImage = readFileBytes(image);
         writeMapPage(image, 10, {});
-        earlierPage = readAll(page);
-        std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 500; // less than any JPEG header with its tables
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        earlierPage = readFileBytes(page);
+        fullDisk.emplace(500); // less than any JPEG header with its tables
+        QVERIFY(fullDisk->applied());
     }
 
     QString message;
@@ -308,16 +238,16 @@ void TestSheetSave::failureChangesNothing()
     } catch (const UserError &error) {
         message = error.text();
     }
-    if (fault == QLatin1String("full"))
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (fullDisk)
+        QVERIFY(fullDisk->restore());
 
     QVERIFY2(message.startsWith(QStringLiteral("Cannot create file")), qPrintable(message));
     QCOMPARE(window.pagesNoted, QStringList { dir.filePath(QStringLiteral("earlier_index.html")) });
     QVERIFY(window.opened.isEmpty());
-    QCOMPARE(filesIn(dir), filesAfter);
+    QCOMPARE(fileNamesIn(dir.path()), filesAfter);
     if (fault == QLatin1String("full")) {
-        QCOMPARE(readAll(image), earlierImage);
-        QCOMPARE(readAll(page), earlierPage);
+        QCOMPARE(readFileBytes(image), earlierImage);
+        QCOMPARE(readFileBytes(page), earlierPage);
     }
     if (fault == QLatin1String("page"))
         QCOMPARE(QImage(image, "JPEG").size(), QSize(400, 300));

@@ -130,3 +130,19 @@ inline qsizetype jpegSegment(const QByteArray &jpeg, int marker, int nth = 0)
     }
     return -1;
 }
+
+// A progressive JPEG of the picture whose first scan is fine, so the header reads, and whose
+// second scan's parameters are impossible (an AC band starting at the DC coefficient), which
+// libjpeg only finds while decoding. Empty when the encoder wrote no second scan.
+inline QByteArray jpegBrokenAfterHeader(const QImage &picture)
+{
+    QByteArray jpeg = writeJpegFixture(picture, JpegColour::YCbCr, true);
+    const qsizetype scan = jpegSegment(jpeg, 0xDA, 1);
+    if (scan <= 0)
+        return {};
+    const int componentsInScan = uchar(jpeg[scan + 4]);
+    const qsizetype spectral = scan + 5 + 2 * componentsInScan;
+    jpeg[spectral] = 0; // Ss
+    jpeg[spectral + 1] = char(63); // Se
+    return jpeg;
+}

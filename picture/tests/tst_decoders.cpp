@@ -1,7 +1,10 @@
 #include "picture/decoders.h"
+#include "picture/tests/metafilefixtures.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/formatbytes.h"
+#include "testsupport/pictures.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,37 +18,9 @@ Q_DECLARE_METATYPE(PictureFamily)
 
 namespace {
 
-QByteArray be16(int v)
-{
-    const char bytes[] = { char((v >> 8) & 0xff), char(v & 0xff) };
-    return QByteArray(bytes, 2);
-}
-
-QByteArray be32(quint32 v)
-{
-    return be16(int(v >> 16)) + be16(int(v & 0xffff));
-}
-
-QByteArray le16(int v)
-{
-    const char bytes[] = { char(v & 0xff), char((v >> 8) & 0xff) };
-    return QByteArray(bytes, 2);
-}
-
-QByteArray le32(quint32 v)
-{
-    return le16(int(v & 0xffff)) + le16(int(v >> 16));
-}
-
 QByteArray pngBytes()
 {
-    QImage image(2, 2, QImage::Format_RGB888);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedPicture(filledPicture({ 2, 2 }, Qt::green), "PNG");
 }
 
 // PackBits as Photoshop writes it: a run of equal bytes as one repeat, the rest as literals.
@@ -126,56 +101,9 @@ QByteArray autodesk(int width, int height, const QByteArray &palette, const QByt
     QByteArray header = le16(0x9119) + le16(width) + le16(height) + le16(0) + le16(0);
     header += char(8);
     header += char(0);
-    header += le32(quint32(width * height));
+    header += le32(quint32(width) * quint32(height)); // 65535 x 65535 overflows an int
     header += QByteArray(32 - header.size(), '\0');
     return header + palette + pixels;
-}
-
-QByteArray emfRecord(quint32 type, const QByteArray &body)
-{
-    return le32(type) + le32(quint32(8 + body.size())) + body;
-}
-
-// An enhanced metafile of the given bounds holding one red rectangle 0,0 to 20,10.
-QByteArray enhancedMetafile(qint32 right, qint32 bottom)
-{
-    QByteArray records;
-    records += emfRecord(39, le32(1) + le32(0) + le32(0x0000ff) + le32(0)); // red solid brush
-    records += emfRecord(37, le32(1)); // select it
-    records += emfRecord(43, le32(0) + le32(0) + le32(20) + le32(10)); // rectangle
-    records += emfRecord(14, le32(0) + le32(16) + le32(20)); // end of file
-    QByteArray header = le32(0) + le32(0) + le32(quint32(right)) + le32(quint32(bottom));
-    header += le32(0) + le32(0) + le32(1058) + le32(529); // frame, 0.01 mm
-    header += le32(0x464D4520) + le32(0x10000);
-    header += le32(quint32(88 + records.size())) + le32(5) + le16(2) + le16(0);
-    header += le32(0) + le32(0) + le32(0);
-    header += le32(1920) + le32(1080) + le32(508) + le32(286);
-    return emfRecord(1, header) + records;
-}
-
-QByteArray wmfRecord(int function, const QList<int> &params)
-{
-    QByteArray record = le32(quint32(3 + params.size())) + le16(function);
-    for (int p : params)
-        record += le16(p);
-    return record;
-}
-
-// A placeable Windows metafile, 40 x 20 units at 96 per inch, with a red rectangle.
-QByteArray windowsMetafile()
-{
-    QByteArray body = le32(7) + le16(0x02FC) + le16(0) + le32(0x0000ff) + le16(0); // red brush
-    body += wmfRecord(0x012D, { 0 }); // select it
-    body += wmfRecord(0x041B, { 10, 20, 0, 0 }); // rectangle: bottom, right, top, left
-    body += wmfRecord(0x0000, {}); // end of file
-    const QByteArray standard = le16(1) + le16(9) + le16(0x300)
-        + le32(quint32((18 + body.size()) / 2)) + le16(1) + le32(7) + le16(0);
-    QByteArray placeable =
-        le32(0x9AC6CDD7) + le16(0) + le16(0) + le16(0) + le16(40) + le16(20) + le16(96) + le32(0);
-    int checksum = 0;
-    for (int i = 0; i < placeable.size(); i += 2)
-        checksum ^= uchar(placeable[i]) | (uchar(placeable[i + 1]) << 8);
-    return placeable + le16(checksum) + standard + body;
 }
 
 // Dr. Halo CUT, 4 x 2 grey levels: a run of 200, then the literal row 10, 20, 30, 40.
@@ -217,10 +145,7 @@ QByteArray pspBlock(int id, const QByteArray &data)
 // the given picture, as the merged picture or as the thumbnail.
 QByteArray paintShop(int major, const QSize &size, const QImage &stored, bool merged)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    stored.save(&buffer, "JPEG", 95);
+    const QByteArray jpeg = encodedPicture(stored, "JPEG", 95);
     QByteArray file = QByteArray("Paint Shop Pro Image File\n\x1a").leftJustified(32, '\0');
     file += le16(major) + le16(0);
     QByteArray attributes = le32(46) + le32(quint32(size.width())) + le32(quint32(size.height()));
@@ -236,33 +161,11 @@ QByteArray paintShop(int major, const QSize &size, const QImage &stored, bool me
     return file;
 }
 
-QImage halves(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB888);
-    image.fill(Qt::blue);
-    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
-    return image;
-}
-
+// The file's path, or empty when it could not be written.
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
-
-bool near(QRgb actual, QRgb expected, int tolerance)
-{
-    return qAbs(qRed(actual) - qRed(expected)) <= tolerance
-        && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance
-        && qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
-}
-
-QString describe(QRgb c)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    return writeFileBytes(path, bytes) ? path : QString();
 }
 
 } // namespace
@@ -362,8 +265,8 @@ void TestDecoders::toolMadeFiles()
     QCOMPARE(image.size(), expectedSize);
     const QRgb leftSeen = image.pixel(sourceSize.width() / 4, sourceSize.height() / 2);
     const QRgb rightSeen = image.pixel(sourceSize.width() * 3 / 4, sourceSize.height() / 2);
-    QVERIFY2(near(leftSeen, left, tolerance), qPrintable(describe(leftSeen)));
-    QVERIFY2(near(rightSeen, right, tolerance), qPrintable(describe(rightSeen)));
+    QVERIFY2(coloursNear(leftSeen, left, tolerance), qPrintable(describeColour(leftSeen)));
+    QVERIFY2(coloursNear(rightSeen, right, tolerance), qPrintable(describeColour(rightSeen)));
 }
 
 void TestDecoders::builtFiles_data()
@@ -437,13 +340,14 @@ void TestDecoders::builtFiles_data()
     QTest::newRow("enhanced metafile, white where nothing is drawn")
         << enhancedMetafile(39, 19) << "a.emf" << PictureFamily::Metafile << QSize(40, 20)
         << QPoint(35, 16) << qRgb(255, 255, 255);
-    QTest::newRow("windows metafile") << windowsMetafile() << "a.wmf" << PictureFamily::Metafile
-                                      << QSize(40, 20) << QPoint(5, 5) << qRgb(255, 0, 0);
+    QTest::newRow("windows metafile")
+        << windowsMetafile(20, 10) << "a.wmf" << PictureFamily::Metafile << QSize(40, 20)
+        << QPoint(5, 5) << qRgb(255, 0, 0);
     QTest::newRow("enhanced metafile under .wmf")
         << enhancedMetafile(39, 19) << "a.wmf" << PictureFamily::Metafile << QSize(40, 20)
         << QPoint(5, 5) << qRgb(255, 0, 0);
     QTest::newRow("paint shop pro merged picture")
-        << paintShop(5, QSize(32, 16), halves(QSize(32, 16)), true) << "a.psp"
+        << paintShop(5, QSize(32, 16), redBlueHalves(QSize(32, 16)), true) << "a.psp"
         << PictureFamily::PaintShopPro << QSize(32, 16) << QPoint(28, 8) << qRgb(0, 0, 255);
     QTest::newRow("dr halo cut run") << drHaloCut() << "a.cut" << PictureFamily::DrHaloCut
                                      << QSize(4, 2) << QPoint(2, 0) << qRgb(200, 200, 200);
@@ -473,7 +377,7 @@ void TestDecoders::builtFiles()
     const QImage image = decodeOtherFamily(path, family);
     QCOMPARE(image.size(), expectedSize);
     const QRgb seen = image.pixel(probe);
-    QVERIFY2(near(seen, expectedColour, 2), qPrintable(describe(seen)));
+    QVERIFY2(coloursNear(seen, expectedColour, 2), qPrintable(describeColour(seen)));
 }
 
 void TestDecoders::damagedFiles_data()
@@ -562,16 +466,16 @@ void TestDecoders::damagedFiles_data()
     QTest::newRow("photo cd truncated")
         << QByteArray(3000, '\xff') << "a.pcd" << PictureFamily::KodakPhotoCd << "" << false;
     QTest::newRow("paint shop pro version 5")
-        << paintShop(3, QSize(32, 16), halves(QSize(32, 16)), true) << "a.psp"
+        << paintShop(3, QSize(32, 16), redBlueHalves(QSize(32, 16)), true) << "a.psp"
         << PictureFamily::PaintShopPro << "unsupported Paint Shop Pro version 5" << false;
     QTest::newRow("paint shop pro thumbnail only")
-        << paintShop(5, QSize(320, 160), halves(QSize(32, 16)), false) << "a.psp"
+        << paintShop(5, QSize(320, 160), redBlueHalves(QSize(32, 16)), false) << "a.psp"
         << PictureFamily::PaintShopPro << "unsupported Paint Shop Pro file" << true;
     QTest::newRow("paint shop pro huge claimed size")
-        << paintShop(5, QSize(100000, 100000), halves(QSize(32, 16)), true) << "a.psp"
+        << paintShop(5, QSize(100000, 100000), redBlueHalves(QSize(32, 16)), true) << "a.psp"
         << PictureFamily::PaintShopPro << "too large" << false;
     QTest::newRow("paint shop pro truncated")
-        << paintShop(5, QSize(32, 16), halves(QSize(32, 16)), true).chopped(40) << "a.psp"
+        << paintShop(5, QSize(32, 16), redBlueHalves(QSize(32, 16)), true).chopped(40) << "a.psp"
         << PictureFamily::PaintShopPro << "truncated" << true;
     QTest::newRow("paint shop pro png content")
         << pngBytes() << "a.psp" << PictureFamily::PaintShopPro << "not a Paint Shop Pro file"

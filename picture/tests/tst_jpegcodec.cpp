@@ -1,6 +1,7 @@
-#include "jpegfixtures.h"
 #include "picture/jpegcodec.h"
+#include "picture/tests/jpegfixtures.h"
 #include "platform/usererror.h"
+#include "testsupport/pictures.h"
 
 #include <QDir>
 #include <QProcess>
@@ -37,30 +38,20 @@ QImage quarters(int width, int height, QColor a, QColor b)
     return image;
 }
 
-bool near(QColor actual, QColor expected, int tolerance)
-{
-    return std::abs(actual.red() - expected.red()) <= tolerance
-        && std::abs(actual.green() - expected.green()) <= tolerance
-        && std::abs(actual.blue() - expected.blue()) <= tolerance;
-}
-
-QString describe(QColor c)
-{
-    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
-}
-
 void verifyQuarters(const QImage &image, QColor a, QColor b, int tolerance)
 {
     const int w = image.width(), h = image.height();
     const QPoint aPoints[] = { { w / 4, h / 4 }, { 3 * w / 4, 3 * h / 4 } };
     const QPoint bPoints[] = { { 3 * w / 4, h / 4 }, { w / 4, 3 * h / 4 } };
     for (QPoint p : aPoints) {
-        QVERIFY2(near(image.pixelColor(p), a, tolerance),
-            qPrintable(describe(image.pixelColor(p)) + " at a, expected " + describe(a)));
+        QVERIFY2(coloursNear(image.pixelColor(p), a, tolerance),
+            qPrintable(
+                describeColour(image.pixelColor(p)) + " at a, expected " + describeColour(a)));
     }
     for (QPoint p : bPoints) {
-        QVERIFY2(near(image.pixelColor(p), b, tolerance),
-            qPrintable(describe(image.pixelColor(p)) + " at b, expected " + describe(b)));
+        QVERIFY2(coloursNear(image.pixelColor(p), b, tolerance),
+            qPrintable(
+                describeColour(image.pixelColor(p)) + " at b, expected " + describeColour(b)));
     }
 }
 
@@ -171,15 +162,9 @@ void TestJpegCodec::decodesColourSpaces()
 
 void TestJpegCodec::failsCleanlyInsideDecoding()
 {
-    // The first scan is fine, so the header reads; the second scan's parameters are impossible,
-    // which libjpeg only finds while decoding, after the picture's memory was handed out.
-    QByteArray jpeg = writeJpegFixture(quarters(64, 64, Red, Green), JpegColour::YCbCr, true);
-    const qsizetype scan = jpegSegment(jpeg, 0xDA, 1);
-    QVERIFY(scan > 0);
-    const int componentsInScan = uchar(jpeg[scan + 4]);
-    const qsizetype spectral = scan + 5 + 2 * componentsInScan;
-    jpeg[spectral] = 0; // Ss
-    jpeg[spectral + 1] = char(63); // Se: an AC band may not start at the DC coefficient
+    // The error comes while decoding, after the picture's memory was handed out.
+    const QByteArray jpeg = jpegBrokenAfterHeader(quarters(64, 64, Red, Green));
+    QVERIFY(!jpeg.isEmpty());
 
     const QString path = QStringLiteral("/photos/broken.jpg");
     QCOMPARE(readJpegHeader(path, jpeg).size, QSize(64, 64));

@@ -1,11 +1,12 @@
-#include "jpegfixtures.h"
 #include "picture/jpegcodec.h"
 #include "picture/picture.h"
+#include "picture/tests/jpegfixtures.h"
+#include "picture/tests/metafilefixtures.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/pictures.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,28 +46,6 @@ namespace {
 const QColor Red(255, 0, 0);
 const QColor Blue(0, 0, 255);
 
-// Left half red, right half blue: lossless formats must give both back exactly.
-QImage halves(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Red);
-    for (int y = 0; y < height; ++y) {
-        for (int x = width / 2; x < width; ++x)
-            image.setPixelColor(x, y, Blue);
-    }
-    return image;
-}
-
-QByteArray saved(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
-        qFatal("cannot write the %s fixture", format);
-    return bytes;
-}
-
 // Smooth shades with some detail, so that most of a JPEG of it is scan data, not tables.
 QImage photo()
 {
@@ -78,60 +57,7 @@ QImage photo()
     return image;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A 6 x 4 bitmap compressed with RLE8 (two runs a row), which Qt's writer never produces.
-// A placeable Windows metafile, 40 x 20 units at 96 an inch, with a red rectangle.
-QByteArray windowsMetafile()
-{
-    QByteArray body;
-    auto word = [&body](int v) { body.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
-    auto record = [&](int function, const QList<int> &params) {
-        word(3 + int(params.size()));
-        word(0);
-        word(function);
-        for (int p : params)
-            word(p);
-    };
-    record(0x02FC, { 0, 0x00ff, 0, 0 }); // solid red brush: style, COLORREF, hatch
-    record(0x012D, { 0 }); // select it
-    record(0x041B, { 20, 20, 0, 0 }); // rectangle: bottom, right, top, left
-    record(0x0000, {});
-    QByteArray standard;
-    std::swap(standard, body);
-    word(1);
-    word(9);
-    word(0x300);
-    const int words = (18 + int(standard.size())) / 2;
-    word(words & 0xffff);
-    word(words >> 16);
-    word(1);
-    word(7);
-    word(0);
-    word(0);
-    const QByteArray header = body;
-    body.clear();
-    word(0xCDD7);
-    word(0x9AC6);
-    for (int v : { 0, 0, 0, 40, 20, 96, 0, 0 })
-        word(v);
-    int checksum = 0;
-    for (int i = 0; i < 10; ++i)
-        checksum ^= uchar(body[2 * i]) | uchar(body[2 * i + 1]) << 8;
-    word(checksum);
-    return body + header + standard;
-}
-
 QByteArray rle8Bitmap()
 {
     QByteArray pixels;
@@ -189,7 +115,7 @@ quint32 crc32(const QByteArray &bytes)
 
 QByteArray pngClaiming(int width, int height)
 {
-    QByteArray png = saved(halves(6, 4), "PNG");
+    QByteArray png = encodedPicture(redBlueHalves({ 6, 4 }), "PNG");
     qToBigEndian(quint32(width), png.data() + 16);
     qToBigEndian(quint32(height), png.data() + 20);
     qToBigEndian(crc32(png.mid(12, 17)), png.data() + 29); // IHDR type and data
@@ -198,7 +124,7 @@ QByteArray pngClaiming(int width, int height)
 
 QByteArray bmpClaiming(int width, int height)
 {
-    QByteArray bmp = saved(halves(6, 4), "BMP");
+    QByteArray bmp = encodedPicture(redBlueHalves({ 6, 4 }), "BMP");
     qToLittleEndian(qint32(width), bmp.data() + 18);
     qToLittleEndian(qint32(height), bmp.data() + 22);
     return bmp;
@@ -206,22 +132,11 @@ QByteArray bmpClaiming(int width, int height)
 
 QByteArray jpegClaiming(int width, int height)
 {
-    QByteArray jpeg = encodeJpeg(halves(16, 16), 90);
+    QByteArray jpeg = encodeJpeg(redBlueHalves({ 16, 16 }), 90);
     const qsizetype frame = jpegSegment(jpeg, 0xC0);
     Q_ASSERT(frame > 0);
     qToBigEndian(quint16(height), jpeg.data() + frame + 5);
     qToBigEndian(quint16(width), jpeg.data() + frame + 7);
-    return jpeg;
-}
-
-// A progressive JPEG whose header reads but whose second scan is impossible.
-QByteArray jpegBrokenAfterHeader()
-{
-    QByteArray jpeg = writeJpegFixture(halves(64, 64), JpegColour::YCbCr, true);
-    const qsizetype scan = jpegSegment(jpeg, 0xDA, 1);
-    const qsizetype spectral = scan + 5 + 2 * uchar(jpeg[scan + 4]);
-    jpeg[spectral] = 0;
-    jpeg[spectral + 1] = char(63);
     return jpeg;
 }
 
@@ -261,8 +176,8 @@ void TestPicture::loadsQtFamilies_data()
     QTest::newRow("ppm") << "a.ppm" << QByteArray("PPM") << QByteArray() << QStringList() << raster
                          << Red << Blue;
     // The grey and one-bit writers convert first; the loader must give that conversion back.
-    const QImage grey = halves(6, 4).convertToFormat(QImage::Format_Grayscale8);
-    const QImage mono = halves(6, 4).convertToFormat(QImage::Format_Mono);
+    const QImage grey = redBlueHalves({ 6, 4 }).convertToFormat(QImage::Format_Grayscale8);
+    const QImage mono = redBlueHalves({ 6, 4 }).convertToFormat(QImage::Format_Mono);
     QTest::newRow("pgm") << "a.pgm" << QByteArray("PGM") << QByteArray() << QStringList() << raster
                          << grey.pixelColor(1, 1) << grey.pixelColor(4, 2);
     QTest::newRow("pbm") << "a.pbm" << QByteArray("PBM") << QByteArray() << QStringList() << raster
@@ -293,11 +208,11 @@ void TestPicture::loadsQtFamilies()
     QFETCH(QColor, right);
 
     const QString path = m_dir.filePath(fileName);
-    const QImage source = halves(6, 4);
+    const QImage source = redBlueHalves({ 6, 4 });
     if (!bytes.isEmpty()) {
-        QVERIFY(writeFile(path, bytes));
+        QVERIFY(writeFileBytes(path, bytes));
     } else if (!qtFormat.isEmpty()) {
-        QVERIFY(writeFile(path, saved(source, qtFormat.constData())));
+        QVERIFY(writeFileBytes(path, encodedPicture(source, qtFormat.constData())));
     } else {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("gm"));
         if (program.isEmpty())
@@ -332,7 +247,8 @@ void TestPicture::iconTakesLargestOnWhite()
             large.setPixelColor(x, y, Blue);
     }
     const QString path = m_dir.filePath(QStringLiteral("two sizes.ico"));
-    QVERIFY(writeFile(path, mergeIcons({ saved(small, "ICO"), saved(large, "ICO") })));
+    QVERIFY(writeFileBytes(
+        path, mergeIcons({ encodedPicture(small, "ICO"), encodedPicture(large, "ICO") })));
 
     const Picture picture = Picture::load(path);
     QCOMPARE(picture.kind(), PictureKind::Icon);
@@ -358,7 +274,7 @@ void TestPicture::routesOtherFamilies_data()
     QTest::newRow("fax without TIFF header")
         << "raw.fax" << QByteArray() << QStringList { "convert", "%in", "-monochrome", "FAX:%out" }
         << int(PictureKind::Raster) << QSize();
-    QTest::newRow("windows metafile") << "a.wmf" << windowsMetafile() << QStringList()
+    QTest::newRow("windows metafile") << "a.wmf" << windowsMetafile(20, 20) << QStringList()
                                       << int(PictureKind::Metafile) << QSize(40, 20);
 }
 
@@ -372,13 +288,13 @@ void TestPicture::routesOtherFamilies()
 
     const QString path = m_dir.filePath(fileName);
     if (!bytes.isEmpty()) {
-        QVERIFY(writeFile(path, bytes));
+        QVERIFY(writeFileBytes(path, bytes));
     } else {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("gm"));
         if (program.isEmpty())
             QSKIP("GraphicsMagick's gm is not installed");
         const QString png = m_dir.filePath(fileName + QStringLiteral(".png"));
-        QVERIFY(halves(6, 4).save(png));
+        QVERIFY(redBlueHalves({ 6, 4 }).save(png));
         for (QString &argument : gm)
             argument.replace(QLatin1String("%in"), png).replace(QLatin1String("%out"), path);
         QCOMPARE(QProcess::execute(program, gm), 0);
@@ -402,7 +318,7 @@ void TestPicture::routesOtherFamilies()
 void TestPicture::jpegDecodesOnlyWhenConverted()
 {
     const QString good = m_dir.filePath(QStringLiteral("good.jpg"));
-    QVERIFY(writeFile(good, encodeJpeg(halves(401, 300), 90)));
+    QVERIFY(writeFileBytes(good, encodeJpeg(redBlueHalves({ 401, 300 }), 90)));
     Picture picture = Picture::load(good);
     QCOMPARE(picture.kind(), PictureKind::Jpeg);
     picture.setJpegScale(8);
@@ -412,7 +328,7 @@ void TestPicture::jpegDecodesOnlyWhenConverted()
     // Loading reads the header only, so a file that breaks in its second scan loads; the
     // error comes with the conversion.
     const QString broken = m_dir.filePath(QStringLiteral("broken.jpg"));
-    QVERIFY(writeFile(broken, jpegBrokenAfterHeader()));
+    QVERIFY(writeFileBytes(broken, jpegBrokenAfterHeader(redBlueHalves({ 64, 64 }))));
     const Picture late = Picture::load(broken);
     QCOMPARE(QSize(late.width(), late.height()), QSize(64, 64));
     try {
@@ -433,7 +349,7 @@ void TestPicture::refusesOrSurvivesHostileFiles_data()
 
     const QByteArray jpeg = encodeJpeg(photo(), 90);
     const QByteArray progressive = writeJpegFixture(photo(), JpegColour::YCbCr, true);
-    const QByteArray png = saved(halves(6, 4), "PNG");
+    const QByteArray png = encodedPicture(redBlueHalves({ 6, 4 }), "PNG");
     QByteArray scrambled = jpeg;
     for (qsizetype i = scrambled.size() / 2; i < scrambled.size() / 2 + 40; ++i)
         scrambled[i] = char(0xA5 ^ i);
@@ -489,7 +405,7 @@ void TestPicture::refusesOrSurvivesHostileFiles()
     const QString path = m_dir.filePath(QStringLiteral("hostile/") + fileName);
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("hostile")));
     if (exists)
-        QVERIFY(writeFile(path, bytes));
+        QVERIFY(writeFileBytes(path, bytes));
 
     if (reason.isEmpty()) {
         Picture picture = Picture::load(path);
@@ -554,13 +470,7 @@ void TestPicture::encodesBaselineRgb()
     QCOMPARE(header.components, 3);
     QCOMPARE(header.size, source.size());
     const QColor actual = decodeJpeg(QStringLiteral("x.jpg"), jpeg, 1).pixelColor(2, 2);
-    QVERIFY2(std::abs(actual.red() - expected.red()) <= 6
-            && std::abs(actual.green() - expected.green()) <= 6
-            && std::abs(actual.blue() - expected.blue()) <= 6,
-        qPrintable(QStringLiteral("got %1, %2, %3")
-                       .arg(actual.red())
-                       .arg(actual.green())
-                       .arg(actual.blue())));
+    QVERIFY2(coloursNear(actual, expected, 6), qPrintable("got " + describeColour(actual)));
 }
 
 void TestPicture::qualityIsClampedAndMatters()
@@ -613,9 +523,11 @@ void TestPicture::loadsOnManyThreadsAtOnce()
     // show as a wrong picture or a crash here.
     const QStringList paths = { m_dir.filePath(QStringLiteral("t1.jpg")),
         m_dir.filePath(QStringLiteral("t2.jpg")), m_dir.filePath(QStringLiteral("t3.png")) };
-    QVERIFY(writeFile(paths[0], writeJpegFixture(halves(300, 200), JpegColour::YCbCr, true)));
-    QVERIFY(writeFile(paths[1], writeJpegFixture(halves(200, 300), JpegColour::CmykAdobe)));
-    QVERIFY(writeFile(paths[2], saved(halves(120, 80), "PNG")));
+    QVERIFY(writeFileBytes(
+        paths[0], writeJpegFixture(redBlueHalves({ 300, 200 }), JpegColour::YCbCr, true)));
+    QVERIFY(writeFileBytes(
+        paths[1], writeJpegFixture(redBlueHalves({ 200, 300 }), JpegColour::CmykAdobe)));
+    QVERIFY(writeFileBytes(paths[2], encodedPicture(redBlueHalves({ 120, 80 }), "PNG")));
     QList<QImage> expected;
     QList<QByteArray> expectedJpeg;
     for (const QString &path : paths) {

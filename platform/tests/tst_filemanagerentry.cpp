@@ -1,4 +1,5 @@
 #include "platform/filemanagerentry.h"
+#include "testsupport/filebytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,13 +131,9 @@ void TestFileManagerEntry::startsProgramOnFolder()
     QVERIFY(QDir(root.path()).mkpath(programFolder));
     QVERIFY(QDir(root.path()).mkpath(folder));
     const QString program = root.filePath(programFolder) + QStringLiteral("/vistrel");
-    {
-        QFile stub(program);
-        QVERIFY(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\nfor a do printf '%s\\000' \"$a\"; done > \"${0%/*}/args\"\n");
-        stub.close();
-        QVERIFY(stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner));
-    }
+    QVERIFY(writeFileBytes(
+        program, "#!/bin/sh\nfor a do printf '%s\\000' \"$a\"; done > \"${0%/*}/args\"\n"));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
 
     const QList<FileManagerEntry> entries = fileManagerEntries(
         QStringLiteral("Vistrel"), QStringLiteral("Create an index with Vistrel"), program);
@@ -161,18 +158,14 @@ void TestFileManagerEntry::startsProgramOnFolder()
     QVERIFY(process.waitForFinished());
     QCOMPARE(process.exitCode(), 0);
 
-    QFile args(root.filePath(programFolder) + QStringLiteral("/args"));
-    QVERIFY(args.open(QIODevice::ReadOnly));
     const QByteArray expected = QFile::encodeName(root.filePath(folder)) + '\0';
-    QCOMPARE(args.readAll(), expected);
+    QCOMPARE(readFileBytes(root.filePath(programFolder) + QStringLiteral("/args")), expected);
 }
 
 void TestFileManagerEntry::removeLeavesLinkTargets()
 {
     const QString target = m_dir.filePath(QStringLiteral("mine.desktop"));
-    QFile mine(target);
-    QVERIFY(mine.open(QIODevice::WriteOnly));
-    mine.close();
+    QVERIFY(writeFileBytes(target, QByteArray()));
     const QString link = m_dir.filePath(QStringLiteral("link.desktop"));
     QVERIFY(QFile::link(target, link));
 

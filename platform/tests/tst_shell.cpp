@@ -1,4 +1,5 @@
 #include "platform/shell.h"
+#include "testsupport/openrecorder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,18 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
-// Stands in for the desktop's default applications.
-class OpenRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestShell : public QObject
 {

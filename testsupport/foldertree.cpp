@@ -1,13 +1,10 @@
-#pragma once
+#include "testsupport/foldertree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
-// Creates empty files under root; a path ending in "/" makes a folder. Folders on the way are
-// made as needed.
-inline bool makeTree(const QString &root, const QStringList &paths)
+bool makeFileTree(const QString &root, const QStringList &paths)
 {
     for (const QString &path : paths) {
         const QString full = root + QLatin1Char('/') + path;
@@ -25,8 +22,15 @@ inline bool makeTree(const QString &root, const QStringList &paths)
     return true;
 }
 
-// "root/" before every path, as a scan with full paths lists them.
-inline QStringList under(const QString &root, const QStringList &paths)
+QStringList numberedNames(const QString &pattern, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(pattern.arg(i, 4, 10, QLatin1Char('0')));
+    return names;
+}
+
+QStringList pathsUnder(const QString &root, const QStringList &paths)
 {
     QStringList result;
     for (const QString &path : paths)

@@ -9,7 +9,7 @@
 
 // Records what the composer and the run control tell the window, and answers as the
 // window's controls would. onEvents runs at every event pump, as a user would between files.
-class FakeHost : public BuildControllerHost
+class FakeBuildHost : public BuildControllerHost
 {
 public:
     void showMessage(const QString &text) override { messages << text; }
@@ -67,6 +67,9 @@ private:
     bool m_inEvents = false;
 };
 
+// An entry left from an earlier build: one still equal to it was not written by this one.
+inline const MapArea EarlierEntry { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
+
 // The window's fonts at their built-in sizes.
 inline SheetOptions defaultSheetOptions()
 {
@@ -76,13 +79,4 @@ inline SheetOptions defaultSheetOptions()
     options.windowFont = QFont(QStringLiteral("Lucida Sans"));
     options.windowFont.setPixelSize(13);
     return options;
-}
-
-// A picture of one colour, saved as PNG.
-inline QString writePicture(const QString &path, QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB888);
-    image.fill(color);
-    image.save(path, "PNG");
-    return path;
 }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "output/sheetsave.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The window as the SAVE command sees it: its controls' values, a dialog that answers as told,
+// and a record of what the command asked for and reported.
+class FakeSaveHost : public SaveHost
+{
+public:
+    struct DialogCall
+    {
+        QString filter;
+        QString initialFolder;
+        QString defaultSuffix;
+    };
+
+    bool hasSheet() const override { return !image.isNull(); }
+    QImage sheet() const override { return image; }
+    QString jpegFilter() const override
+    {
+        return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg");
+    }
+    std::optional<QString> runSaveDialog(
+        const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override
+    {
+        dialogCalls.append({ filter, initialFolder, defaultSuffix });
+        return answer;
+    }
+    int quality() const override { return qualityValue; }
+    bool mapPage() const override { return saveMapChecked; }
+    bool openPageAfterSave() const override { return browserChecked; }
+    bool copyFiles() const override { return copyFilesChecked; }
+    QString destinationFolder() const override { return saveFolderText; }
+    QString sourceFolder() const override { return folderText; }
+    const MapAreas &mapAreas() const override { return areas; }
+    void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
+    void openWithShell(const QString &path) override { opened.append(path); }
+    void processEvents() override
+    {
+        if (pumps++ == 0 && duringPause)
+            duringPause();
+    }
+
+    QImage image;
+    std::optional<QString> answer; // the dialog's: no value is a cancel
+    int qualityValue = 60;
+    bool saveMapChecked = true;
+    bool browserChecked = true;
+    bool copyFilesChecked = false;
+    QString saveFolderText;
+    QString folderText;
+    MapAreas areas;
+    std::function<void()> duringPause; // a command the user gives during the pause
+
+    QList<DialogCall> dialogCalls;
+    QStringList pagesNoted;
+    QStringList opened;
+    int pumps = 0;
+};
