@@ -1,12 +1,10 @@
 #include "engine/buildcontroller.h"
 
+#include "platform/usererror.h"
+
 #include <QFileInfo>
-#include <QScopedValueRollback>
 
 namespace {
-
-const QString Go = QStringLiteral("GO");
-const QString Stop = QStringLiteral("STOP");
 
 // The first check that fails gives its message; nothing has changed yet.
 QString inputProblem(const BuildInputs &inputs)
@@ -22,29 +20,57 @@ QString inputProblem(const BuildInputs &inputs)
     return sheetProblem(inputs.sheet, int(inputs.files.size()));
 }
 
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &userError) {
+        return userError.text();
+    } catch (const std::exception &other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 } // namespace
 
-BuildController::BuildController(BuildControllerHost &host, MapAreas &mapAreas, QString &defaultImagePath)
-    : m_host(host)
+BuildController::BuildController(BuildControllerHost &host, MapAreas &mapAreas,
+    QString &defaultImagePath, int jobs, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
     , m_mapAreas(mapAreas)
     , m_defaultImagePath(defaultImagePath)
 {
+    if (jobs > 0)
+        m_pool.setMaxThreadCount(jobs);
+}
+
+BuildController::~BuildController()
+{
+    delete m_composer; // its work is dropped; the pool waits for jobs still running
+    m_pool.waitForDone();
 }
 
 void BuildController::startOrStop()
 {
-    if (m_host.caption() == Stop)
-        stop();
-    else if (!m_building) // a stopped build is still finishing its row
+    switch (m_state) {
+    case BuildState::Idle:
         start();
+        break;
+    case BuildState::Building:
+    case BuildState::Failed: // the press after a failed build only stops
+        stop();
+        break;
+    case BuildState::Stopping: // the stopped build is still completing its row
+        break;
+    }
 }
 
 void BuildController::stop()
 {
-    m_host.setStopRequested(true);
-    m_host.processEvents();
+    setState(m_state == BuildState::Building ? BuildState::Stopping : BuildState::Idle);
     m_host.setProgressPosition(0);
-    m_host.setCaption(Go);
 }
 
 void BuildController::start()
@@ -59,10 +85,42 @@ void BuildController::start()
     m_defaultImagePath = inputs.defaultImage;
     m_host.setProgressMaximum(count);
     m_host.setProgressPosition(count);
-    m_host.setStopRequested(false);
-    m_host.setCaption(Stop);
+    setState(BuildState::Building);
 
-    const QScopedValueRollback<bool> building(m_building, true); // also when the build fails
-    composeSheet(inputs.sheet, inputs.files, m_defaultImagePath, m_mapAreas, m_host);
-    m_host.setCaption(Go);
+    m_composer = new SheetComposer(
+        inputs.sheet, inputs.files, m_defaultImagePath, m_mapAreas, m_host, m_pool, this);
+    connect(m_composer, &SheetComposer::ended, this, &BuildController::composerEnded);
+    try {
+        m_composer->start();
+    } catch (...) {
+        delete m_composer;
+        setState(BuildState::Failed);
+        throw;
+    }
+}
+
+void BuildController::composerEnded()
+{
+    const std::exception_ptr error = m_composer->error();
+    m_composer->deleteLater();
+    m_composer = nullptr;
+    if (error) {
+        setState(BuildState::Failed);
+        m_host.buildFailed(errorText(error));
+    } else {
+        setState(BuildState::Idle);
+    }
+    emit buildEnded();
+}
+
+void BuildController::runToEnd()
+{
+    if (m_composer)
+        m_composer->runToEnd();
+}
+
+void BuildController::setState(BuildState state)
+{
+    m_state = state;
+    m_host.buildStateChanged(state);
 }

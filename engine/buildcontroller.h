@@ -2,8 +2,11 @@
 
 #include "engine/sheetcomposer.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 // What a GO press reads from the window.
 struct BuildInputs
@@ -12,43 +15,66 @@ struct BuildInputs
     QString defaultImage;
     bool copyFiles = false;
     QString destinationFolder;
-    SheetOptions sheet; // width and columns are the iWidth and iCols values
+    SheetOptions sheet;
 };
 
-// The window's side of GoBtn: the caption is the only record of what a press will do, and
-// the abort flag and progress bar belong to the window as well.
+// The one record of where a build stands. The GO button's caption shows it: "GO" when a
+// press starts a build (idle, or stopping while the current row completes), "STOP" when a
+// press stops one (building, or after a build that failed).
+enum class BuildState { Idle, Building, Stopping, Failed };
+
+// The window's side of the GO button; the progress bar belongs to the window.
 class BuildControllerHost : public BuildHost
 {
 public:
     virtual BuildInputs buildInputs() const = 0;
-    virtual QString caption() const = 0;
-    virtual void setCaption(const QString &caption) = 0;
-    virtual void setStopRequested(bool requested) = 0;
+    virtual void buildStateChanged(BuildState state) = 0;
     virtual void setProgressMaximum(int maximum) = 0;
     virtual void setProgressPosition(int position) = 0;
+    // The error that ended a build, after the finish ran; the state is Failed by then.
+    virtual void buildFailed(const QString &text) = 0;
 };
 
-// Starts a build on a press of GO and stops it on a press of STOP. program::mapAreas and
-// program::defaultImagePath are the program's, passed in.
-class BuildController
+// Starts a build on a press of GO and stops it on a press of STOP. The build runs on the
+// caller's thread as its cells arrive from the workers; startOrStop returns at once.
+// program::mapAreas and program::defaultImagePath are the program's, passed in.
+class BuildController : public QObject
 {
+    Q_OBJECT
 public:
-    BuildController(BuildControllerHost &host, MapAreas &mapAreas, QString &defaultImagePath);
+    // jobs: worker threads preparing cells; 0 for one per core.
+    BuildController(BuildControllerHost &host, MapAreas &mapAreas, QString &defaultImagePath,
+        int jobs = 0, QObject *parent = nullptr);
+    // Drops the build, if one runs, and waits for the workers to end.
+    ~BuildController() override;
 
-    // Errors out of the build pass through, leaving the caption at "STOP", so that the next
-    // press only stops.
     void startOrStop();
 
-    // True until composeSheet returns, also after STOP while the current row completes: list
-    // edits must wait, and a GO press then is ignored.
-    bool building() const { return m_building; }
+    BuildState state() const { return m_state; }
+    // A build has started and not yet ended (also while stopping): list edits must wait.
+    bool isRunning() const
+    {
+        return m_state == BuildState::Building || m_state == BuildState::Stopping;
+    }
+    // What the composer asks at each row start.
+    bool stopRequested() const { return m_state == BuildState::Stopping; }
+
+    // Waits, running no events, until the build has ended: for callers without an event loop.
+    void runToEnd();
+
+signals:
+    void buildEnded();
 
 private:
-    void stop();
     void start();
+    void stop();
+    void composerEnded();
+    void setState(BuildState state);
 
     BuildControllerHost &m_host;
     MapAreas &m_mapAreas;
     QString &m_defaultImagePath;
-    bool m_building = false;
+    QThreadPool m_pool;
+    BuildState m_state = BuildState::Idle;
+    QPointer<SheetComposer> m_composer;
 };

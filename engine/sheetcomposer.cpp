@@ -1,5 +1,6 @@
 #include "engine/sheetcomposer.h"
 
+#include "engine/cellpipeline.h"
 #include "engine/cellwork.h"
 #include "engine/thumbnails.h"
 #include "picture/bitmap.h"
@@ -8,6 +9,8 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopedValueRollback>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -23,172 +26,225 @@ struct PlacedThumbnail
     QSize size;
 };
 
-class Composer
+} // namespace
+
+SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &files,
+    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, QThreadPool &pool,
+    QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_files(files)
+    , m_mapAreas(mapAreas)
+    , m_host(host)
+    , m_geometry(sheetGeometry(options, int(files.size())))
+    , m_numberHeight(characterHeight(options.windowFont))
 {
-public:
-    Composer(const SheetOptions &options, const QStringList &files, const QString &defaultImagePath,
-        MapAreas &mapAreas, BuildHost &host)
-        : m_options(options)
-        , m_files(files)
-        , m_defaultImagePath(defaultImagePath)
-        , m_mapAreas(mapAreas)
-        , m_host(host)
-        , m_geometry(sheetGeometry(options, int(files.size())))
-        , m_numberHeight(characterHeight(options.windowFont))
-    {
+    CellPipeline::Inputs inputs;
+    inputs.files = files;
+    inputs.maximumSide = m_geometry.maximumSide();
+    inputs.defaultImagePath = defaultImagePath;
+    if (options.useBackgroundImage)
+        inputs.backgroundImage = options.backgroundImage;
+    m_backgroundPainted = inputs.backgroundImage.isEmpty();
+    m_pipeline = std::make_unique<CellPipeline>(inputs, host.cellOptions(), pool);
+    // Work arrives from the workers; it is placed here, on this object's thread.
+    connect(m_pipeline.get(), &CellPipeline::cellReady, this, &SheetComposer::placeReady,
+        Qt::QueuedConnection);
+    connect(m_pipeline.get(), &CellPipeline::backgroundReady, this, &SheetComposer::placeReady,
+        Qt::QueuedConnection);
+}
+
+SheetComposer::~SheetComposer() = default;
+
+void SheetComposer::start()
+{
+    if (const QString problem = sheetGeometryProblem(m_geometry); !problem.isEmpty())
+        throw UserError(problem);
+    if (m_mapAreas.size() < m_files.size())
+        m_mapAreas.resize(m_files.size());
+    m_sheet = newBitmap(m_geometry.width, m_geometry.height);
+    if (m_backgroundPainted)
+        paintBackground(QImage());
+    m_pipeline->request(0);
+    QMetaObject::invokeMethod(this, &SheetComposer::placeReady, Qt::QueuedConnection);
+}
+
+void SheetComposer::runToEnd()
+{
+    while (!m_ended) {
+        if (!m_backgroundPainted)
+            m_pipeline->waitForBackground();
+        else if (m_stopCheckedAt == m_index || m_index % m_geometry.columns != 0
+            || !m_host.stopRequested())
+            m_pipeline->waitForCell(m_index);
+        placeReady();
     }
+}
 
-    void build()
-    {
-        if (const QString problem = sheetGeometryProblem(m_geometry); !problem.isEmpty())
-            throw UserError(problem);
-        if (m_mapAreas.size() < m_files.size())
-            m_mapAreas.resize(m_files.size());
-        m_sheet = newBitmap(m_geometry.width, m_geometry.height);
-        try {
-            compose();
-        } catch (...) {
-            // A failed build still shows how far it got.
-            finish();
-            throw;
-        }
-        finish();
-    }
-
-private:
-    void compose()
-    {
-        paintBackground();
-        if (!m_options.header.isEmpty())
-            drawText(m_sheet,
-                m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont)),
-                m_options.header, m_options.headerFont, m_options.headerColor);
-
-        int index = 0;
-        for (int row = 0; row < m_geometry.rows; ++row) {
-            // Stop is checked at row starts only, so a started row always completes.
-            if (m_host.stopRequested()) {
-                m_host.showMessage(QStringLiteral("Operation aborted"));
+// Places every cell whose work is ready, in list order. A message box shown for a cell runs
+// events, which may bring this here again: the guard keeps cells from being placed inside it.
+void SheetComposer::placeReady()
+{
+    if (m_placing || m_ended)
+        return;
+    const QScopedValueRollback<bool> placing(m_placing, true);
+    try {
+        if (!m_backgroundPainted) {
+            const std::optional<QImage> tile = m_pipeline->takeBackground();
+            if (!tile)
                 return;
-            }
-            for (int column = 0; column < m_geometry.columns; ++column) {
-                placeCell(index);
-                // The list's current length ends the build; the copy we hold bounds it too.
-                const int last = int(std::min<qsizetype>(m_host.fileCount(), m_files.size())) - 1;
-                if (index >= last)
-                    return;
-                ++index;
-            }
+            paintBackground(*tile);
+        }
+        while (placeNext()) {
+        }
+    } catch (...) {
+        // A failed build still shows how far it got.
+        m_error = std::current_exception();
+        finish();
+        end();
+    }
+}
+
+// Places the next cell if its work is ready; false when there is nothing more to do now.
+bool SheetComposer::placeNext()
+{
+    // Stop is checked at row starts only, so a started row always completes.
+    if (m_index % m_geometry.columns == 0 && m_stopCheckedAt != m_index) {
+        m_stopCheckedAt = m_index;
+        if (m_host.stopRequested()) {
+            m_host.showMessage(QStringLiteral("Operation aborted"));
+            finish();
+            end();
+            return false;
         }
     }
-
-    void paintBackground()
-    {
-        if (m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty()) {
-            const QImage tile = loadAsBitmap(m_options.backgroundImage);
-            if (tile.isNull())
-                fillBitmap(m_sheet, Qt::white);
-            else
-                tileBitmap(m_sheet, tile);
-        } else {
-            fillBitmap(m_sheet, m_options.backgroundColor);
-        }
+    const CellOptions cell = m_host.cellOptions();
+    m_pipeline->setOptions(cell);
+    std::optional<CellWork> work = m_pipeline->take(m_index);
+    if (!work)
+        return false;
+    if (!cellWorkHolds(work->job.options, cell)) {
+        // Options changed since the work began: it is made again with the new ones.
+        m_pipeline->redo(m_index);
+        return false;
     }
-
-    void placeCell(int index)
-    {
-        const CellOptions cell = m_host.cellOptions();
-        const CellWork work = prepareCell(
-            { index, m_files.at(index), m_geometry.maximumSide(), m_defaultImagePath, cell });
-        placeWork(work, cell);
+    placeWork(*work, cell);
+    // The list's current length ends the build; the copy we hold bounds it too.
+    const int last = int(std::min<qsizetype>(m_host.fileCount(), m_files.size())) - 1;
+    if (m_index >= last) {
+        finish();
+        end();
+        return false;
     }
+    ++m_index;
+    m_pipeline->request(m_index);
+    return true;
+}
 
-    // cell holds the options read when the cell is placed; the work was prepared with options
-    // that make the same copy and the same pop-up size.
-    void placeWork(const CellWork &work, const CellOptions &cell)
-    {
-        const int index = work.job.index;
-        const PlacedThumbnail placed = drawThumbnail(index, work.thumbnail, cell.numbers);
-        QString usedPath = placed.usedPath;
-        std::optional<QSize> copySize;
-        if (cell.copyFiles) {
-            if (work.copyError)
-                std::rethrow_exception(work.copyError);
-            writeCopyFile(work.copyPath, work.copyJpeg);
-            copySize = work.copySize;
-            usedPath = work.copyPath;
-        }
-        recordMapArea(index, cell, placed, usedPath, copySize, work);
-
-        m_host.setStatus(usedPath);
-        m_host.stepProgress();
-        m_host.processEvents();
+void SheetComposer::paintBackground(const QImage &tile)
+{
+    if (m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty()) {
+        if (tile.isNull())
+            fillBitmap(m_sheet, Qt::white);
+        else
+            tileBitmap(m_sheet, tile);
+    } else {
+        fillBitmap(m_sheet, m_options.backgroundColor);
     }
+    if (!m_options.header.isEmpty())
+        drawText(m_sheet,
+            m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont)),
+            m_options.header, m_options.headerFont, m_options.headerColor);
+    m_backgroundPainted = true;
+}
 
-    PlacedThumbnail drawThumbnail(int index, const Thumbnail &thumbnail, bool numbered)
-    {
-        if (!thumbnail.loadProblem.isEmpty())
-            m_host.showMessage(thumbnail.loadProblem);
-        // An error left after the fallback only leaves this cell empty.
-        QImage image = thumbnail.image;
-        if (!image.isNull()) {
-            frameBitmap(image, FrameColor);
-            if (numbered)
-                drawText(image, QPoint(5, image.height() - m_numberHeight - 5),
-                    QString::number(index + 1), m_options.windowFont, Qt::white);
-        }
-        const QPoint position = m_geometry.thumbnailPosition(index, image.size());
-        copyBitmapAt(m_sheet, image, position);
-        return { thumbnail.usedPath, position, image.size() };
+namespace {
+
+PlacedThumbnail drawThumbnail(QImage &sheet, const SheetGeometry &geometry, int index,
+    const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight, bool numbered)
+{
+    // An error left after the fallback only leaves this cell empty.
+    QImage image = thumbnail.image;
+    if (!image.isNull()) {
+        frameBitmap(image, FrameColor);
+        if (numbered)
+            drawText(image, QPoint(5, image.height() - numberHeight - 5),
+                QString::number(index + 1), numberFont, Qt::white);
     }
+    const QPoint position = geometry.thumbnailPosition(index, image.size());
+    copyBitmapAt(sheet, image, position);
+    return { thumbnail.usedPath, position, image.size() };
+}
 
-    void recordMapArea(int index, const CellOptions &cell, const PlacedThumbnail &placed,
-        const QString &usedPath, const std::optional<QSize> &copySize, const CellWork &work)
-    {
-        MapArea &entry = m_mapAreas[index];
-        entry.left = placed.position.x();
-        entry.top = placed.position.y();
-        entry.width = placed.size.width();
-        entry.height = placed.size.height();
-        entry.fileName = usedPath;
-        if (cell.fullSizePopup) {
-            // A copy is JPEG data under its source's name, which may claim another format,
-            // so its size is the one just written rather than read back by extension.
-            if (!copySize && work.sizeError)
-                std::rethrow_exception(work.sizeError);
-            const QSize picture = copySize ? *copySize : work.pictureSize;
-            entry.popupWidth = picture.width() + 20;
-            entry.popupHeight = picture.height() + 20;
-        } else {
-            entry.popupWidth = cell.popupWidth;
-            entry.popupHeight = cell.popupHeight;
-        }
+void recordMapArea(MapArea &entry, const CellOptions &cell, const PlacedThumbnail &placed,
+    const QString &usedPath, const std::optional<QSize> &copySize, const CellWork &work)
+{
+    entry.left = placed.position.x();
+    entry.top = placed.position.y();
+    entry.width = placed.size.width();
+    entry.height = placed.size.height();
+    entry.fileName = usedPath;
+    if (cell.fullSizePopup) {
+        // A copy is JPEG data under its source's name, which may claim another format, so
+        // its size is the one just written rather than read back by extension.
+        if (!copySize && work.sizeError)
+            std::rethrow_exception(work.sizeError);
+        const QSize picture = copySize ? *copySize : work.pictureSize;
+        entry.popupWidth = picture.width() + 20;
+        entry.popupHeight = picture.height() + 20;
+    } else {
+        entry.popupWidth = cell.popupWidth;
+        entry.popupHeight = cell.popupHeight;
     }
-
-    void finish()
-    {
-        if (m_host.stopRequested())
-            return;
-        const QString footer =
-            QStringLiteral("Created with Vistrel - %1 - %2")
-                .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
-                    m_host.footerFolder());
-        drawText(m_sheet, m_geometry.footerPosition(m_host.footerSides()), footer,
-            m_options.windowFont, m_options.windowTextColor);
-        m_host.sheetFinished(m_sheet);
-    }
-
-    const SheetOptions &m_options;
-    const QStringList &m_files;
-    const QString &m_defaultImagePath;
-    MapAreas &m_mapAreas;
-    BuildHost &m_host;
-    const SheetGeometry m_geometry;
-    const int m_numberHeight;
-    QImage m_sheet;
-};
+}
 
 } // namespace
+
+// cell holds the options read as the cell is placed; the work was prepared with options that
+// make the same copy and the same pop-up size.
+void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
+{
+    const int index = work.job.index;
+    if (!work.thumbnail.loadProblem.isEmpty())
+        m_host.showMessage(work.thumbnail.loadProblem);
+    const PlacedThumbnail placed = drawThumbnail(m_sheet, m_geometry, index, work.thumbnail,
+        m_options.windowFont, m_numberHeight, cell.numbers);
+    QString usedPath = placed.usedPath;
+    std::optional<QSize> copySize;
+    if (cell.copyFiles) {
+        // Written only now, so the folder holds exactly the copies of the placed cells.
+        if (work.copyError)
+            std::rethrow_exception(work.copyError);
+        writeCopyFile(work.copyPath, work.copyJpeg);
+        copySize = work.copySize;
+        usedPath = work.copyPath;
+    }
+    recordMapArea(m_mapAreas[index], cell, placed, usedPath, copySize, work);
+    m_host.setStatus(usedPath);
+    m_host.stepProgress();
+}
+
+void SheetComposer::finish()
+{
+    if (m_host.stopRequested())
+        return;
+    const QString footer =
+        QStringLiteral("Created with Vistrel - %1 - %2")
+            .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
+                m_host.footerFolder());
+    drawText(m_sheet, m_geometry.footerPosition(m_host.footerSides()), footer,
+        m_options.windowFont, m_options.windowTextColor);
+    m_host.sheetFinished(m_sheet);
+}
+
+// Work the pool started beyond the last placed cell is dropped with the pipeline.
+void SheetComposer::end()
+{
+    m_ended = true;
+    m_pipeline.reset();
+    m_sheet = QImage();
+    emit ended();
+}
 
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
 {
@@ -208,11 +264,18 @@ QString copyDestination(const QString &destinationFolder, const QString &usedPat
         throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
     const QString name = QFileInfo(usedPath).fileName();
     return destinationFolder.endsWith(QLatin1Char('/')) ? destinationFolder + name
-                                                 : destinationFolder + QLatin1Char('/') + name;
+                                                        : destinationFolder + QLatin1Char('/') + name;
 }
 
 void composeSheet(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host)
+    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs)
 {
-    Composer(options, files, defaultImagePath, mapAreas, host).build();
+    QThreadPool pool;
+    if (jobs > 0)
+        pool.setMaxThreadCount(jobs);
+    SheetComposer composer(options, files, defaultImagePath, mapAreas, host, pool);
+    composer.start();
+    composer.runToEnd();
+    if (composer.error())
+        std::rethrow_exception(composer.error());
 }

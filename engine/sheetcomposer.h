@@ -6,7 +6,15 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QObject>
 #include <QStringList>
+
+#include <exception>
+#include <memory>
+
+class CellPipeline;
+struct CellWork;
+class QThreadPool;
 
 // Read once, before anything is drawn.
 struct SheetOptions
@@ -46,7 +54,6 @@ public:
     virtual void showMessage(const QString &text) = 0; // modal: returns when dismissed
     virtual void setStatus(const QString &text) = 0;
     virtual void stepProgress() = 0; // lower the progress position by one, not below 0
-    virtual void processEvents() = 0; // a STOP press arrives here
     virtual bool stopRequested() const = 0;
     virtual CellOptions cellOptions() const = 0;
     virtual int fileCount() const = 0; // the list's current length, for the end test
@@ -55,10 +62,58 @@ public:
     virtual void sheetFinished(const QImage &sheet) = 0; // a finished, not stopped, build
 };
 
-// Composes the sheet; errors other than those of making one thumbnail end the build and
-// propagate (UserError) after the finish has run.
+// Composes one sheet. Workers prepare the cells ahead (CellPipeline); the composer places
+// them strictly in list order on its own thread as their work arrives, so that thread never
+// waits for a decode. Errors other than those of making one thumbnail end the build after the
+// finish has run; error() then holds them.
+class SheetComposer : public QObject
+{
+    Q_OBJECT
+public:
+    SheetComposer(const SheetOptions &options, const QStringList &files,
+        const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, QThreadPool &pool,
+        QObject *parent = nullptr);
+    ~SheetComposer() override;
+
+    // Throws UserError, before anything is drawn, for a sheet that cannot be built.
+    void start();
+    // For callers without an event loop: waits for each cell in turn until the build ends.
+    void runToEnd();
+
+    bool hasEnded() const { return m_ended; }
+    std::exception_ptr error() const { return m_error; }
+
+signals:
+    void ended();
+
+private:
+    void placeReady();
+    bool placeNext();
+    void paintBackground(const QImage &tile);
+    void placeWork(const CellWork &work, const CellOptions &cell);
+    void finish();
+    void end();
+
+    const SheetOptions m_options;
+    const QStringList m_files;
+    MapAreas &m_mapAreas;
+    BuildHost &m_host;
+    const SheetGeometry m_geometry;
+    const int m_numberHeight;
+    std::unique_ptr<CellPipeline> m_pipeline;
+    QImage m_sheet;
+    int m_index = 0;
+    int m_stopCheckedAt = -1; // the row start at which STOP was last looked at
+    bool m_backgroundPainted = false;
+    bool m_placing = false;
+    bool m_ended = false;
+    std::exception_ptr m_error;
+};
+
+// The whole build on the caller's thread, with jobs workers (0: one per core); for callers
+// without an event loop. Errors propagate (UserError) after the finish has run.
 void composeSheet(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host);
+    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs = 0);
 
 // The geometry composeSheet uses for these options and this many files.
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);

@@ -7,8 +7,9 @@
 
 #include <functional>
 
-// Records what the composer and the run control tell the window, and answers as the
-// window's controls would. onEvents runs at every event pump, as a user would between files.
+// Records what the composer and the build controller tell the window, and answers as the
+// window's controls would. afterCell runs after each placed file, as a user acting between
+// files would.
 class FakeBuildHost : public BuildControllerHost
 {
 public:
@@ -18,17 +19,14 @@ public:
     {
         position = std::max(0, position - 1);
         positions << position;
+        ++cellsPlaced;
+        if (afterCell)
+            afterCell(cellsPlaced);
     }
-    void processEvents() override
+    bool stopRequested() const override
     {
-        ++events;
-        if (onEvents && !m_inEvents) { // a stop press pumps events too: no recursion here
-            m_inEvents = true;
-            onEvents(events);
-            m_inEvents = false;
-        }
+        return abort || (controller && controller->stopRequested());
     }
-    bool stopRequested() const override { return abort; }
     CellOptions cellOptions() const override { return cell; }
     int fileCount() const override { return count >= 0 ? count : int(inputs.files.size()); }
     QString footerFolder() const override { return folder; }
@@ -40,31 +38,34 @@ public:
         ++inputReads;
         return inputs;
     }
-    QString caption() const override { return buttonCaption; }
-    void setCaption(const QString &text) override { buttonCaption = text; }
-    void setStopRequested(bool requested) override { abort = requested; }
+    void buildStateChanged(BuildState state) override
+    {
+        buttonCaption = state == BuildState::Building || state == BuildState::Failed
+            ? QStringLiteral("STOP")
+            : QStringLiteral("GO");
+    }
     void setProgressMaximum(int value) override { maximum = value; }
     void setProgressPosition(int value) override { position = value; }
+    void buildFailed(const QString &text) override { failures << text; }
 
     BuildInputs inputs;
     CellOptions cell;
     QString folder = QStringLiteral("/photos");
     int count = -1; // the list's current length; -1: that of inputs.files
-    std::function<void(int event)> onEvents;
+    std::function<void(int cell)> afterCell;
+    const BuildController *controller = nullptr; // answers stopRequested when set
 
     QStringList messages;
+    QStringList failures;
     QString status;
     QList<QImage> sheets;
     QList<int> positions;
-    int events = 0;
+    int cellsPlaced = 0;
     mutable int inputReads = 0;
     bool abort = false;
     QString buttonCaption = QStringLiteral("GO");
     int maximum = -1;
     int position = -1;
-
-private:
-    bool m_inEvents = false;
 };
 
 // An entry left from an earlier build: one still equal to it was not written by this one.

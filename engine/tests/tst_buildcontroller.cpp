@@ -98,14 +98,14 @@ void TestBuildController::checks()
                                                   : destinationFolder;
     host.inputs.sheet.width = width;
     host.cell.fullSizePopup = false;
-    host.abort = true;
     MapAreas mapAreas(5, EarlierEntry);
     QString defaultImagePath = QStringLiteral("before");
     BuildController run(host, mapAreas, defaultImagePath);
     run.startOrStop();
+    run.runToEnd();
 
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
-    QVERIFY(!run.building());
+    QCOMPARE(run.state(), BuildState::Idle);
     if (!message.isEmpty()) {
         // Refused: one message, nothing changed.
         QCOMPARE(host.messages, QStringList { message });
@@ -113,7 +113,6 @@ void TestBuildController::checks()
         QCOMPARE(defaultImagePath, QStringLiteral("before"));
         QCOMPARE(host.maximum, -1);
         QCOMPARE(host.position, -1);
-        QVERIFY(host.abort);
         QCOMPARE(host.sheets.size(), 0);
         return;
     }
@@ -121,7 +120,6 @@ void TestBuildController::checks()
     QCOMPARE(host.sheets.size(), 1);
     QCOMPARE(mapAreas.size(), files);
     QCOMPARE(defaultImagePath, defaultImage);
-    QVERIFY(!host.abort);
 }
 
 void TestBuildController::progressRunsDownToZero()
@@ -134,8 +132,9 @@ void TestBuildController::progressRunsDownToZero()
     BuildController run(host, mapAreas, defaultImagePath);
     // The caption changes to STOP before the build starts.
     QString captionDuringBuild;
-    host.onEvents = [&](int) { captionDuringBuild = host.buttonCaption; };
+    host.afterCell = [&](int) { captionDuringBuild = host.buttonCaption; };
     run.startOrStop();
+    run.runToEnd();
     QCOMPARE(host.maximum, 3);
     QCOMPARE(host.positions, QList<int>({ 2, 1, 0 }));
     QCOMPARE(captionDuringBuild, QStringLiteral("STOP"));
@@ -153,16 +152,17 @@ void TestBuildController::stopDuringBuild()
     MapAreas mapAreas(5, EarlierEntry);
     QString defaultImagePath;
     BuildController run(host, mapAreas, defaultImagePath);
+    host.controller = &run;
     QStringList afterPress;
-    host.onEvents = [&](int event) {
-        if (event == 1) {
+    host.afterCell = [&](int cell) {
+        if (cell == 1) {
             run.startOrStop(); // STOP
             afterPress << host.buttonCaption << QString::number(host.position);
-        }
-        if (event == 3) // the stop pumped event 2
             run.startOrStop(); // GO while the row completes: not a second build
+        }
     };
     run.startOrStop();
+    run.runToEnd();
     QCOMPARE(afterPress, QStringList({ "GO", "0" }));
     QCOMPARE(host.inputReads, 1);
     QCOMPARE(host.positions.size(), 2); // the row completed, then the build ended
@@ -171,7 +171,7 @@ void TestBuildController::stopDuringBuild()
     QCOMPARE(host.position, 0);
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
     QCOMPARE(mapAreas.at(2).fileName, EarlierEntry.fileName);
-    QVERIFY(host.abort); // stays set until the next start
+    QCOMPARE(run.state(), BuildState::Idle);
 }
 
 void TestBuildController::failedBuildLeavesStop()
@@ -185,21 +185,27 @@ void TestBuildController::failedBuildLeavesStop()
     MapAreas mapAreas;
     QString defaultImagePath;
     BuildController run(host, mapAreas, defaultImagePath);
-    QVERIFY_THROWS_EXCEPTION(UserError, run.startOrStop());
+    host.controller = &run;
+    run.startOrStop();
+    run.runToEnd();
+    QCOMPARE(host.failures.size(), 1);
     QCOMPARE(host.buttonCaption, QStringLiteral("STOP"));
     QCOMPARE(host.position, 2);
-    QVERIFY(!run.building());
+    QCOMPARE(run.state(), BuildState::Failed);
+    QVERIFY(!run.isRunning());
 
     // The next press only stops.
     run.startOrStop();
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
     QCOMPARE(host.position, 0);
-    QVERIFY(host.abort);
+    QCOMPARE(run.state(), BuildState::Idle);
     QCOMPARE(host.inputReads, 1);
 
     // The one after builds again.
     host.inputs.files[1] = m_picture;
     run.startOrStop();
+    run.runToEnd();
+    QCOMPARE(host.failures.size(), 1);
     QCOMPARE(host.inputReads, 2);
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
     QCOMPARE(host.position, 0);

@@ -144,12 +144,12 @@ void TestSheetComposer::workedExample()
 
     QCOMPARE(host.status, m_files.last());
     QCOMPARE(host.position, 0);
-    QCOMPARE(host.events, 20);
+    QCOMPARE(host.cellsPlaced, 20);
 }
 
 void TestSheetComposer::stoppedBuild_data()
 {
-    QTest::addColumn<int>("stopAtEvent"); // STOP pressed while this file's events are handled
+    QTest::addColumn<int>("stopAtEvent"); // STOP pressed right after this file is placed
     QTest::addColumn<int>("placed");
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("first row") << 3 << 8 << QStringList { "Operation aborted" };
@@ -165,7 +165,7 @@ void TestSheetComposer::stoppedBuild()
     FakeBuildHost host;
     prepare(host, 20);
     host.cell.fullSizePopup = false;
-    host.onEvents = [&](int event) {
+    host.afterCell = [&](int event) {
         if (event == stopAtEvent)
             host.abort = true;
     };
@@ -173,7 +173,7 @@ void TestSheetComposer::stoppedBuild()
     composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
 
     QTEST(host.messages, "messages");
-    QCOMPARE(host.events, placed);
+    QCOMPARE(host.cellsPlaced, placed);
     QCOMPARE(host.sheets.size(), 0);
     for (int i = 0; i < 20; ++i)
         QCOMPARE(mapAreas.at(i).fileName, i < placed ? m_files.at(i) : EarlierEntry.fileName);
@@ -202,7 +202,7 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
         // The copy comes before the record, so no entry changed.
         for (const MapArea &entry : mapAreas)
             QCOMPARE(entry.fileName, EarlierEntry.fileName);
-        QCOMPARE(host.events, 0);
+        QCOMPARE(host.cellsPlaced, 0);
         QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.png")), qPrintable(error.text()));
     }
 }
@@ -264,7 +264,7 @@ void TestSheetComposer::cellOptionsAreReadAtEveryCell()
     FakeBuildHost host;
     prepare(host, 3);
     host.cell.fullSizePopup = false;
-    host.onEvents = [&](int event) {
+    host.afterCell = [&](int event) {
         if (event == 1)
             host.cell.popupWidth = 500;
         if (event == 2)
