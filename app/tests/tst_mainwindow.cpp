@@ -2,12 +2,13 @@
 #include "app/desktop.h"
 #include "app/globals.h"
 #include "app/ledlamp.h"
+#include "app/mainwindow.h"
 #include "app/numberbox.h"
 #include "app/shellintegration.h"
-#include "app/mainwindow.h"
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
 #include "output/pictureview.h"
+#include "output/previewpane.h"
 #include "platform/usererror.h"
 
 #include <QCheckBox>
@@ -186,7 +187,7 @@ void TestMainWindow::makeWindow(const QStringList &arguments)
 
 void TestMainWindow::addFiles(int count)
 {
-    auto *files = child<QListWidget>(QStringLiteral("files"));
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
     for (int i = 0; i < count; ++i)
         files->addItem(m_dir->filePath(QStringLiteral("picture%1.jpg").arg(i)));
 }
@@ -203,56 +204,54 @@ void TestMainWindow::startState_data()
         QTest::addRow("%s value", name) << tag << "value" << QVariant(value);
         QTest::addRow("%s enabled", name) << tag << "enabled" << QVariant(enabled);
     };
-    number("iWidth", 100, 5000, 1500, true);
-    number("iCols", 1, 25, 8, true);
-    number("Space", 1, 20, 10, true);
-    number("Sides", 1, 500, 200, true);
-    number("Quality", 10, 100, 60, true);
-    number("PopWidth", 100, 2000, 800, false);
-    number("PopHeight", 100, 2000, 600, false);
-    number("ImageSize", 100, 2000, 800, false);
-    QTest::newRow("Extensions") << "Extensions"
-                                << "text" << QVariant(".jpg.jpeg");
-    QTest::newRow("AutoDisplay") << "AutoDisplay"
-                                 << "checked" << QVariant(true);
-    QTest::newRow("Browser") << "Browser"
-                             << "checked" << QVariant(true);
-    QTest::newRow("AddNumbers") << "AddNumbers"
-                                << "checked" << QVariant(true);
-    QTest::newRow("SaveMap") << "SaveMap"
-                             << "checked" << QVariant(true);
-    QTest::newRow("Subs") << "Subs"
-                          << "checked" << QVariant(false);
-    QTest::newRow("CopyFiles") << "CopyFiles"
-                               << "checked" << QVariant(false);
-    QTest::newRow("BackPic disabled") << "BackPic"
-                                      << "enabled" << QVariant(false);
-    QTest::newRow("DoResize disabled") << "DoResize"
-                                       << "enabled" << QVariant(false);
-    QTest::newRow("SaveFolder disabled") << "SaveFolder"
-                                         << "enabled" << QVariant(false);
-    QTest::newRow("DestBtn disabled") << "DestBtn"
-                                      << "enabled" << QVariant(false);
-    QTest::newRow("Dest folder label disabled") << "TntLabel15"
+    number("widthBox", 100, 5000, 1500, true);
+    number("columnsBox", 1, 25, 8, true);
+    number("spacingBox", 1, 20, 10, true);
+    number("sidesBox", 1, 500, 200, true);
+    number("qualityBox", 10, 100, 60, true);
+    number("popupWidthBox", 100, 2000, 800, false);
+    number("popupHeightBox", 100, 2000, 600, false);
+    number("copySizeBox", 100, 2000, 800, false);
+    QTest::newRow("extensionsEdit") << "extensionsEdit"
+                                    << "text" << QVariant(".jpg.jpeg");
+    QTest::newRow("fullSizePopupCheck") << "fullSizePopupCheck"
+                                        << "checked" << QVariant(true);
+    QTest::newRow("openPageCheck") << "openPageCheck"
+                                   << "checked" << QVariant(true);
+    QTest::newRow("numbersCheck") << "numbersCheck"
+                                  << "checked" << QVariant(true);
+    QTest::newRow("mapPageCheck") << "mapPageCheck"
+                                  << "checked" << QVariant(true);
+    QTest::newRow("subFoldersCheck") << "subFoldersCheck"
+                                     << "checked" << QVariant(false);
+    QTest::newRow("copyFilesCheck") << "copyFilesCheck"
+                                    << "checked" << QVariant(false);
+    QTest::newRow("background image field disabled") << "backgroundImageEdit"
+                                                     << "enabled" << QVariant(false);
+    QTest::newRow("resize check disabled") << "resizeCopiesCheck"
+                                           << "enabled" << QVariant(false);
+    QTest::newRow("destination field disabled") << "destinationFolderEdit"
                                                 << "enabled" << QVariant(false);
-    QTest::newRow("BrowseBtn disabled") << "browseLastButton"
-                                        << "enabled" << QVariant(false);
-    QTest::newRow("GoBtn caption") << "GoBtn"
-                                   << "text" << QVariant("GO");
-    QTest::newRow("SaveBtn caption") << "SaveBtn"
-                                     << "text" << QVariant("SAVE");
-    QTest::newRow("SelFilesBtn caption") << "SelFilesBtn"
-                                         << "text" << QVariant("Add files");
-    QTest::newRow("file count") << "TntLabel7"
+    QTest::newRow("destination picker disabled") << "chooseDestinationButton"
+                                                 << "enabled" << QVariant(false);
+    QTest::newRow("Dest folder label disabled") << "destinationLabel"
+                                                << "enabled" << QVariant(false);
+    QTest::newRow("browse button disabled") << "browseLastButton"
+                                            << "enabled" << QVariant(false);
+    QTest::newRow("GO caption") << "goButton"
+                                << "text" << QVariant("GO");
+    QTest::newRow("SAVE caption") << "saveButton"
+                                  << "text" << QVariant("SAVE");
+    QTest::newRow("Add files caption") << "addFilesButton"
+                                       << "text" << QVariant("Add files");
+    QTest::newRow("file count") << "fileCountLabel"
                                 << "text" << QVariant("0");
-    QTest::newRow("file index") << "TntLabel16"
+    QTest::newRow("file index") << "fileIndexLabel"
                                 << "text" << QVariant("File index : 0 ");
-    QTest::newRow("context lamp") << "JvLED1"
+    QTest::newRow("context lamp") << "contextMenuLamp"
                                   << "on" << QVariant(false);
-    QTest::newRow("clipboard lamp") << "JvLED2"
+    QTest::newRow("clipboard lamp") << "clipboardLamp"
                                     << "on" << QVariant(false);
-    QTest::newRow("header font hidden") << "Fontlabel"
-                                        << "visible" << QVariant(false);
 }
 
 void TestMainWindow::startState()
@@ -270,14 +269,16 @@ void TestMainWindow::enableRules_data()
     QTest::addColumn<bool>("byClick");
     QTest::addColumn<QStringList>("followers");
     QTest::addColumn<bool>("enabledWhenChecked");
-    const QStringList copyFollowers { "ImageSize", "DoResize", "SaveFolder", "DestBtn",
-        "TntLabel15" };
+    const QStringList copyFollowers { "copySizeBox", "resizeCopiesCheck", "destinationFolderEdit",
+        "chooseDestinationButton", "destinationLabel" };
     for (const bool click : { true, false }) {
         const char *how = click ? "clicked" : "set by the program";
-        QTest::addRow("UseBack %s", how) << "UseBack" << click << QStringList { "BackPic" } << true;
-        QTest::addRow("AutoDisplay %s", how)
-            << "AutoDisplay" << click << QStringList { "PopWidth", "PopHeight" } << false;
-        QTest::addRow("CopyFiles %s", how) << "CopyFiles" << click << copyFollowers << true;
+        QTest::addRow("useBackgroundImage %s", how)
+            << "useBackgroundImageCheck" << click << QStringList { "backgroundImageEdit" } << true;
+        QTest::addRow("fullSizePopup %s", how)
+            << "fullSizePopupCheck" << click << QStringList { "popupWidthBox", "popupHeightBox" }
+            << false;
+        QTest::addRow("copyFiles %s", how) << "copyFilesCheck" << click << copyFollowers << true;
     }
 }
 
@@ -289,9 +290,9 @@ void TestMainWindow::enableRules()
     QFETCH(bool, enabledWhenChecked);
     m_window->show();
     auto *check = child<QCheckBox>(box);
-    auto *backButton = child(QStringLiteral("TntButton2"));
-    child<QLineEdit>(QStringLiteral("BackPic"))->setText(QStringLiteral("kept.png"));
-    child<NumberBox>(QStringLiteral("PopWidth"))->setValue(1234);
+    auto *backButton = child(QStringLiteral("chooseBackgroundImageButton"));
+    child<QLineEdit>(QStringLiteral("backgroundImageEdit"))->setText(QStringLiteral("kept.png"));
+    child<NumberBox>(QStringLiteral("popupWidthBox"))->setValue(1234);
 
     for (int round = 0; round < 2; ++round) {
         const bool checked = !check->isChecked();
@@ -304,12 +305,13 @@ void TestMainWindow::enableRules()
             QVERIFY2(child(name)->isEnabled() == (checked == enabledWhenChecked), qPrintable(name));
         QVERIFY2(backButton->isEnabled(), "the background picker stays enabled");
     }
-    QCOMPARE(child<QLineEdit>(QStringLiteral("BackPic"))->text(), QStringLiteral("kept.png"));
-    QCOMPARE(child<NumberBox>(QStringLiteral("PopWidth"))->value(), 1234);
-    // DoResize does not rule the size box: only CopyFiles does.
-    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(true);
-    child<QCheckBox>(QStringLiteral("DoResize"))->setChecked(false);
-    QVERIFY(child(QStringLiteral("ImageSize"))->isEnabled());
+    QCOMPARE(child<QLineEdit>(QStringLiteral("backgroundImageEdit"))->text(),
+        QStringLiteral("kept.png"));
+    QCOMPARE(child<NumberBox>(QStringLiteral("popupWidthBox"))->value(), 1234);
+    // The resize check does not rule the size box: only the copy check does.
+    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(true);
+    child<QCheckBox>(QStringLiteral("resizeCopiesCheck"))->setChecked(false);
+    QVERIFY(child(QStringLiteral("copySizeBox"))->isEnabled());
 }
 
 void TestMainWindow::numberBoxes_data()
@@ -317,19 +319,19 @@ void TestMainWindow::numberBoxes_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("expected");
-    QTest::newRow("in range") << "iCols"
+    QTest::newRow("in range") << "columnsBox"
                               << "12" << 12;
-    QTest::newRow("above the range is clamped") << "iCols"
+    QTest::newRow("above the range is clamped") << "columnsBox"
                                                 << "99" << 25;
-    QTest::newRow("below the range is clamped") << "iWidth"
+    QTest::newRow("below the range is clamped") << "widthBox"
                                                 << "5" << 100;
-    QTest::newRow("negative is clamped") << "Quality"
+    QTest::newRow("negative is clamped") << "qualityBox"
                                          << "-3" << 10;
-    QTest::newRow("not a number reads as the minimum") << "Sides"
+    QTest::newRow("not a number reads as the minimum") << "sidesBox"
                                                        << "abc" << 1;
-    QTest::newRow("empty reads as the minimum") << "iWidth"
+    QTest::newRow("empty reads as the minimum") << "widthBox"
                                                 << "" << 100;
-    QTest::newRow("fraction reads as the minimum") << "Space"
+    QTest::newRow("fraction reads as the minimum") << "spacingBox"
                                                    << "2.5" << 1;
 }
 
@@ -346,7 +348,7 @@ void TestMainWindow::numberBoxes()
     QTest::keyClick(number, Qt::Key_Backspace);
     QTest::keyClicks(number, typed);
     QCOMPARE(number->number(), expected);
-    child(QStringLiteral("Header"))->setFocus();
+    child(QStringLiteral("headerEdit"))->setFocus();
     QCOMPARE(number->value(), expected);
     QCOMPARE(number->text(), QString::number(expected));
 
@@ -358,35 +360,35 @@ void TestMainWindow::hintsInStatusBar_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("field") << "Folder"
+    QTest::newRow("field") << "sourceFolderEdit"
                            << "Select the source folder";
-    QTest::newRow("GO has none") << "GoBtn"
+    QTest::newRow("GO has none") << "goButton"
                                  << "";
-    QTest::newRow("check box") << "SaveMap"
+    QTest::newRow("check box") << "mapPageCheck"
                                << "Create a map file";
-    QTest::newRow("disabled box") << "PopWidth"
+    QTest::newRow("disabled box") << "popupWidthBox"
                                   << "Display width if not full size";
     QTest::newRow("index view") << "indexView"
                                 << "Double-click to show full size or proportional";
-    QTest::newRow("short and long part") << "TntButton4"
+    QTest::newRow("short and long part") << "contextMenuButton"
                                          << "entry in the menu";
-    QTest::newRow("status bar itself") << "Bottom" << QString();
-    QTest::newRow("label in a panel without a hint") << "TntLabel7" << QString();
+    QTest::newRow("status bar itself") << "statusBar" << QString();
+    QTest::newRow("label in a panel without a hint") << "fileCountLabel" << QString();
     QTest::newRow("text part of a number box takes the box's hint")
-        << "iCols/edit" << QStringLiteral("Number of columns in image");
+        << "columnsBox/edit" << QStringLiteral("Number of columns in image");
 }
 
 void TestMainWindow::hintsInStatusBar()
 {
     QFETCH(QString, target);
     QFETCH(QString, expected);
-    child(QStringLiteral("TntButton4"))
+    child(QStringLiteral("contextMenuButton"))
         ->setProperty(HintProperty, QStringLiteral("Context menu|entry in the menu"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *bottom = child<QStatusBar>(QStringLiteral("Bottom"));
+    auto *bottom = child<QStatusBar>(QStringLiteral("statusBar"));
     // Start over a hinted control, so an empty hint is a change too.
-    auto *start = child(QStringLiteral("Header"));
+    auto *start = child(QStringLiteral("headerEdit"));
     QTest::mouseMove(start, start->rect().center());
     QTRY_COMPARE(bottom->currentMessage(),
         QStringLiteral("Header text - double click to copy source folder text"));
@@ -404,13 +406,13 @@ void TestMainWindow::folderPickers_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("picked");
-    QTest::newRow("source, cancelled") << "TntButton1"
-                                       << "Folder" << QString();
-    QTest::newRow("source, chosen") << "TntButton1"
-                                    << "Folder"
+    QTest::newRow("source, cancelled") << "chooseSourceFolderButton"
+                                       << "sourceFolderEdit" << QString();
+    QTest::newRow("source, chosen") << "chooseSourceFolderButton"
+                                    << "sourceFolderEdit"
                                     << "/photos/2024/";
-    QTest::newRow("destination, cancelled") << "DestBtn"
-                                            << "SaveFolder" << QString();
+    QTest::newRow("destination, cancelled") << "chooseDestinationButton"
+                                            << "destinationFolderEdit" << QString();
 }
 
 void TestMainWindow::folderPickers()
@@ -418,32 +420,32 @@ void TestMainWindow::folderPickers()
     QFETCH(QString, button);
     QFETCH(QString, field);
     QFETCH(QString, picked);
-    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(true);
+    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(true);
     child<QLineEdit>(field)->setText(QStringLiteral("/before/"));
     auto *browse = child<QPushButton>(QStringLiteral("browseLastButton"));
     browse->setEnabled(true);
     m_window->preview()->showSheet(QImage(20, 10, QImage::Format_RGB888));
-    child<QStatusBar>(QStringLiteral("Bottom"))->showMessage(QStringLiteral("Thumbnail 3"));
+    child<QStatusBar>(QStringLiteral("statusBar"))->showMessage(QStringLiteral("Thumbnail 3"));
     m_desktop->folder = picked;
 
     child<QPushButton>(button)->click();
     QCOMPARE(m_desktop->folderPickers, 1);
     QCOMPARE(child<QLineEdit>(field)->text(), picked);
-    const bool source = button == QLatin1String("TntButton1");
+    const bool source = button == QLatin1String("chooseSourceFolderButton");
     QCOMPARE(m_window->preview()->hasSheet(), !source);
-    QCOMPARE(child<QStatusBar>(QStringLiteral("Bottom"))->currentMessage().isEmpty(), source);
+    QCOMPARE(child<QStatusBar>(QStringLiteral("statusBar"))->currentMessage().isEmpty(), source);
     QCOMPARE(browse->isEnabled(), !source);
 }
 
 void TestMainWindow::pictureAndColourDialogs()
 {
-    auto *defaultImage = child<QLineEdit>(QStringLiteral("DefaultPic"));
-    auto *backgroundImage = child<QLineEdit>(QStringLiteral("BackPic"));
+    auto *defaultImage = child<QLineEdit>(QStringLiteral("defaultImageEdit"));
+    auto *backgroundImage = child<QLineEdit>(QStringLiteral("backgroundImageEdit"));
     defaultImage->setText(QStringLiteral("/old/default.png"));
-    child<QPushButton>(QStringLiteral("TntButton3"))->click();
+    child<QPushButton>(QStringLiteral("chooseDefaultImageButton"))->click();
     QCOMPARE(defaultImage->text(), QStringLiteral("/old/default.png"));
     m_desktop->picture = QStringLiteral("/pictures/back.gif");
-    child<QPushButton>(QStringLiteral("TntButton2"))->click();
+    child<QPushButton>(QStringLiteral("chooseBackgroundImageButton"))->click();
     QCOMPARE(backgroundImage->text(), QStringLiteral("/pictures/back.gif"));
     QCOMPARE(defaultImage->text(), QStringLiteral("/old/default.png"));
     const QString filter = m_desktop->pictureFilters.value(0);
@@ -451,7 +453,7 @@ void TestMainWindow::pictureAndColourDialogs()
     QVERIFY(filter.contains(QLatin1String("|GIF Image (*.gif)|*.gif|")));
     QVERIFY(filter.endsWith(QLatin1String("|Metafiles (*.wmf)|*.wmf")));
 
-    auto *swatch = child<ColorSwatch>(QStringLiteral("BackColor"));
+    auto *swatch = child<ColorSwatch>(QStringLiteral("backgroundColorSwatch"));
     QCOMPARE(swatch->color(), QColor(Qt::white));
     m_desktop->color = QColor(Qt::blue);
     QTest::mouseClick(swatch, Qt::RightButton);
@@ -466,18 +468,17 @@ void TestMainWindow::pictureAndColourDialogs()
 
 void TestMainWindow::headerFont()
 {
-    auto *label = child<QLabel>(QStringLiteral("Fontlabel"));
-    QCOMPARE(label->font().family(), QStringLiteral("Lucida Sans"));
-    QCOMPARE(label->font().pixelSize(), 24);
+    QCOMPARE(m_window->headerFont().font.family(), QStringLiteral("Lucida Sans"));
+    QCOMPARE(m_window->headerFont().font.pixelSize(), 24);
     QFont chosen(QStringLiteral("DejaVu Serif"));
     chosen.setPixelSize(40);
     m_desktop->font = chosen;
-    child<QPushButton>(QStringLiteral("TntButton6"))->click();
+    child<QPushButton>(QStringLiteral("headerFontButton"))->click();
     QCOMPARE(m_desktop->fontsOffered.value(0).pixelSize(), 24);
-    QCOMPARE(label->font().pixelSize(), 40);
+    QCOMPARE(m_window->headerFont().font.pixelSize(), 40);
     m_desktop->font.reset();
-    child<QPushButton>(QStringLiteral("TntButton6"))->click();
-    QCOMPARE(label->font().pixelSize(), 40);
+    child<QPushButton>(QStringLiteral("headerFontButton"))->click();
+    QCOMPARE(m_window->headerFont().font.pixelSize(), 40);
 }
 
 void TestMainWindow::doubleClicks_data()
@@ -486,16 +487,16 @@ void TestMainWindow::doubleClicks_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QStringList>("opened");
     QTest::addColumn<QString>("header");
-    QTest::newRow("source folder opens") << "Folder"
+    QTest::newRow("source folder opens") << "sourceFolderEdit"
                                          << "/tmp/x" << QStringList { "/tmp/x" } << "my header";
-    QTest::newRow("three characters do nothing") << "Folder"
+    QTest::newRow("three characters do nothing") << "sourceFolderEdit"
                                                  << "/a/" << QStringList() << "my header";
-    QTest::newRow("header takes the folder") << "Header"
+    QTest::newRow("header takes the folder") << "headerEdit"
                                              << "/photos" << QStringList() << "/photos";
-    QTest::newRow("header takes an empty folder") << "Header"
+    QTest::newRow("header takes an empty folder") << "headerEdit"
                                                   << "" << QStringList() << "";
     QTest::newRow("destination opens its own folder")
-        << "SaveFolder"
+        << "destinationFolderEdit"
         << "/photos" << QStringList { "/dest/copies" } << "my header";
 }
 
@@ -505,15 +506,16 @@ void TestMainWindow::doubleClicks()
     QFETCH(QString, folder);
     QFETCH(QStringList, opened);
     QFETCH(QString, header);
-    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(true);
-    child<QLineEdit>(QStringLiteral("Folder"))->setText(folder);
-    child<QLineEdit>(QStringLiteral("SaveFolder"))->setText(QStringLiteral("/dest/copies"));
-    child<QLineEdit>(QStringLiteral("Header"))->setText(QStringLiteral("my header"));
+    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(true);
+    child<QLineEdit>(QStringLiteral("sourceFolderEdit"))->setText(folder);
+    child<QLineEdit>(QStringLiteral("destinationFolderEdit"))
+        ->setText(QStringLiteral("/dest/copies"));
+    child<QLineEdit>(QStringLiteral("headerEdit"))->setText(QStringLiteral("my header"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTest::mouseDClick(child(field), Qt::LeftButton);
     QCOMPARE(m_desktop->opened, opened);
-    QCOMPARE(child<QLineEdit>(QStringLiteral("Header"))->text(), header);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("headerEdit"))->text(), header);
 }
 
 void TestMainWindow::goRefused_data()
@@ -546,16 +548,16 @@ void TestMainWindow::goRefused()
         QFile file(destinationFolder);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(defaultImage);
-    child<QCheckBox>(QStringLiteral("CopyFiles"))->setChecked(copyFiles);
-    child<QLineEdit>(QStringLiteral("SaveFolder"))->setText(destinationFolder);
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(defaultImage);
+    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(copyFiles);
+    child<QLineEdit>(QStringLiteral("destinationFolderEdit"))->setText(destinationFolder);
     program::mapAreas = MapAreas(5);
-    auto *progress = child<QProgressBar>(QStringLiteral("ProgressBar1"));
+    auto *progress = child<QProgressBar>(QStringLiteral("progressBar"));
     progress->setValue(7);
 
-    child<QPushButton>(QStringLiteral("GoBtn"))->click();
+    child<QPushButton>(QStringLiteral("goButton"))->click();
     QCOMPARE(m_messages, QStringList { message });
-    QCOMPARE(child<QPushButton>(QStringLiteral("GoBtn"))->text(), QStringLiteral("GO"));
+    QCOMPARE(child<QPushButton>(QStringLiteral("goButton"))->text(), QStringLiteral("GO"));
     QCOMPARE(program::mapAreas.size(), 5);
     QVERIFY(program::defaultImagePath.isEmpty());
     QCOMPARE(progress->value(), 7);
@@ -573,23 +575,23 @@ void TestMainWindow::fullRoad()
     QVERIFY(drawn(40, 40).save(defaultImage));
     makeWindow({ QStringLiteral("vistrel"), folder });
 
-    auto *addFiles = child<QPushButton>(QStringLiteral("SelFilesBtn"));
+    auto *addFiles = child<QPushButton>(QStringLiteral("addFilesButton"));
     addFiles->click();
     QTRY_COMPARE(addFiles->text(), QStringLiteral("Add files"));
-    QTRY_COMPARE(child<QLabel>(QStringLiteral("TntLabel7"))->text(), QStringLiteral("3"));
-    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(defaultImage);
-    child<NumberBox>(QStringLiteral("iWidth"))->setValue(600);
-    child<NumberBox>(QStringLiteral("iCols"))->setValue(2);
+    QTRY_COMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("3"));
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(defaultImage);
+    child<NumberBox>(QStringLiteral("widthBox"))->setValue(600);
+    child<NumberBox>(QStringLiteral("columnsBox"))->setValue(2);
 
-    child<QPushButton>(QStringLiteral("GoBtn"))->click();
+    child<QPushButton>(QStringLiteral("goButton"))->click();
     QCOMPARE(m_messages, QStringList());
-    QCOMPARE(child<QPushButton>(QStringLiteral("GoBtn"))->text(), QStringLiteral("GO"));
+    QCOMPARE(child<QPushButton>(QStringLiteral("goButton"))->text(), QStringLiteral("GO"));
     QVERIFY(m_window->preview()->hasSheet());
     QCOMPARE(m_window->preview()->sheet().width(), 600);
     QCOMPARE(program::mapAreas.size(), 3);
     for (const MapArea &rec : std::as_const(program::mapAreas))
         QVERIFY2(rec.width > 0 && rec.height > 0, qPrintable(rec.fileName));
-    QCOMPARE(child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 0);
+    QCOMPARE(child<QProgressBar>(QStringLiteral("progressBar"))->value(), 0);
 
     const QString sheetPath = m_dir->filePath(QStringLiteral("out/sheet.jpg"));
     QVERIFY(QDir().mkpath(QFileInfo(sheetPath).path()));
@@ -597,7 +599,7 @@ void TestMainWindow::fullRoad()
     // SAVE writes the sheet even while a single picture is showing.
     m_window->preview()->showListedPicture(folder + QStringLiteral("/a.jpg"));
     QVERIFY(!m_window->preview()->indexViewShowing());
-    child<QPushButton>(QStringLiteral("SaveBtn"))->click();
+    child<QPushButton>(QStringLiteral("saveButton"))->click();
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_desktop->saveFolders.value(0), std::optional<QString>(folder));
     QCOMPARE(QImageReader(sheetPath).size(), m_window->preview()->sheet().size());
@@ -622,26 +624,26 @@ void TestMainWindow::interruptedBuild()
     QFETCH(bool, closeWindow);
     const QString picture = m_dir->filePath(QStringLiteral("p.jpg"));
     QVERIFY(drawn(200, 150).save(picture, "JPEG"));
-    auto *files = child<QListWidget>(QStringLiteral("files"));
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
     for (int i = 0; i < 40; ++i)
         files->addItem(picture);
-    child<QLineEdit>(QStringLiteral("DefaultPic"))->setText(picture);
-    child<NumberBox>(QStringLiteral("iCols"))->setValue(2);
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(picture);
+    child<NumberBox>(QStringLiteral("columnsBox"))->setValue(2);
     MapArea untouched;
     untouched.fileName = QStringLiteral("untouched");
     program::mapAreas = MapAreas(40, untouched);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *go = child<QPushButton>(QStringLiteral("GoBtn"));
+    auto *go = child<QPushButton>(QStringLiteral("goButton"));
     const QString late = m_dir->filePath(QStringLiteral("late.jpg"));
 
     bool checked = false;
     QTimer::singleShot(0, m_window.get(), [&] {
         // Runs inside the build, while it handles pending events after a thumbnail.
         QCOMPARE(go->text(), QStringLiteral("STOP"));
-        QVERIFY(!child(QStringLiteral("SaveBtn"))->isEnabled());
+        QVERIFY(!child(QStringLiteral("saveButton"))->isEnabled());
         // Without the Ctrl press before it, so only the refused command can refresh the count.
-        auto *count = child<QLabel>(QStringLiteral("TntLabel7"));
+        auto *count = child<QLabel>(QStringLiteral("fileCountLabel"));
         QCOMPARE(count->text(), QStringLiteral("0"));
         QKeyEvent sortKey(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
         QApplication::sendEvent(files, &sortKey);
@@ -649,7 +651,7 @@ void TestMainWindow::interruptedBuild()
         files->selectAll();
         QTest::keyClick(files, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(files->count(), 40);
-        child<QPushButton>(QStringLiteral("TntButton5"))->click();
+        child<QPushButton>(QStringLiteral("watchClipboardButton"))->click();
         auto *data = new QMimeData;
         data->setUrls({ QUrl::fromLocalFile(late) });
         QGuiApplication::clipboard()->setMimeData(data);
@@ -667,7 +669,7 @@ void TestMainWindow::interruptedBuild()
         } else {
             go->click();
             QCOMPARE(go->text(), QStringLiteral("GO"));
-            QCOMPARE(child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 0);
+            QCOMPARE(child<QProgressBar>(QStringLiteral("progressBar"))->value(), 0);
             go->click(); // no second build while the stopped one finishes its row
         }
         checked = true;
@@ -710,31 +712,31 @@ void TestMainWindow::commandLineFolder()
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
     makeWindow(arguments);
-    QCOMPARE(child<QLineEdit>(QStringLiteral("Folder"))->text(), expected);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("sourceFolderEdit"))->text(), expected);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Vistrel v1.8"));
 }
 
 void TestMainWindow::contextMenuToggle()
 {
-    auto *lamp = child<LedLamp>(QStringLiteral("JvLED1"));
-    auto *button = child<QPushButton>(QStringLiteral("TntButton4"));
+    auto *lamp = child<LedLamp>(QStringLiteral("contextMenuLamp"));
+    auto *button = child<QPushButton>(QStringLiteral("contextMenuButton"));
     QVERIFY(!lamp->isOn());
     button->click();
     QVERIFY(lamp->isOn());
     QVERIFY(contextMenuEntryInstalled(QStringLiteral("Vistrel")));
     // A window started now finds the entry and lights its lamp.
     makeWindow();
-    QVERIFY(child<LedLamp>(QStringLiteral("JvLED1"))->isOn());
-    child<QPushButton>(QStringLiteral("TntButton4"))->click();
-    QVERIFY(!child<LedLamp>(QStringLiteral("JvLED1"))->isOn());
+    QVERIFY(child<LedLamp>(QStringLiteral("contextMenuLamp"))->isOn());
+    child<QPushButton>(QStringLiteral("contextMenuButton"))->click();
+    QVERIFY(!child<LedLamp>(QStringLiteral("contextMenuLamp"))->isOn());
     QVERIFY(!contextMenuEntryInstalled(QStringLiteral("Vistrel")));
     QCOMPARE(m_messages, QStringList());
 }
 
 void TestMainWindow::clipboardWatch()
 {
-    auto *lamp = child<LedLamp>(QStringLiteral("JvLED2"));
-    auto *files = child<QListWidget>(QStringLiteral("files"));
+    auto *lamp = child<LedLamp>(QStringLiteral("clipboardLamp"));
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
     const auto copyFiles = [](const QStringList &paths) {
         auto *data = new QMimeData;
         QList<QUrl> urls;
@@ -746,16 +748,16 @@ void TestMainWindow::clipboardWatch()
     copyFiles({ QStringLiteral("/photos/before.jpg") });
     QCOMPARE(files->count(), 0);
 
-    child<QPushButton>(QStringLiteral("TntButton5"))->click();
+    child<QPushButton>(QStringLiteral("watchClipboardButton"))->click();
     QVERIFY(lamp->isOn());
     copyFiles({ QStringLiteral("/photos/b.JPG"), QStringLiteral("/photos/a.png"),
         QStringLiteral("/photos/c.jpeg") });
     QTRY_COMPARE(files->count(), 2);
     QCOMPARE(files->item(0)->text(), QStringLiteral("/photos/b.JPG"));
     QCOMPARE(files->item(1)->text(), QStringLiteral("/photos/c.jpeg"));
-    QCOMPARE(child<QLabel>(QStringLiteral("TntLabel7"))->text(), QStringLiteral("2"));
+    QCOMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("2"));
 
-    child<QPushButton>(QStringLiteral("TntButton5"))->click();
+    child<QPushButton>(QStringLiteral("watchClipboardButton"))->click();
     QVERIFY(!lamp->isOn());
     copyFiles({ QStringLiteral("/photos/d.jpg") });
     QCoreApplication::processEvents();
@@ -764,9 +766,9 @@ void TestMainWindow::clipboardWatch()
 
 void TestMainWindow::clipboardIntakeRepeatsAndText()
 {
-    auto *files = child<QListWidget>(QStringLiteral("files"));
-    auto *count = child<QLabel>(QStringLiteral("TntLabel7"));
-    child<QPushButton>(QStringLiteral("TntButton5"))->click();
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
+    auto *count = child<QLabel>(QStringLiteral("fileCountLabel"));
+    child<QPushButton>(QStringLiteral("watchClipboardButton"))->click();
     const auto copy = [](const QString &path) {
         auto *data = new QMimeData;
         data->setUrls({ QUrl::fromLocalFile(path) });
@@ -816,9 +818,9 @@ void TestMainWindow::dropOnFileList()
         QFile file(m_dir->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    child<QLineEdit>(QStringLiteral("Extensions"))->setText(extensions);
-    child<QCheckBox>(QStringLiteral("Subs"))->setChecked(subs);
-    auto *files = child<QListWidget>(QStringLiteral("files"));
+    child<QLineEdit>(QStringLiteral("extensionsEdit"))->setText(extensions);
+    child<QCheckBox>(QStringLiteral("subFoldersCheck"))->setChecked(subs);
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
 
     QMimeData data;
     QList<QUrl> urls;
@@ -838,12 +840,13 @@ void TestMainWindow::dropOnFileList()
         expected << m_dir->filePath(name);
     QTRY_COMPARE(files->count(), expected.size());
     QTRY_COMPARE(
-        child<QPushButton>(QStringLiteral("SelFilesBtn"))->text(), QStringLiteral("Add files"));
+        child<QPushButton>(QStringLiteral("addFilesButton"))->text(), QStringLiteral("Add files"));
     QStringList shown;
     for (int i = 0; i < files->count(); ++i)
         shown << files->item(i)->text();
     QCOMPARE(shown, expected);
-    QCOMPARE(child<QLabel>(QStringLiteral("TntLabel7"))->text(), QString::number(expected.size()));
+    QCOMPARE(
+        child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QString::number(expected.size()));
 }
 
 void TestMainWindow::unhandledErrorsAreShown()
@@ -858,7 +861,7 @@ void TestMainWindow::unhandledErrorsAreShown()
 
 void TestMainWindow::previewErrorsAreShown()
 {
-    auto *files = child<QListWidget>(QStringLiteral("files"));
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
     const QString missing = m_dir->filePath(QStringLiteral("gone.png"));
     files->addItem(missing);
     files->setCurrentRow(0);
