@@ -33,6 +33,7 @@ QString dashed(const QString &name)
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
+// The options in the order --help lists them.
 struct ParserSetup
 {
     QCommandLineParser parser;
@@ -42,40 +43,52 @@ struct ParserSetup
         parser.setApplicationDescription(
             QStringLiteral("Makes an index sheet: every PICTURE as a numbered thumbnail in a grid, "
                            "saved as one JPEG file."));
-        const auto value = [this](
-                               const QString &name, const QString &help, const QString &valueName) {
-            parser.addOption(QCommandLineOption(QStringList { name }, help, valueName));
-        };
-        const auto flag = [this](const QStringList &names, const QString &help) {
-            parser.addOption(QCommandLineOption(names, help));
-        };
+        addSheetOptions();
+        addCellOptions();
+        addListOptions();
+    }
+
+private:
+    void value(const QString &name, const QString &help, const QString &valueName)
+    {
+        parser.addOption(QCommandLineOption(QStringList { name }, help, valueName));
+    }
+    void flag(const QStringList &names, const QString &help)
+    {
+        parser.addOption(QCommandLineOption(names, help));
+    }
+    // "Sheet width, 100 to 5000 (1500).": a whole number's help from the table.
+    void number(const QString &name, const QString &what, const NumberParameter &parameter,
+        const QString &valueName = QStringLiteral("N"))
+    {
+        value(name, QStringLiteral("%1, %2.").arg(what, rangeText(parameter)), valueName);
+    }
+
+    void addSheetOptions()
+    {
         value(QStringLiteral("o"), QStringLiteral("The sheet's JPEG file (required)."),
             QStringLiteral("SHEET.jpg"));
-        value(QStringLiteral("width"), QStringLiteral("Sheet width, %1.").arg(rangeText(Width)),
-            QStringLiteral("N"));
-        value(QStringLiteral("cols"), QStringLiteral("Columns, %1.").arg(rangeText(Columns)),
-            QStringLiteral("N"));
-        value(QStringLiteral("space"),
-            QStringLiteral("Spacing between thumbnails, %1.").arg(rangeText(Spacing)),
-            QStringLiteral("N"));
-        value(QStringLiteral("sides"), QStringLiteral("Side borders, %1.").arg(rangeText(Sides)),
-            QStringLiteral("N"));
+        number(QStringLiteral("width"), QStringLiteral("Sheet width"), Width);
+        number(QStringLiteral("cols"), QStringLiteral("Columns"), Columns);
+        number(QStringLiteral("space"), QStringLiteral("Spacing between thumbnails"), Spacing);
+        number(QStringLiteral("sides"), QStringLiteral("Side borders"), Sides);
         value(QStringLiteral("header"), QStringLiteral("Header line above the thumbnails."),
             QStringLiteral("TEXT"));
         value(QStringLiteral("header-font"),
             QStringLiteral("Header font family (\"Lucida Sans\")."), QStringLiteral("FAMILY"));
-        value(QStringLiteral("header-size"),
-            QStringLiteral("Header font height in pixels, %1.").arg(rangeText(HeaderSize)),
-            QStringLiteral("PX"));
+        number(QStringLiteral("header-size"), QStringLiteral("Header font height in pixels"),
+            HeaderSize, QStringLiteral("PX"));
         value(QStringLiteral("background"), QStringLiteral("Background colour (#FFFFFF)."),
             QStringLiteral("#RRGGBB"));
         value(QStringLiteral("background-image"),
             QStringLiteral("Picture tiled as the background instead of the colour."),
             QStringLiteral("FILE"));
-        value(QStringLiteral("quality"),
-            QStringLiteral("JPEG quality of the sheet, %1.").arg(rangeText(Quality)),
-            QStringLiteral("N"));
+        number(QStringLiteral("quality"), QStringLiteral("JPEG quality of the sheet"), Quality);
         flag({ QStringLiteral("no-numbers") }, QStringLiteral("Do not number the thumbnails."));
+    }
+
+    void addCellOptions()
+    {
         value(QStringLiteral("default-image"),
             QStringLiteral("Picture shown in place of any that cannot be loaded; without it, "
                            "such a cell stays empty."),
@@ -94,6 +107,10 @@ struct ParserSetup
                 .arg(PopupWidth.minimum)
                 .arg(PopupWidth.maximum),
             QStringLiteral("WxH"));
+    }
+
+    void addListOptions()
+    {
         value(QStringLiteral("folder-text"), QStringLiteral("The folder named in the footer."),
             QStringLiteral("TEXT"));
         value(QStringLiteral("extensions"),
@@ -218,6 +235,66 @@ void applySettingsFile(CliOptions &options, const QString &path)
     }
 }
 
+void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
+{
+    sheet.width = wholeNumber(parser, QStringLiteral("width"), Width, sheet.width);
+    sheet.columns = wholeNumber(parser, QStringLiteral("cols"), Columns, sheet.columns);
+    sheet.spacing = wholeNumber(parser, QStringLiteral("space"), Spacing, sheet.spacing);
+    sheet.sides = wholeNumber(parser, QStringLiteral("sides"), Sides, sheet.sides);
+    sheet.header = parser.value(QStringLiteral("header"));
+    if (parser.isSet(QStringLiteral("header-font")))
+        sheet.headerFont.setFamily(nonEmpty(parser, QStringLiteral("header-font")));
+    sheet.headerFont.setPixelSize(wholeNumber(
+        parser, QStringLiteral("header-size"), HeaderSize, sheet.headerFont.pixelSize()));
+    if (parser.isSet(QStringLiteral("background"))) {
+        sheet.backgroundColor = colour(parser, QStringLiteral("background"), sheet.backgroundColor);
+        sheet.useBackgroundImage = false; // a colour asked for here beats a picture from --settings
+    }
+    if (parser.isSet(QStringLiteral("background-image"))) {
+        sheet.backgroundImage = nonEmpty(parser, QStringLiteral("background-image"));
+        sheet.useBackgroundImage = true;
+    }
+}
+
+// A fixed pop-up size in place of each picture's own.
+void readPopupSize(const QCommandLineParser &parser, CellOptions &cell)
+{
+    if (!parser.isSet(QStringLiteral("popup")))
+        return;
+    const QString text = parser.value(QStringLiteral("popup"));
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,9})[xX](\\d{1,9})\\s*$"));
+    const auto match = pattern.match(text);
+    const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (PopupWidth.clamped(w) != w || PopupHeight.clamped(h) != h)
+        throw CliUsageError(
+            QStringLiteral("--popup takes WIDTHxHEIGHT, each from %1 to %2, not \"%3\"")
+                .arg(PopupWidth.minimum)
+                .arg(PopupWidth.maximum)
+                .arg(text));
+    cell.fullSizePopup = false;
+    cell.popupWidth = w;
+    cell.popupHeight = h;
+}
+
+void readCellOptions(const QCommandLineParser &parser, CellOptions &cell)
+{
+    if (parser.isSet(QStringLiteral("no-numbers")))
+        cell.numbers = false;
+    cell.destinationFolder = nonEmpty(parser, QStringLiteral("copy-to"));
+    cell.copyFiles = !cell.destinationFolder.isEmpty();
+    // The folder picker supplies a trailing separator and copies are named folder + file name.
+    if (cell.copyFiles && !cell.destinationFolder.endsWith(QLatin1Char('/')))
+        cell.destinationFolder += QLatin1Char('/');
+    if (parser.isSet(QStringLiteral("resize"))) {
+        if (!cell.copyFiles)
+            throw CliUsageError(QStringLiteral("--resize needs --copy-to"));
+        cell.resizeCopies = true;
+        cell.copySize = wholeNumber(parser, QStringLiteral("resize"), CopySize, 0);
+    }
+    readPopupSize(parser, cell);
+}
+
 } // namespace
 
 CliOptions defaultCliOptions()
@@ -263,56 +340,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("settings")))
         applySettingsFile(options, nonEmpty(parser, QStringLiteral("settings")));
 
-    SheetOptions &sheet = options.sheet;
-    sheet.width = wholeNumber(parser, QStringLiteral("width"), Width, sheet.width);
-    sheet.columns = wholeNumber(parser, QStringLiteral("cols"), Columns, sheet.columns);
-    sheet.spacing = wholeNumber(parser, QStringLiteral("space"), Spacing, sheet.spacing);
-    sheet.sides = wholeNumber(parser, QStringLiteral("sides"), Sides, sheet.sides);
-    sheet.header = parser.value(QStringLiteral("header"));
-    if (parser.isSet(QStringLiteral("header-font")))
-        sheet.headerFont.setFamily(nonEmpty(parser, QStringLiteral("header-font")));
-    sheet.headerFont.setPixelSize(wholeNumber(
-        parser, QStringLiteral("header-size"), HeaderSize, sheet.headerFont.pixelSize()));
-    if (parser.isSet(QStringLiteral("background"))) {
-        sheet.backgroundColor = colour(parser, QStringLiteral("background"), sheet.backgroundColor);
-        sheet.useBackgroundImage = false; // a colour asked for here beats a picture from --settings
-    }
-    if (parser.isSet(QStringLiteral("background-image"))) {
-        sheet.backgroundImage = nonEmpty(parser, QStringLiteral("background-image"));
-        sheet.useBackgroundImage = true;
-    }
-
-    CellOptions &cell = options.cell;
-    if (parser.isSet(QStringLiteral("no-numbers")))
-        cell.numbers = false;
-    cell.destinationFolder = nonEmpty(parser, QStringLiteral("copy-to"));
-    cell.copyFiles = !cell.destinationFolder.isEmpty();
-    // The folder picker supplies a trailing separator and copies are named folder + file name.
-    if (cell.copyFiles && !cell.destinationFolder.endsWith(QLatin1Char('/')))
-        cell.destinationFolder += QLatin1Char('/');
-    if (parser.isSet(QStringLiteral("resize"))) {
-        if (!cell.copyFiles)
-            throw CliUsageError(QStringLiteral("--resize needs --copy-to"));
-        cell.resizeCopies = true;
-        cell.copySize = wholeNumber(parser, QStringLiteral("resize"), CopySize, 0);
-    }
-    if (parser.isSet(QStringLiteral("popup"))) {
-        const QString text = parser.value(QStringLiteral("popup"));
-        static const QRegularExpression pattern(
-            QStringLiteral("^\\s*(\\d{1,9})[xX](\\d{1,9})\\s*$"));
-        const auto match = pattern.match(text);
-        const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
-        const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
-        if (PopupWidth.clamped(w) != w || PopupHeight.clamped(h) != h)
-            throw CliUsageError(
-                QStringLiteral("--popup takes WIDTHxHEIGHT, each from %1 to %2, not \"%3\"")
-                    .arg(PopupWidth.minimum)
-                    .arg(PopupWidth.maximum)
-                    .arg(text));
-        cell.fullSizePopup = false;
-        cell.popupWidth = w;
-        cell.popupHeight = h;
-    }
+    readSheetOptions(parser, options.sheet);
+    readCellOptions(parser, options.cell);
 
     options.output = nonEmpty(parser, QStringLiteral("o"));
     if (options.output.isEmpty())

@@ -5,6 +5,7 @@
 #include "output/pictureview.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -62,4 +63,22 @@ QHBoxLayout *makeRow(std::initializer_list<QWidget *> widgets, bool endStretch)
     if (endStretch)
         row->addStretch();
     return row;
+}
+
+void placeAfterWords(QLabel *label, const QFont &font, QWidget *first, const QString &throughFirst,
+    QWidget *second, const QString &beforeSecond)
+{
+    const QFontMetrics metrics(font);
+    const int afterFirst = metrics.horizontalAdvance(throughFirst);
+    const int beforeSecondWord = metrics.horizontalAdvance(beforeSecond);
+    const int afterSecond = metrics.horizontalAdvance(label->text());
+    // The box covers the blanks between the two words, as the label's text leaves room for it.
+    const int boxWidth = qMax(48, beforeSecondWord - afterFirst - 4);
+    const int boxHeight = first->sizeHint().height();
+    first->setParent(label);
+    second->setParent(label);
+    first->setGeometry(afterFirst, 0, boxWidth, boxHeight);
+    second->setGeometry(afterSecond, 0, boxWidth, boxHeight);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setFixedSize(afterSecond + boxWidth, boxHeight);
 }

@@ -18,19 +18,6 @@
 
 #include <initializer_list>
 
-namespace {
-
-template <typename Edit = QLineEdit>
-Edit *makeLineEdit(QWidget *parent, const char *name, const QString &hint)
-{
-    auto *edit = new Edit(parent);
-    edit->setObjectName(QLatin1String(name));
-    setHint(edit, hint);
-    return edit;
-}
-
-} // namespace
-
 SettingsPanel::SettingsPanel(Desktop &desktop, const QFont &windowFont, QWidget *parent)
     : QWidget(parent)
     , m_desktop(desktop)
@@ -63,7 +50,7 @@ void SettingsPanel::addSourceRows(QGridLayout *grid, int &row)
     grid->addWidget(m_chooseSourceFolderButton, row, 2);
 
     ++row;
-    m_extensionsEdit = makeLineEdit(
+    m_extensionsEdit = makeLineEdit<QLineEdit>(
         this, "extensionsEdit", QStringLiteral("Extensions to select.  Use * for all"));
     m_extensionsEdit->setText(QStringLiteral(".jpg.jpeg"));
     m_subFoldersCheck =
@@ -76,7 +63,7 @@ void SettingsPanel::addSourceRows(QGridLayout *grid, int &row)
     grid->addLayout(extensionsRow, row, 1, 1, 2);
 
     ++row;
-    m_defaultImageEdit = makeLineEdit(this, "defaultImageEdit",
+    m_defaultImageEdit = makeLineEdit<QLineEdit>(this, "defaultImageEdit",
         QStringLiteral(
             "You must select a default image that will be used if an image fails to load"));
     m_chooseDefaultImageButton = makeButton(this, "chooseDefaultImageButton", QStringLiteral("::"));
@@ -107,7 +94,7 @@ void SettingsPanel::addSheetRows(QGridLayout *grid, int &row)
     ++row;
     m_useBackgroundImageCheck = makeCheckBox(this, "useBackgroundImageCheck", QString(),
         QStringLiteral("Select to use background image"), false);
-    m_backgroundImageEdit = makeLineEdit(
+    m_backgroundImageEdit = makeLineEdit<QLineEdit>(
         this, "backgroundImageEdit", QStringLiteral("Image used as background - will be tiled"));
     m_backgroundImageEdit->setEnabled(false);
     m_chooseBackgroundImageButton =
@@ -150,19 +137,8 @@ QWidget *SettingsPanel::createPopupSize()
     m_popupWidthBox->setEnabled(false);
     m_popupHeightBox->setEnabled(false);
     m_popupSizeLabel->setBuddy(m_popupWidthBox);
-    const QFontMetrics metrics(m_windowFont);
-    const int afterWidth = metrics.horizontalAdvance(QStringLiteral(" Width "));
-    const int beforeHeight = metrics.horizontalAdvance(QStringLiteral(" Width                "));
-    const int afterHeight = metrics.horizontalAdvance(m_popupSizeLabel->text());
-    // The box covers the blanks between the two words, as the label's text leaves room for it.
-    const int boxWidth = qMax(48, beforeHeight - afterWidth - 4);
-    const int boxHeight = m_popupWidthBox->sizeHint().height();
-    m_popupWidthBox->setParent(m_popupSizeLabel);
-    m_popupHeightBox->setParent(m_popupSizeLabel);
-    m_popupWidthBox->setGeometry(afterWidth, 0, boxWidth, boxHeight);
-    m_popupHeightBox->setGeometry(afterHeight, 0, boxWidth, boxHeight);
-    m_popupSizeLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_popupSizeLabel->setFixedSize(afterHeight + boxWidth, boxHeight);
+    placeAfterWords(m_popupSizeLabel, m_windowFont, m_popupWidthBox, QStringLiteral(" Width "),
+        m_popupHeightBox, QStringLiteral(" Width                "));
     return m_popupSizeLabel;
 }
 
@@ -250,8 +226,10 @@ void SettingsPanel::connectControls()
     };
     onClick(m_chooseSourceFolderButton, &SettingsPanel::chooseSourceFolder);
     onClick(m_chooseDestinationButton, &SettingsPanel::chooseDestinationFolder);
-    onClick(m_chooseDefaultImageButton, &SettingsPanel::chooseDefaultImage);
-    onClick(m_chooseBackgroundImageButton, &SettingsPanel::chooseBackgroundImage);
+    connect(m_chooseDefaultImageButton, &QPushButton::clicked, this,
+        [this] { runCommand([this] { choosePicture(m_defaultImageEdit); }); });
+    connect(m_chooseBackgroundImageButton, &QPushButton::clicked, this,
+        [this] { runCommand([this] { choosePicture(m_backgroundImageEdit); }); });
     onClick(m_headerFontButton, &SettingsPanel::chooseHeaderFont);
     connect(m_backgroundColorSwatch, &ColorSwatch::pressed, this,
         [this] { runCommand([this] { chooseBackgroundColor(); }); });
@@ -387,18 +365,11 @@ void SettingsPanel::chooseDestinationFolder()
     m_destinationFolderEdit->setText(m_desktop.selectFolder(window()));
 }
 
-void SettingsPanel::chooseDefaultImage()
+void SettingsPanel::choosePicture(QLineEdit *field)
 {
     const QString path = m_desktop.openPicture(window(), registeredPictureFilter());
     if (!path.isEmpty())
-        m_defaultImageEdit->setText(path);
-}
-
-void SettingsPanel::chooseBackgroundImage()
-{
-    const QString path = m_desktop.openPicture(window(), registeredPictureFilter());
-    if (!path.isEmpty())
-        m_backgroundImageEdit->setText(path);
+        field->setText(path);
 }
 
 void SettingsPanel::chooseBackgroundColor()

@@ -77,8 +77,7 @@ private:
 
     void chooseSourceFolder();
     void chooseDestinationFolder();
-    void chooseDefaultImage();
-    void chooseBackgroundImage();
+    void choosePicture(QLineEdit *field);
     void chooseBackgroundColor();
     void chooseHeaderFont();
     void openFolder(const QLineEdit *field);
