@@ -34,11 +34,10 @@ QCheckBox *makeCheckBox(
     return box;
 }
 
-NumberBox *makeNumberBox(
-    QWidget *parent, const char *name, const NumberParameter &parameter, const QString &hint)
+NumberBox *makeNumberBox(QWidget *parent, const NumberParameter &parameter, const QString &hint)
 {
     auto *box = new NumberBox(parameter.minimum, parameter.maximum, parameter.defaultValue, parent);
-    box->setObjectName(QLatin1String(name));
+    box->setObjectName(QLatin1String(parameter.control));
     setHint(box, hint);
     return box;
 }

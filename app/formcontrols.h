@@ -28,9 +28,8 @@ template <typename Edit> Edit *makeLineEdit(QWidget *parent, const char *name, c
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption);
 QCheckBox *makeCheckBox(
     QWidget *parent, const char *name, const QString &caption, const QString &hint, bool on);
-// The box of a parameter, holding its built-in value.
-NumberBox *makeNumberBox(
-    QWidget *parent, const char *name, const NumberParameter &parameter, const QString &hint);
+// The box of a parameter, named and ranged by the table, holding its built-in value.
+NumberBox *makeNumberBox(QWidget *parent, const NumberParameter &parameter, const QString &hint);
 QLabel *makeLabel(QWidget *parent, const QString &text, QWidget *buddy);
 // A row of several controls that sits in one grid cell; a null entry is a stretch.
 QHBoxLayout *makeRow(std::initializer_list<QWidget *> widgets, bool endStretch = true);

@@ -76,13 +76,11 @@ void SettingsPanel::addSheetRows(QGridLayout *grid, int &row)
 {
     using namespace SheetParameter;
     ++row;
-    m_widthBox = makeNumberBox(this, "widthBox", Width, QStringLiteral("Main image width"));
-    m_columnsBox =
-        makeNumberBox(this, "columnsBox", Columns, QStringLiteral("Number of columns in image"));
-    m_spacingBox = makeNumberBox(
-        this, "spacingBox", Spacing, QStringLiteral("Spacer between thumbnail images"));
-    m_sidesBox = makeNumberBox(
-        this, "sidesBox", Sides, QStringLiteral("Border space both sides of thumbnails"));
+    m_widthBox = makeNumberBox(this, Width, QStringLiteral("Main image width"));
+    m_columnsBox = makeNumberBox(this, Columns, QStringLiteral("Number of columns in image"));
+    m_spacingBox = makeNumberBox(this, Spacing, QStringLiteral("Spacer between thumbnail images"));
+    m_sidesBox =
+        makeNumberBox(this, Sides, QStringLiteral("Border space both sides of thumbnails"));
     grid->addWidget(makeLabel(this, tr("Image width"), m_widthBox), row, 0);
     grid->addLayout(
         makeRow({ m_widthBox, nullptr, makeLabel(this, tr("Cols"), m_columnsBox), m_columnsBox,
@@ -110,8 +108,8 @@ void SettingsPanel::addSheetRows(QGridLayout *grid, int &row)
     m_backgroundColorSwatch->setObjectName(QStringLiteral("backgroundColorSwatch"));
     setHint(m_backgroundColorSwatch,
         QStringLiteral("Background color if background image not selected"));
-    m_qualityBox = makeNumberBox(this, "qualityBox", Quality,
-        QStringLiteral("JPEG compression quality used for saved image"));
+    m_qualityBox = makeNumberBox(
+        this, Quality, QStringLiteral("JPEG compression quality used for saved image"));
     grid->addWidget(makeLabel(this, tr("Back color"), m_backgroundColorSwatch), row, 0);
     grid->addLayout(makeRow({ m_backgroundColorSwatch, nullptr,
                                 makeLabel(this, tr("Image quality"), m_qualityBox), m_qualityBox },
@@ -130,10 +128,10 @@ QWidget *SettingsPanel::createPopupSize()
 {
     m_popupSizeLabel = makeLabel(this, QStringLiteral(" Width                Height  "), nullptr);
     m_popupSizeLabel->setObjectName(QStringLiteral("popupSizeLabel"));
-    m_popupWidthBox = makeNumberBox(this, "popupWidthBox", SheetParameter::PopupWidth,
-        QStringLiteral("Display width if not full size"));
-    m_popupHeightBox = makeNumberBox(this, "popupHeightBox", SheetParameter::PopupHeight,
-        QStringLiteral("Display height if not full size"));
+    m_popupWidthBox = makeNumberBox(
+        this, SheetParameter::PopupWidth, QStringLiteral("Display width if not full size"));
+    m_popupHeightBox = makeNumberBox(
+        this, SheetParameter::PopupHeight, QStringLiteral("Display height if not full size"));
     m_popupWidthBox->setEnabled(false);
     m_popupHeightBox->setEnabled(false);
     m_popupSizeLabel->setBuddy(m_popupWidthBox);
@@ -160,8 +158,8 @@ void SettingsPanel::addHeaderAndCopyRows(QGridLayout *grid, int &row)
     m_resizeCopiesCheck =
         makeCheckBox(this, "resizeCopiesCheck", tr("Resize images to:"), QString(), false);
     m_resizeCopiesCheck->setEnabled(false);
-    m_copySizeBox = makeNumberBox(this, "copySizeBox", SheetParameter::CopySize,
-        QStringLiteral("Maximum image dimension in pixels"));
+    m_copySizeBox = makeNumberBox(
+        this, SheetParameter::CopySize, QStringLiteral("Maximum image dimension in pixels"));
     m_copySizeBox->setEnabled(false);
     grid->addLayout(
         makeRow({ m_copyFilesCheck, nullptr, m_resizeCopiesCheck, m_copySizeBox }), row, 0, 1, 3);

@@ -25,10 +25,12 @@ QColor colorFromStoredValue(qint32 value, const QPalette &palette);
 qint32 storedColorValue(const QColor &shown, std::optional<qint32> kept, const QPalette &palette);
 
 // A whole-number sheet parameter: its settings key (none for those the file does not keep),
-// the range its box and the command line accept, and its built-in value.
+// the object name of its box in the window (none without one), the range its box and the
+// command line accept, and its built-in value.
 struct NumberParameter
 {
     const char *key;
+    const char *control;
     int minimum;
     int maximum;
     int defaultValue;
@@ -42,16 +44,16 @@ struct NumberParameter
 // The table of the whole-number parameters, shared by the window, the settings store and
 // vistrel-cli, so that each range and built-in value is written down once.
 namespace SheetParameter {
-inline constexpr NumberParameter Width { "Width", 100, 5000, 1500 };
-inline constexpr NumberParameter Columns { "Cols", 1, 25, 8 };
-inline constexpr NumberParameter Spacing { "Spacer", 1, 20, 10 };
-inline constexpr NumberParameter Sides { "Sides", 1, 500, 200 };
-inline constexpr NumberParameter Quality { "Quality", 10, 100, 60 };
-inline constexpr NumberParameter PopupWidth { "PopWidth", 100, 2000, 800 };
-inline constexpr NumberParameter PopupHeight { "PopHeight", 100, 2000, 600 };
-inline constexpr NumberParameter CopySize { nullptr, 100, 2000, 800 };
+inline constexpr NumberParameter Width { "Width", "widthBox", 100, 5000, 1500 };
+inline constexpr NumberParameter Columns { "Cols", "columnsBox", 1, 25, 8 };
+inline constexpr NumberParameter Spacing { "Spacer", "spacingBox", 1, 20, 10 };
+inline constexpr NumberParameter Sides { "Sides", "sidesBox", 1, 500, 200 };
+inline constexpr NumberParameter Quality { "Quality", "qualityBox", 10, 100, 60 };
+inline constexpr NumberParameter PopupWidth { "PopWidth", "popupWidthBox", 100, 2000, 800 };
+inline constexpr NumberParameter PopupHeight { "PopHeight", "popupHeightBox", 100, 2000, 600 };
+inline constexpr NumberParameter CopySize { nullptr, "copySizeBox", 100, 2000, 800 };
 // In pixels; the font dialog has no box, the command line keeps the height sane with this.
-inline constexpr NumberParameter HeaderSize { nullptr, 4, 500, 24 };
+inline constexpr NumberParameter HeaderSize { nullptr, nullptr, 4, 500, 24 };
 inline constexpr int WindowFontPixels = 13;
 inline constexpr qint32 BackgroundColor = 0x00FFFFFF; // white
 } // namespace SheetParameter
