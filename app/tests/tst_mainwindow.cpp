@@ -1,11 +1,5 @@
-#include "app/colorswatch.h"
-#include "app/desktop.h"
-#include "app/globals.h"
-#include "app/ledlamp.h"
-#include "app/mainwindow.h"
 #include "app/numberbox.h"
-#include "app/shellintegration.h"
-#include "app/usermessage.h"
+#include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "output/pictureview.h"
 #include "output/previewpane.h"
@@ -20,75 +14,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QSplitter>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
-
-class FakeDesktop : public Desktop
-{
-public:
-    QString selectFolder(QWidget *) override
-    {
-        ++folderPickers;
-        return folder;
-    }
-    QString openPicture(QWidget *, const QString &filter) override
-    {
-        pictureFilters << filter;
-        return picture;
-    }
-    std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override
-    {
-        colorsOffered << initial;
-        return color;
-    }
-    std::optional<QFont> chooseFont(QWidget *, const QFont &initial) override
-    {
-        fontsOffered << initial;
-        return font;
-    }
-    QString savePicture(
-        QWidget *, const QString &filter, const std::optional<QString> &folder) override
-    {
-        saveFilters << filter;
-        saveFolders << folder;
-        return savePath;
-    }
-    void openWithShell(const QString &path) override { opened << path; }
-
-    QString folder;
-    QString picture;
-    std::optional<QColor> color;
-    std::optional<QFont> font;
-    QString savePath;
-    int folderPickers = 0;
-    QStringList pictureFilters;
-    QList<QColor> colorsOffered;
-    QList<QFont> fontsOffered;
-    QStringList saveFilters;
-    QList<std::optional<QString>> saveFolders;
-    QStringList opened;
-};
-
-// Stripes, so a picture shrunk or shifted compares unequal.
-QImage drawn(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int x = 0; x < width; x += 6)
-        painter.fillRect(x, 0, 3, height, QColor(x % 256, 90, 160));
-    return image;
-}
 
 // Throws from its event handler, as a command handler with an unhandled error does.
 class Thrower : public QObject
@@ -104,27 +37,18 @@ public:
 
 } // namespace
 
-class TestMainWindow : public QObject
+// The window as a whole: its start, its hints, and GO and SAVE from a press to the files.
+class TestMainWindow : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void init() { setUpWindow(); }
+    void cleanup() { tearDownWindow(); }
     void startState_data();
     void startState();
-    void enableRules_data();
-    void enableRules();
-    void numberBoxes_data();
-    void numberBoxes();
     void hintsInStatusBar_data();
     void hintsInStatusBar();
-    void folderPickers_data();
-    void folderPickers();
-    void pictureAndColourDialogs();
-    void headerFont();
-    void doubleClicks_data();
-    void doubleClicks();
     void goRefused_data();
     void goRefused();
     void fullRoad();
@@ -132,65 +56,8 @@ private slots:
     void interruptedBuild();
     void commandLineFolder_data();
     void commandLineFolder();
-    void contextMenuToggle();
-    void clipboardWatch();
-    void clipboardIntakeRepeatsAndText();
-    void dropOnFileList_data();
-    void dropOnFileList();
     void unhandledErrorsAreShown();
-    void previewErrorsAreShown();
-
-private:
-    void makeWindow(const QStringList &arguments = { QStringLiteral("vistrel") });
-    template <typename T = QWidget> T *child(const QString &name)
-    {
-        auto *widget = m_window->findChild<T *>(name);
-        if (!widget)
-            qFatal("no %s", qPrintable(name));
-        return widget;
-    }
-    void addFiles(int count);
-
-    std::unique_ptr<MainWindow> m_window;
-    FakeDesktop *m_desktop = nullptr;
-    QStringList m_messages;
-    std::unique_ptr<QTemporaryDir> m_dir;
 };
-
-void TestMainWindow::init()
-{
-    m_messages.clear();
-    setMessageHandler([this](const QString &text) { m_messages << text; });
-    m_dir = std::make_unique<QTemporaryDir>();
-    // The context-menu entry is written under the user's data folder: keep it in the fixture.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
-    program::mapAreas.clear();
-    program::defaultImagePath.clear();
-    // Start-up reads the settings file beside the program: every window starts from none.
-    QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".dat"));
-    makeWindow();
-}
-
-void TestMainWindow::cleanup()
-{
-    m_window.reset();
-    setMessageHandler({});
-}
-
-void TestMainWindow::makeWindow(const QStringList &arguments)
-{
-    m_window.reset();
-    auto desktop = std::make_unique<FakeDesktop>();
-    m_desktop = desktop.get();
-    m_window = std::make_unique<MainWindow>(arguments, std::move(desktop));
-}
-
-void TestMainWindow::addFiles(int count)
-{
-    auto *files = child<QListWidget>(QStringLiteral("fileList"));
-    for (int i = 0; i < count; ++i)
-        files->addItem(m_dir->filePath(QStringLiteral("picture%1.jpg").arg(i)));
-}
 
 void TestMainWindow::startState_data()
 {
@@ -263,99 +130,6 @@ void TestMainWindow::startState()
     QCOMPARE(child(name)->property(property.toLatin1()), expected);
 }
 
-void TestMainWindow::enableRules_data()
-{
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<bool>("byClick");
-    QTest::addColumn<QStringList>("followers");
-    QTest::addColumn<bool>("enabledWhenChecked");
-    const QStringList copyFollowers { "copySizeBox", "resizeCopiesCheck", "destinationFolderEdit",
-        "chooseDestinationButton", "destinationLabel" };
-    for (const bool click : { true, false }) {
-        const char *how = click ? "clicked" : "set by the program";
-        QTest::addRow("useBackgroundImage %s", how)
-            << "useBackgroundImageCheck" << click << QStringList { "backgroundImageEdit" } << true;
-        QTest::addRow("fullSizePopup %s", how)
-            << "fullSizePopupCheck" << click << QStringList { "popupWidthBox", "popupHeightBox" }
-            << false;
-        QTest::addRow("copyFiles %s", how) << "copyFilesCheck" << click << copyFollowers << true;
-    }
-}
-
-void TestMainWindow::enableRules()
-{
-    QFETCH(QString, box);
-    QFETCH(bool, byClick);
-    QFETCH(QStringList, followers);
-    QFETCH(bool, enabledWhenChecked);
-    m_window->show();
-    auto *check = child<QCheckBox>(box);
-    auto *backButton = child(QStringLiteral("chooseBackgroundImageButton"));
-    child<QLineEdit>(QStringLiteral("backgroundImageEdit"))->setText(QStringLiteral("kept.png"));
-    child<NumberBox>(QStringLiteral("popupWidthBox"))->setValue(1234);
-
-    for (int round = 0; round < 2; ++round) {
-        const bool checked = !check->isChecked();
-        if (byClick)
-            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
-        else
-            check->setChecked(checked);
-        QCOMPARE(check->isChecked(), checked);
-        for (const QString &name : followers)
-            QVERIFY2(child(name)->isEnabled() == (checked == enabledWhenChecked), qPrintable(name));
-        QVERIFY2(backButton->isEnabled(), "the background picker stays enabled");
-    }
-    QCOMPARE(child<QLineEdit>(QStringLiteral("backgroundImageEdit"))->text(),
-        QStringLiteral("kept.png"));
-    QCOMPARE(child<NumberBox>(QStringLiteral("popupWidthBox"))->value(), 1234);
-    // The resize check does not rule the size box: only the copy check does.
-    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(true);
-    child<QCheckBox>(QStringLiteral("resizeCopiesCheck"))->setChecked(false);
-    QVERIFY(child(QStringLiteral("copySizeBox"))->isEnabled());
-}
-
-void TestMainWindow::numberBoxes_data()
-{
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("in range") << "columnsBox"
-                              << "12" << 12;
-    QTest::newRow("above the range is clamped") << "columnsBox"
-                                                << "99" << 25;
-    QTest::newRow("below the range is clamped") << "widthBox"
-                                                << "5" << 100;
-    QTest::newRow("negative is clamped") << "qualityBox"
-                                         << "-3" << 10;
-    QTest::newRow("not a number reads as the minimum") << "sidesBox"
-                                                       << "abc" << 1;
-    QTest::newRow("empty reads as the minimum") << "widthBox"
-                                                << "" << 100;
-    QTest::newRow("fraction reads as the minimum") << "spacingBox"
-                                                   << "2.5" << 1;
-}
-
-void TestMainWindow::numberBoxes()
-{
-    QFETCH(QString, box);
-    QFETCH(QString, typed);
-    QFETCH(int, expected);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    auto *number = child<NumberBox>(box);
-    number->setFocus();
-    number->selectAll();
-    QTest::keyClick(number, Qt::Key_Backspace);
-    QTest::keyClicks(number, typed);
-    QCOMPARE(number->number(), expected);
-    child(QStringLiteral("headerEdit"))->setFocus();
-    QCOMPARE(number->value(), expected);
-    QCOMPARE(number->text(), QString::number(expected));
-
-    number->setValue(number->maximum() + 1000);
-    QCOMPARE(number->number(), number->maximum());
-}
-
 void TestMainWindow::hintsInStatusBar_data()
 {
     QTest::addColumn<QString>("target");
@@ -399,123 +173,6 @@ void TestMainWindow::hintsInStatusBar()
     QTest::mouseMove(widget, widget->rect().center());
     QTRY_COMPARE(bottom->currentMessage(), expected);
     QVERIFY(widget->toolTip().isEmpty());
-}
-
-void TestMainWindow::folderPickers_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("picked");
-    QTest::newRow("source, cancelled") << "chooseSourceFolderButton"
-                                       << "sourceFolderEdit" << QString();
-    QTest::newRow("source, chosen") << "chooseSourceFolderButton"
-                                    << "sourceFolderEdit"
-                                    << "/photos/2024/";
-    QTest::newRow("destination, cancelled") << "chooseDestinationButton"
-                                            << "destinationFolderEdit" << QString();
-}
-
-void TestMainWindow::folderPickers()
-{
-    QFETCH(QString, button);
-    QFETCH(QString, field);
-    QFETCH(QString, picked);
-    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(true);
-    child<QLineEdit>(field)->setText(QStringLiteral("/before/"));
-    auto *browse = child<QPushButton>(QStringLiteral("browseLastButton"));
-    browse->setEnabled(true);
-    m_window->preview()->showSheet(QImage(20, 10, QImage::Format_RGB888));
-    child<QStatusBar>(QStringLiteral("statusBar"))->showMessage(QStringLiteral("Thumbnail 3"));
-    m_desktop->folder = picked;
-
-    child<QPushButton>(button)->click();
-    QCOMPARE(m_desktop->folderPickers, 1);
-    QCOMPARE(child<QLineEdit>(field)->text(), picked);
-    const bool source = button == QLatin1String("chooseSourceFolderButton");
-    QCOMPARE(m_window->preview()->hasSheet(), !source);
-    QCOMPARE(child<QStatusBar>(QStringLiteral("statusBar"))->currentMessage().isEmpty(), source);
-    QCOMPARE(browse->isEnabled(), !source);
-}
-
-void TestMainWindow::pictureAndColourDialogs()
-{
-    auto *defaultImage = child<QLineEdit>(QStringLiteral("defaultImageEdit"));
-    auto *backgroundImage = child<QLineEdit>(QStringLiteral("backgroundImageEdit"));
-    defaultImage->setText(QStringLiteral("/old/default.png"));
-    child<QPushButton>(QStringLiteral("chooseDefaultImageButton"))->click();
-    QCOMPARE(defaultImage->text(), QStringLiteral("/old/default.png"));
-    m_desktop->picture = QStringLiteral("/pictures/back.gif");
-    child<QPushButton>(QStringLiteral("chooseBackgroundImageButton"))->click();
-    QCOMPARE(backgroundImage->text(), QStringLiteral("/pictures/back.gif"));
-    QCOMPARE(defaultImage->text(), QStringLiteral("/old/default.png"));
-    const QString filter = m_desktop->pictureFilters.value(0);
-    QVERIFY2(filter.startsWith(QLatin1String("All (*.gif;*.png;")), qPrintable(filter));
-    QVERIFY(filter.contains(QLatin1String("|GIF Image (*.gif)|*.gif|")));
-    QVERIFY(filter.endsWith(QLatin1String("|Metafiles (*.wmf)|*.wmf")));
-
-    auto *swatch = child<ColorSwatch>(QStringLiteral("backgroundColorSwatch"));
-    QCOMPARE(swatch->color(), QColor(Qt::white));
-    m_desktop->color = QColor(Qt::blue);
-    QTest::mouseClick(swatch, Qt::RightButton);
-    QCOMPARE(swatch->color(), QColor(Qt::blue));
-    m_desktop->color.reset();
-    swatch->setColor(Qt::green);
-    QTest::mouseClick(swatch, Qt::LeftButton);
-    QCOMPARE(swatch->color(), QColor(Qt::green));
-    // The dialog opens on the colour last confirmed in it, black before the first.
-    QCOMPARE(m_desktop->colorsOffered, (QList<QColor> { Qt::black, Qt::blue }));
-}
-
-void TestMainWindow::headerFont()
-{
-    QCOMPARE(m_window->headerFont().font.family(), QStringLiteral("Lucida Sans"));
-    QCOMPARE(m_window->headerFont().font.pixelSize(), 24);
-    QFont chosen(QStringLiteral("DejaVu Serif"));
-    chosen.setPixelSize(40);
-    m_desktop->font = chosen;
-    child<QPushButton>(QStringLiteral("headerFontButton"))->click();
-    QCOMPARE(m_desktop->fontsOffered.value(0).pixelSize(), 24);
-    QCOMPARE(m_window->headerFont().font.pixelSize(), 40);
-    m_desktop->font.reset();
-    child<QPushButton>(QStringLiteral("headerFontButton"))->click();
-    QCOMPARE(m_window->headerFont().font.pixelSize(), 40);
-}
-
-void TestMainWindow::doubleClicks_data()
-{
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QStringList>("opened");
-    QTest::addColumn<QString>("header");
-    QTest::newRow("source folder opens") << "sourceFolderEdit"
-                                         << "/tmp/x" << QStringList { "/tmp/x" } << "my header";
-    QTest::newRow("three characters do nothing") << "sourceFolderEdit"
-                                                 << "/a/" << QStringList() << "my header";
-    QTest::newRow("header takes the folder") << "headerEdit"
-                                             << "/photos" << QStringList() << "/photos";
-    QTest::newRow("header takes an empty folder") << "headerEdit"
-                                                  << "" << QStringList() << "";
-    QTest::newRow("destination opens its own folder")
-        << "destinationFolderEdit"
-        << "/photos" << QStringList { "/dest/copies" } << "my header";
-}
-
-void TestMainWindow::doubleClicks()
-{
-    QFETCH(QString, field);
-    QFETCH(QString, folder);
-    QFETCH(QStringList, opened);
-    QFETCH(QString, header);
-    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(true);
-    child<QLineEdit>(QStringLiteral("sourceFolderEdit"))->setText(folder);
-    child<QLineEdit>(QStringLiteral("destinationFolderEdit"))
-        ->setText(QStringLiteral("/dest/copies"));
-    child<QLineEdit>(QStringLiteral("headerEdit"))->setText(QStringLiteral("my header"));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTest::mouseDClick(child(field), Qt::LeftButton);
-    QCOMPARE(m_desktop->opened, opened);
-    QCOMPARE(child<QLineEdit>(QStringLiteral("headerEdit"))->text(), header);
 }
 
 void TestMainWindow::goRefused_data()
@@ -716,139 +373,6 @@ void TestMainWindow::commandLineFolder()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Vistrel v1.8"));
 }
 
-void TestMainWindow::contextMenuToggle()
-{
-    auto *lamp = child<LedLamp>(QStringLiteral("contextMenuLamp"));
-    auto *button = child<QPushButton>(QStringLiteral("contextMenuButton"));
-    QVERIFY(!lamp->isOn());
-    button->click();
-    QVERIFY(lamp->isOn());
-    QVERIFY(contextMenuEntryInstalled(QStringLiteral("Vistrel")));
-    // A window started now finds the entry and lights its lamp.
-    makeWindow();
-    QVERIFY(child<LedLamp>(QStringLiteral("contextMenuLamp"))->isOn());
-    child<QPushButton>(QStringLiteral("contextMenuButton"))->click();
-    QVERIFY(!child<LedLamp>(QStringLiteral("contextMenuLamp"))->isOn());
-    QVERIFY(!contextMenuEntryInstalled(QStringLiteral("Vistrel")));
-    QCOMPARE(m_messages, QStringList());
-}
-
-void TestMainWindow::clipboardWatch()
-{
-    auto *lamp = child<LedLamp>(QStringLiteral("clipboardLamp"));
-    auto *files = child<QListWidget>(QStringLiteral("fileList"));
-    const auto copyFiles = [](const QStringList &paths) {
-        auto *data = new QMimeData;
-        QList<QUrl> urls;
-        for (const QString &path : paths)
-            urls << QUrl::fromLocalFile(path);
-        data->setUrls(urls);
-        QGuiApplication::clipboard()->setMimeData(data);
-    };
-    copyFiles({ QStringLiteral("/photos/before.jpg") });
-    QCOMPARE(files->count(), 0);
-
-    child<QPushButton>(QStringLiteral("watchClipboardButton"))->click();
-    QVERIFY(lamp->isOn());
-    copyFiles({ QStringLiteral("/photos/b.JPG"), QStringLiteral("/photos/a.png"),
-        QStringLiteral("/photos/c.jpeg") });
-    QTRY_COMPARE(files->count(), 2);
-    QCOMPARE(files->item(0)->text(), QStringLiteral("/photos/b.JPG"));
-    QCOMPARE(files->item(1)->text(), QStringLiteral("/photos/c.jpeg"));
-    QCOMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("2"));
-
-    child<QPushButton>(QStringLiteral("watchClipboardButton"))->click();
-    QVERIFY(!lamp->isOn());
-    copyFiles({ QStringLiteral("/photos/d.jpg") });
-    QCoreApplication::processEvents();
-    QCOMPARE(files->count(), 2);
-}
-
-void TestMainWindow::clipboardIntakeRepeatsAndText()
-{
-    auto *files = child<QListWidget>(QStringLiteral("fileList"));
-    auto *count = child<QLabel>(QStringLiteral("fileCountLabel"));
-    child<QPushButton>(QStringLiteral("watchClipboardButton"))->click();
-    const auto copy = [](const QString &path) {
-        auto *data = new QMimeData;
-        data->setUrls({ QUrl::fromLocalFile(path) });
-        QGuiApplication::clipboard()->setMimeData(data);
-    };
-    copy(QStringLiteral("/photos/a.jpg"));
-    QTRY_COMPARE(files->count(), 1);
-    copy(QStringLiteral("/photos/a.jpg"));
-    QTRY_COMPARE(files->count(), 2); // the same file twice is listed twice
-
-    files->addItem(QStringLiteral("/photos/added-quietly.jpg"));
-    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
-    QTRY_COMPARE(count->text(), QStringLiteral("3")); // text adds nothing but refreshes the count
-    QCOMPARE(files->count(), 3);
-}
-
-void TestMainWindow::dropOnFileList_data()
-{
-    QTest::addColumn<QString>("extensions");
-    QTest::addColumn<bool>("subs");
-    QTest::addColumn<QStringList>("dropped"); // names in the fixture folder, in dropped order
-    QTest::addColumn<QStringList>("listed");
-
-    const QStringList files { "b.JPG", "a.png", "c.jpeg" };
-    QTest::newRow("filter, capitals, dropped order")
-        << ".jpg.jpeg" << false << files << QStringList { "b.JPG", "c.jpeg" };
-    QTest::newRow("filter typed in capitals")
-        << ".JPG" << false << files << QStringList { "b.JPG" };
-    QTest::newRow("star takes every registered format")
-        << "*" << false << (files + QStringList { "notes.txt" }) << files;
-    QTest::newRow("folder scanned without its sub-folders")
-        << ".jpg" << false << QStringList { "trip" } << QStringList { "trip/x.jpg" };
-    QTest::newRow("folder scanned with its sub-folders")
-        << ".jpg" << true << QStringList { "trip" }
-        << QStringList { "trip/more/y.jpg", "trip/x.jpg" };
-}
-
-void TestMainWindow::dropOnFileList()
-{
-    QFETCH(QString, extensions);
-    QFETCH(bool, subs);
-    QFETCH(QStringList, dropped);
-    QFETCH(QStringList, listed);
-    for (const char *name :
-        { "b.JPG", "a.png", "c.jpeg", "notes.txt", "trip/x.jpg", "trip/more/y.jpg" }) {
-        QVERIFY(QDir().mkpath(QFileInfo(m_dir->filePath(name)).path()));
-        QFile file(m_dir->filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    child<QLineEdit>(QStringLiteral("extensionsEdit"))->setText(extensions);
-    child<QCheckBox>(QStringLiteral("subFoldersCheck"))->setChecked(subs);
-    auto *files = child<QListWidget>(QStringLiteral("fileList"));
-
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString &name : dropped)
-        urls << QUrl::fromLocalFile(m_dir->filePath(name));
-    data.setUrls(urls);
-    const QPoint at = files->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(files->viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(files->viewport(), &drop);
-    QVERIFY(drop.isAccepted());
-
-    QStringList expected;
-    for (const QString &name : listed)
-        expected << m_dir->filePath(name);
-    QTRY_COMPARE(files->count(), expected.size());
-    QTRY_COMPARE(
-        child<QPushButton>(QStringLiteral("addFilesButton"))->text(), QStringLiteral("Add files"));
-    QStringList shown;
-    for (int i = 0; i < files->count(); ++i)
-        shown << files->item(i)->text();
-    QCOMPARE(shown, expected);
-    QCOMPARE(
-        child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QString::number(expected.size()));
-}
-
 void TestMainWindow::unhandledErrorsAreShown()
 {
     Thrower thrower;
@@ -857,26 +381,6 @@ void TestMainWindow::unhandledErrorsAreShown()
     // The program goes on with the next event.
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QTRY_COMPARE(m_messages.size(), 2);
-}
-
-void TestMainWindow::previewErrorsAreShown()
-{
-    auto *files = child<QListWidget>(QStringLiteral("fileList"));
-    const QString missing = m_dir->filePath(QStringLiteral("gone.png"));
-    files->addItem(missing);
-    files->setCurrentRow(0);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QListWidgetItem *item = files->item(0);
-    QSignalSpy spy(files, &QListWidget::itemDoubleClicked);
-    const QPoint at = files->visualItemRect(item).center();
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.at(0).contains(QLatin1String("gone.png")), qPrintable(m_messages.at(0)));
-    QVERIFY(m_window->preview()->indexViewShowing());
-    QCOMPARE(m_window->preview()->rememberedPath(), missing);
 }
 
 int main(int argc, char *argv[])
