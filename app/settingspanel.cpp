@@ -248,7 +248,8 @@ void SettingsPanel::connectControls()
         connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::changed);
     for (NumberBox *box : { m_widthBox, m_columnsBox, m_spacingBox, m_sidesBox, m_qualityBox,
              m_popupWidthBox, m_popupHeightBox })
-        connect(box, &NumberBox::textChanged, this, &SettingsPanel::changed);
+        connect(box, &NumberBox::numberTextChanged, this, &SettingsPanel::changed);
+    connect(m_backgroundColorSwatch, &ColorSwatch::colorChanged, this, &SettingsPanel::changed);
     for (QCheckBox *box :
         { m_mapPageCheck, m_openPageCheck, m_useBackgroundImageCheck, m_numbersCheck })
         connect(box, &QCheckBox::toggled, this, &SettingsPanel::changed);
@@ -375,7 +376,6 @@ void SettingsPanel::chooseBackgroundColor()
     if (const auto color = m_desktop.chooseColor(window(), m_lastConfirmedColor)) {
         m_lastConfirmedColor = *color;
         m_backgroundColorSwatch->setColor(*color);
-        emit changed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/colorswatch.h"
 #include "app/numberbox.h"
+#include "app/settingspanel.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "output/previewpane.h"
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
@@ -28,6 +30,8 @@ private slots:
     void headerFont();
     void doubleClicks_data();
     void doubleClicks();
+    void changeSignal_data();
+    void changeSignal();
 };
 
 void TestSettingsPanel::enableRules_data()
@@ -244,6 +248,45 @@ void TestSettingsPanel::doubleClicks()
     QTest::mouseDClick(child(field), Qt::LeftButton);
     QCOMPARE(m_desktop->opened, opened);
     QCOMPARE(child<QLineEdit>(QStringLiteral("headerEdit"))->text(), header);
+}
+
+void TestSettingsPanel::changeSignal_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("signalled");
+    QTest::newRow("number typed") << "type" << true;
+    QTest::newRow("check box clicked") << "click" << true;
+    QTest::newRow("colour chosen") << "colour" << true;
+    QTest::newRow("colour loaded") << "load" << true;
+    QTest::newRow("source folder typed: not a sheet parameter") << "folder" << false;
+}
+
+void TestSettingsPanel::changeSignal()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, signalled);
+    auto *panel = child<SettingsPanel>(QStringLiteral("settingsPanel"));
+    QSignalSpy spy(panel, &SettingsPanel::changed);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    if (change == QLatin1String("type")) {
+        QTest::keyClicks(child<NumberBox>(QStringLiteral("columnsBox"))->findChild<QLineEdit *>(),
+            QStringLiteral("3"));
+    } else if (change == QLatin1String("click")) {
+        child<QCheckBox>(QStringLiteral("numbersCheck"))->click();
+    } else if (change == QLatin1String("colour")) {
+        m_desktop->color = QColor(Qt::blue);
+        QTest::mouseClick(child(QStringLiteral("backgroundColorSwatch")), Qt::LeftButton);
+    } else if (change == QLatin1String("load")) {
+        SheetSettings values = panel->settings();
+        values.backgroundColor = 0x0000FF; // red
+        panel->setSettings(values);
+        QCOMPARE(spy.count(), 1);
+    } else {
+        QTest::keyClicks(
+            child<QLineEdit>(QStringLiteral("sourceFolderEdit")), QStringLiteral("/x"));
+    }
+    QCOMPARE(!spy.isEmpty(), signalled);
 }
 
 int main(int argc, char *argv[])

@@ -42,10 +42,10 @@ public:
         return font;
     }
     QString savePicture(
-        QWidget *, const QString &filter, const std::optional<QString> &folder) override
+        QWidget *, const QString &filter, const std::optional<QString> &initialFolder) override
     {
         saveFilters << filter;
-        saveFolders << folder;
+        saveFolders << initialFolder;
         return savePath;
     }
     void openWithShell(const QString &path) override { opened << path; }
