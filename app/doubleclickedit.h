@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-// A line edit that reports a double click, also while it is disabled: the destination field
-// opens its folder whether copying is on or not.
+// A line edit that reports a double click. A disabled one gets none of its own: the panel
+// that holds it passes such a click on, so that the field still answers.
 class DoubleClickEdit : public QLineEdit
 {
     Q_OBJECT
@@ -14,5 +14,5 @@ signals:
     void doubleClicked();
 
 protected:
-    bool event(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 };

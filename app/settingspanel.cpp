@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -253,6 +254,17 @@ void SettingsPanel::connectControls()
     for (QCheckBox *box :
         { m_mapPageCheck, m_openPageCheck, m_useBackgroundImageCheck, m_numbersCheck })
         connect(box, &QCheckBox::toggled, this, &SettingsPanel::changed);
+}
+
+// Qt hands a double click on a disabled field on to the panel; the field still answers, so
+// the destination field opens its folder whether copying is on or not.
+void SettingsPanel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    auto *field = qobject_cast<DoubleClickEdit *>(childAt(event->position().toPoint()));
+    if (field && !field->isEnabled())
+        emit field->doubleClicked();
+    else
+        QWidget::mouseDoubleClickEvent(event);
 }
 
 void SettingsPanel::backgroundImageToggled(bool on)

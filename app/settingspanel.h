@@ -64,6 +64,9 @@ signals:
     void sourceFolderChosen(); // through the folder picker
     void headerFontChosen(); // confirmed in the font dialog
 
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
     void addSourceRows(QGridLayout *grid, int &row);
     void addSheetRows(QGridLayout *grid, int &row);
