@@ -130,6 +130,12 @@ bool FileListCommands::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_files && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        if (control && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_S) && building
+            && building()) {
+            refreshCount(); // any key held with Ctrl refreshes the count, refused or not
+            return true;
+        }
         filesKeyDown(key->key(), key->modifiers());
         // The list's own Ctrl+C would put only the current entry on the clipboard over ours.
         if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_C)
