@@ -32,8 +32,8 @@ public:
     // move entries under the map a build is filling.
     std::function<bool()> building;
 
-    void filesKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void filesClick();
+    void handleShortcut(int key, Qt::KeyboardModifiers modifiers);
+    void userSelectionChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
