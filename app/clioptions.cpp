@@ -1,8 +1,8 @@
 #include "app/clioptions.h"
 
+#include "app/profilefile.h"
 #include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
-#include "app/profilefile.h"
 #include "platform/usererror.h"
 
 #include <QColor>
@@ -15,30 +15,25 @@
 
 namespace {
 
-// Ranges of the window's number boxes, so a command line describes a sheet the window could make.
-struct Range
-{
-    int min;
-    int max;
-};
-constexpr Range WidthRange { 100, 5000 };
-constexpr Range ColsRange { 1, 25 };
-constexpr Range SpaceRange { 1, 20 };
-constexpr Range SidesRange { 1, 500 };
-constexpr Range QualityRange { 10, 100 };
-constexpr Range ResizeRange { 100, 2000 };
-constexpr Range PopupRange { 100, 2000 };
-constexpr Range HeaderSizeRange { 4, 500 }; // the font dialog has no box; this keeps B sane
+using namespace SheetParameter;
 
 const QString DefaultFontFamily = QStringLiteral("Lucida Sans");
-constexpr int HeaderFontPixels = 24;
-constexpr int WindowFontPixels = 13;
+
+// "100 to 5000 (1500)": the range and the built-in value, as the help shows them.
+QString rangeText(const NumberParameter &parameter)
+{
+    return QStringLiteral("%1 to %2 (%3)")
+        .arg(parameter.minimum)
+        .arg(parameter.maximum)
+        .arg(parameter.defaultValue);
+}
 
 QString dashed(const QString &name)
 {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
+// The options in the order --help lists them.
 struct ParserSetup
 {
     QCommandLineParser parser;
@@ -48,36 +43,52 @@ struct ParserSetup
         parser.setApplicationDescription(
             QStringLiteral("Makes an index sheet: every PICTURE as a numbered thumbnail in a grid, "
                            "saved as one JPEG file."));
-        const auto value = [this](
-                               const QString &name, const QString &help, const QString &valueName) {
-            parser.addOption(QCommandLineOption(QStringList { name }, help, valueName));
-        };
-        const auto flag = [this](const QStringList &names, const QString &help) {
-            parser.addOption(QCommandLineOption(names, help));
-        };
+        addSheetOptions();
+        addCellOptions();
+        addListOptions();
+    }
+
+private:
+    void value(const QString &name, const QString &help, const QString &valueName)
+    {
+        parser.addOption(QCommandLineOption(QStringList { name }, help, valueName));
+    }
+    void flag(const QStringList &names, const QString &help)
+    {
+        parser.addOption(QCommandLineOption(names, help));
+    }
+    // "Sheet width, 100 to 5000 (1500).": a whole number's help from the table.
+    void number(const QString &name, const QString &what, const NumberParameter &parameter,
+        const QString &valueName = QStringLiteral("N"))
+    {
+        value(name, QStringLiteral("%1, %2.").arg(what, rangeText(parameter)), valueName);
+    }
+
+    void addSheetOptions()
+    {
         value(QStringLiteral("o"), QStringLiteral("The sheet's JPEG file (required)."),
             QStringLiteral("SHEET.jpg"));
-        value(QStringLiteral("width"), QStringLiteral("Sheet width, 100 to 5000 (1500)."),
-            QStringLiteral("N"));
-        value(QStringLiteral("cols"), QStringLiteral("Columns, 1 to 25 (8)."), QStringLiteral("N"));
-        value(QStringLiteral("space"), QStringLiteral("Spacing between thumbnails, 1 to 20 (10)."),
-            QStringLiteral("N"));
-        value(QStringLiteral("sides"), QStringLiteral("Side borders, 1 to 500 (200)."),
-            QStringLiteral("N"));
+        number(QStringLiteral("width"), QStringLiteral("Sheet width"), Width);
+        number(QStringLiteral("cols"), QStringLiteral("Columns"), Columns);
+        number(QStringLiteral("space"), QStringLiteral("Spacing between thumbnails"), Spacing);
+        number(QStringLiteral("sides"), QStringLiteral("Side borders"), Sides);
         value(QStringLiteral("header"), QStringLiteral("Header line above the thumbnails."),
             QStringLiteral("TEXT"));
         value(QStringLiteral("header-font"),
             QStringLiteral("Header font family (\"Lucida Sans\")."), QStringLiteral("FAMILY"));
-        value(QStringLiteral("header-size"),
-            QStringLiteral("Header font height in pixels, 4 to 500 (24)."), QStringLiteral("PX"));
+        number(QStringLiteral("header-size"), QStringLiteral("Header font height in pixels"),
+            HeaderSize, QStringLiteral("PX"));
         value(QStringLiteral("background"), QStringLiteral("Background colour (#FFFFFF)."),
             QStringLiteral("#RRGGBB"));
         value(QStringLiteral("background-image"),
             QStringLiteral("Picture tiled as the background instead of the colour."),
             QStringLiteral("FILE"));
-        value(QStringLiteral("quality"),
-            QStringLiteral("JPEG quality of the sheet, 10 to 100 (60)."), QStringLiteral("N"));
+        number(QStringLiteral("quality"), QStringLiteral("JPEG quality of the sheet"), Quality);
         flag({ QStringLiteral("no-numbers") }, QStringLiteral("Do not number the thumbnails."));
+    }
+
+    void addCellOptions()
+    {
         value(QStringLiteral("default-image"),
             QStringLiteral("Picture shown in place of any that cannot be loaded; without it, "
                            "such a cell stays empty."),
@@ -86,13 +97,20 @@ struct ParserSetup
             QStringLiteral("Also write a JPEG copy of every picture into this existing folder."),
             QStringLiteral("DIR"));
         value(QStringLiteral("resize"),
-            QStringLiteral(
-                "Reduce the copies to this longest side, 100 to 2000 (needs --copy-to)."),
+            QStringLiteral("Reduce the copies to this longest side, %1 to %2 (needs --copy-to).")
+                .arg(CopySize.minimum)
+                .arg(CopySize.maximum),
             QStringLiteral("N"));
         value(QStringLiteral("popup"),
-            QStringLiteral("Fixed pop-up size, each side 100 to 2000, instead of each picture's "
-                           "own size."),
+            QStringLiteral("Fixed pop-up size, each side %1 to %2, instead of each picture's "
+                           "own size.")
+                .arg(PopupWidth.minimum)
+                .arg(PopupWidth.maximum),
             QStringLiteral("WxH"));
+    }
+
+    void addListOptions()
+    {
         value(QStringLiteral("folder-text"), QStringLiteral("The folder named in the footer."),
             QStringLiteral("TEXT"));
         value(QStringLiteral("extensions"),
@@ -121,18 +139,19 @@ struct ParserSetup
     }
 };
 
-int wholeNumber(const QCommandLineParser &parser, const QString &name, Range range, int fallback)
+int wholeNumber(
+    const QCommandLineParser &parser, const QString &name, NumberParameter range, int fallback)
 {
     if (!parser.isSet(name))
         return fallback;
     const QString text = parser.value(name);
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < range.min || value > range.max)
+    if (!ok || value < range.minimum || value > range.maximum)
         throw CliUsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
                                 .arg(dashed(name))
-                                .arg(range.min)
-                                .arg(range.max)
+                                .arg(range.minimum)
+                                .arg(range.maximum)
                                 .arg(text));
     return value;
 }
@@ -180,17 +199,17 @@ void applySettingsFile(CliOptions &options, const QString &path)
         current.popupHeight = cell.popupHeight;
         current.useBackgroundImage = sheet.useBackgroundImage;
         current.numbers = cell.numbers;
-        const SheetSettings values = readSheetSettings(file, current);
+        const SheetSettings values = readSheetSettings(file, current).clamped();
         options.defaultImage = values.defaultImage;
-        sheet.width = qBound(WidthRange.min, values.width, WidthRange.max);
-        sheet.columns = qBound(ColsRange.min, values.columns, ColsRange.max);
-        sheet.spacing = qBound(SpaceRange.min, values.spacing, SpaceRange.max);
-        sheet.sides = qBound(SidesRange.min, values.sides, SidesRange.max);
+        sheet.width = values.width;
+        sheet.columns = values.columns;
+        sheet.spacing = values.spacing;
+        sheet.sides = values.sides;
         sheet.backgroundImage = values.backgroundImage;
         sheet.backgroundColor = colorFromStoredValue(values.backgroundColor, palette);
-        options.quality = qBound(QualityRange.min, values.quality, QualityRange.max);
-        cell.popupWidth = qBound(PopupRange.min, values.popupWidth, PopupRange.max);
-        cell.popupHeight = qBound(PopupRange.min, values.popupHeight, PopupRange.max);
+        options.quality = values.quality;
+        cell.popupWidth = values.popupWidth;
+        cell.popupHeight = values.popupHeight;
         sheet.useBackgroundImage = values.useBackgroundImage;
         cell.numbers = values.numbers;
 
@@ -204,7 +223,7 @@ void applySettingsFile(CliOptions &options, const QString &path)
         if (header.size != currentFont.size) {
             const int pixels = pixelsFromPoints(header.size, dpi);
             if (pixels > 0)
-                font.setPixelSize(qBound(HeaderSizeRange.min, pixels, HeaderSizeRange.max));
+                font.setPixelSize(HeaderSize.clamped(pixels));
         }
         font.setBold(header.style & StyleBold);
         font.setItalic(header.style & StyleItalic);
@@ -216,15 +235,87 @@ void applySettingsFile(CliOptions &options, const QString &path)
     }
 }
 
+void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
+{
+    sheet.width = wholeNumber(parser, QStringLiteral("width"), Width, sheet.width);
+    sheet.columns = wholeNumber(parser, QStringLiteral("cols"), Columns, sheet.columns);
+    sheet.spacing = wholeNumber(parser, QStringLiteral("space"), Spacing, sheet.spacing);
+    sheet.sides = wholeNumber(parser, QStringLiteral("sides"), Sides, sheet.sides);
+    sheet.header = parser.value(QStringLiteral("header"));
+    if (parser.isSet(QStringLiteral("header-font")))
+        sheet.headerFont.setFamily(nonEmpty(parser, QStringLiteral("header-font")));
+    sheet.headerFont.setPixelSize(wholeNumber(
+        parser, QStringLiteral("header-size"), HeaderSize, sheet.headerFont.pixelSize()));
+    if (parser.isSet(QStringLiteral("background"))) {
+        sheet.backgroundColor = colour(parser, QStringLiteral("background"), sheet.backgroundColor);
+        sheet.useBackgroundImage = false; // a colour asked for here beats a picture from --settings
+    }
+    if (parser.isSet(QStringLiteral("background-image"))) {
+        sheet.backgroundImage = nonEmpty(parser, QStringLiteral("background-image"));
+        sheet.useBackgroundImage = true;
+    }
+}
+
+// A fixed pop-up size in place of each picture's own.
+void readPopupSize(const QCommandLineParser &parser, CellOptions &cell)
+{
+    if (!parser.isSet(QStringLiteral("popup")))
+        return;
+    const QString text = parser.value(QStringLiteral("popup"));
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,9})[xX](\\d{1,9})\\s*$"));
+    const auto match = pattern.match(text);
+    const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (PopupWidth.clamped(w) != w || PopupHeight.clamped(h) != h)
+        throw CliUsageError(
+            QStringLiteral("--popup takes WIDTHxHEIGHT, each from %1 to %2, not \"%3\"")
+                .arg(PopupWidth.minimum)
+                .arg(PopupWidth.maximum)
+                .arg(text));
+    cell.fullSizePopup = false;
+    cell.popupWidth = w;
+    cell.popupHeight = h;
+}
+
+void readCellOptions(const QCommandLineParser &parser, CellOptions &cell)
+{
+    if (parser.isSet(QStringLiteral("no-numbers")))
+        cell.numbers = false;
+    cell.destinationFolder = nonEmpty(parser, QStringLiteral("copy-to"));
+    cell.copyFiles = !cell.destinationFolder.isEmpty();
+    // The folder picker supplies a trailing separator and copies are named folder + file name.
+    if (cell.copyFiles && !cell.destinationFolder.endsWith(QLatin1Char('/')))
+        cell.destinationFolder += QLatin1Char('/');
+    if (parser.isSet(QStringLiteral("resize"))) {
+        if (!cell.copyFiles)
+            throw CliUsageError(QStringLiteral("--resize needs --copy-to"));
+        cell.resizeCopies = true;
+        cell.copySize = wholeNumber(parser, QStringLiteral("resize"), CopySize, 0);
+    }
+    readPopupSize(parser, cell);
+}
+
 } // namespace
 
 CliOptions defaultCliOptions()
 {
     CliOptions options;
-    options.sheet.headerFont.setFamily(DefaultFontFamily);
-    options.sheet.headerFont.setPixelSize(HeaderFontPixels);
-    options.sheet.windowFont.setFamily(DefaultFontFamily);
-    options.sheet.windowFont.setPixelSize(WindowFontPixels);
+    const SheetSettings builtIn;
+    SheetOptions &sheet = options.sheet;
+    sheet.width = builtIn.width;
+    sheet.columns = builtIn.columns;
+    sheet.spacing = builtIn.spacing;
+    sheet.sides = builtIn.sides;
+    sheet.backgroundColor = colorFromStoredValue(builtIn.backgroundColor, QPalette());
+    sheet.headerFont.setFamily(DefaultFontFamily);
+    sheet.headerFont.setPixelSize(HeaderSize.defaultValue);
+    sheet.windowFont.setFamily(DefaultFontFamily);
+    sheet.windowFont.setPixelSize(WindowFontPixels);
+    options.cell.numbers = builtIn.numbers;
+    options.cell.copySize = CopySize.defaultValue;
+    options.cell.popupWidth = builtIn.popupWidth;
+    options.cell.popupHeight = builtIn.popupHeight;
+    options.quality = builtIn.quality;
     return options;
 }
 
@@ -249,61 +340,13 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("settings")))
         applySettingsFile(options, nonEmpty(parser, QStringLiteral("settings")));
 
-    SheetOptions &sheet = options.sheet;
-    sheet.width = wholeNumber(parser, QStringLiteral("width"), WidthRange, sheet.width);
-    sheet.columns = wholeNumber(parser, QStringLiteral("cols"), ColsRange, sheet.columns);
-    sheet.spacing = wholeNumber(parser, QStringLiteral("space"), SpaceRange, sheet.spacing);
-    sheet.sides = wholeNumber(parser, QStringLiteral("sides"), SidesRange, sheet.sides);
-    sheet.header = parser.value(QStringLiteral("header"));
-    if (parser.isSet(QStringLiteral("header-font")))
-        sheet.headerFont.setFamily(nonEmpty(parser, QStringLiteral("header-font")));
-    sheet.headerFont.setPixelSize(wholeNumber(
-        parser, QStringLiteral("header-size"), HeaderSizeRange, sheet.headerFont.pixelSize()));
-    if (parser.isSet(QStringLiteral("background"))) {
-        sheet.backgroundColor = colour(parser, QStringLiteral("background"), sheet.backgroundColor);
-        sheet.useBackgroundImage = false; // a colour asked for here beats a picture from --settings
-    }
-    if (parser.isSet(QStringLiteral("background-image"))) {
-        sheet.backgroundImage = nonEmpty(parser, QStringLiteral("background-image"));
-        sheet.useBackgroundImage = true;
-    }
-
-    CellOptions &cell = options.cell;
-    if (parser.isSet(QStringLiteral("no-numbers")))
-        cell.numbers = false;
-    cell.destinationFolder = nonEmpty(parser, QStringLiteral("copy-to"));
-    cell.copyFiles = !cell.destinationFolder.isEmpty();
-    // The folder picker supplies a trailing separator and copies are named folder + file name.
-    if (cell.copyFiles && !cell.destinationFolder.endsWith(QLatin1Char('/')))
-        cell.destinationFolder += QLatin1Char('/');
-    if (parser.isSet(QStringLiteral("resize"))) {
-        if (!cell.copyFiles)
-            throw CliUsageError(QStringLiteral("--resize needs --copy-to"));
-        cell.resizeCopies = true;
-        cell.copySize = wholeNumber(parser, QStringLiteral("resize"), ResizeRange, 0);
-    }
-    if (parser.isSet(QStringLiteral("popup"))) {
-        const QString text = parser.value(QStringLiteral("popup"));
-        static const QRegularExpression pattern(
-            QStringLiteral("^\\s*(\\d{1,9})[xX](\\d{1,9})\\s*$"));
-        const auto match = pattern.match(text);
-        const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
-        const int h = match.hasMatch() ? match.captured(2).toInt() : 0;
-        if (w < PopupRange.min || w > PopupRange.max || h < PopupRange.min || h > PopupRange.max)
-            throw CliUsageError(
-                QStringLiteral("--popup takes WIDTHxHEIGHT, each from %1 to %2, not \"%3\"")
-                    .arg(PopupRange.min)
-                    .arg(PopupRange.max)
-                    .arg(text));
-        cell.fullSizePopup = false;
-        cell.popupWidth = w;
-        cell.popupHeight = h;
-    }
+    readSheetOptions(parser, options.sheet);
+    readCellOptions(parser, options.cell);
 
     options.output = nonEmpty(parser, QStringLiteral("o"));
     if (options.output.isEmpty())
         throw CliUsageError(QStringLiteral("-o SHEET.jpg is required"));
-    options.quality = wholeNumber(parser, QStringLiteral("quality"), QualityRange, options.quality);
+    options.quality = wholeNumber(parser, QStringLiteral("quality"), Quality, options.quality);
     if (parser.isSet(QStringLiteral("default-image")))
         options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
     options.folderText = parser.value(QStringLiteral("folder-text"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sheetsettings.h"
 #include "engine/sheetcomposer.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ struct CliOptions
     bool includeSubFolders = false; // --subs
     QString mapJson;
     bool noMap = false; // no HTML page beside the sheet
-    int quality = 60;
+    int quality = SheetParameter::Quality.defaultValue;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -11,8 +11,11 @@ ColorSwatch::ColorSwatch(QWidget *parent)
 
 void ColorSwatch::setColor(const QColor &color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
+    emit colorChanged(color);
 }
 
 void ColorSwatch::paintEvent(QPaintEvent *event)

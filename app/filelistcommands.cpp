@@ -21,11 +21,11 @@ FileListCommands::FileListCommands(QListWidget *files, QLabel *countLabel, QLabe
     m_files->installEventFilter(this);
     connect(m_files, &QListWidget::currentRowChanged, this, [this] {
         if (!m_programmatic)
-            filesClick();
+            userSelectionChanged();
     });
     connect(m_files, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_programmatic)
-            filesClick();
+            userSelectionChanged();
     });
 }
 
@@ -95,7 +95,7 @@ void FileListCommands::copyListAsText() const
     QGuiApplication::clipboard()->setText(text);
 }
 
-void FileListCommands::filesKeyDown(int key, Qt::KeyboardModifiers modifiers)
+void FileListCommands::handleShortcut(int key, Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & Qt::ControlModifier))
         return;
@@ -121,7 +121,7 @@ void FileListCommands::filesKeyDown(int key, Qt::KeyboardModifiers modifiers)
     refreshCount();
 }
 
-void FileListCommands::filesClick()
+void FileListCommands::userSelectionChanged()
 {
     m_indexLabel->setText(QStringLiteral("File index: %1").arg(m_files->currentRow() + 1));
 }
@@ -130,7 +130,13 @@ bool FileListCommands::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_files && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        filesKeyDown(key->key(), key->modifiers());
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        if (control && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_S) && building
+            && building()) {
+            refreshCount(); // any key held with Ctrl refreshes the count, refused or not
+            return true;
+        }
+        handleShortcut(key->key(), key->modifiers());
         // The list's own Ctrl+C would put only the current entry on the clipboard over ours.
         if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_C)
             return true;

@@ -9,7 +9,7 @@
 class QLabel;
 class QListWidget;
 
-// The list commands of the file list `files` and its two labels: Ctrl+A, Ctrl+S, Ctrl+C and
+// The list commands of the file list and its two labels: Ctrl+A, Ctrl+S, Ctrl+C and
 // Ctrl+Delete, the count label after any key held with Ctrl, and the index label after a
 // change of the selection by the user. Every entry added to the list goes through append(),
 // so that sorted mode can put it in its place.
@@ -28,9 +28,12 @@ public:
 
     // Ctrl+Delete ends by showing the preview's index view.
     std::function<void()> showIndexView;
+    // While it answers true, Ctrl+Delete and Ctrl+S are refused: deleting or sorting would
+    // move entries under the map a build is filling.
+    std::function<bool()> building;
 
-    void filesKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void filesClick();
+    void handleShortcut(int key, Qt::KeyboardModifiers modifiers);
+    void userSelectionChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

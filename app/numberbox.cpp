@@ -1,10 +1,13 @@
 #include "app/numberbox.h"
 
+#include <QLineEdit>
+
 NumberBox::NumberBox(int minimum, int maximum, int value, QWidget *parent)
     : QSpinBox(parent)
 {
     setRange(minimum, maximum);
     setValue(value);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &NumberBox::numberTextChanged);
 }
 
 int NumberBox::number() const

@@ -13,6 +13,10 @@ public:
     // The text as it stands, read by the rules above, also while it is still being typed.
     int number() const;
 
+signals:
+    // Any change of the text, also one the box does not take as its value yet.
+    void numberTextChanged();
+
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;

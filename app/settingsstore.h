@@ -1,23 +1,43 @@
 #pragma once
 
+#include "app/sheetsettings.h"
+
+#include <QColor>
+#include <QFont>
 #include <QString>
 
-class QLabel;
+class QPalette;
 class QWidget;
 
-// The settings file that mirrors the main window's controls, found by their object names.
-// Each operation opens the file for itself and releases it before returning; errors are
-// UserErrors with the messages the user sees.
+// The header font as the window keeps it: the font, its colour and the character set, which a
+// Qt font has no place for. colorValue is the stored colour last read, so that a system
+// colour is written back as one.
+struct HeaderFont
+{
+    QFont font;
+    QColor color;
+    int charSet = 0;
+    qint32 colorValue = WindowTextColor;
+};
 
-// Reads "Vistrel_Settings" into the controls, then the header font into Fontlabel.
-void loadSettings(QWidget &window);
-// Writes the 14 sheet parameters from the controls.
-void saveSettings(QWidget &window);
+// The built-in header font: 24 pixels of the window's face in the window-text colour.
+HeaderFont builtInHeaderFont(const QFont &windowFont, const QPalette &palette);
 
-// The header font is the label's font, its WindowText colour and its "charSet" property; the
-// colour value last read is kept as "colorValue" so that a system colour is written back as one.
-void loadFont(const QString &path, const QString &section, QLabel &fontLabel);
-void saveFont(const QString &path, const QString &section, const QLabel &fontLabel);
+// The settings file that keeps the window's sheet parameters and header font. Each operation
+// opens the file for itself and releases it before returning; errors are UserErrors with the
+// messages the user sees.
+
+// "Vistrel_Settings"; a missing or unreadable key gives what readSheetSettings() gives.
+SheetSettings loadSheetSettings(const QString &path, const SheetSettings &current);
+void saveSheetSettings(const QString &path, const SheetSettings &values);
+
+// A font section; sizes go through whole points at dpi, the screen's pixels per inch.
+HeaderFont loadFont(
+    const QString &path, const QString &section, const HeaderFont &current, int dpi);
+void saveFont(const QString &path, const QString &section, const HeaderFont &font, int dpi);
+
+// The pixels per inch of the widget's screen, 96 without one.
+int screenDpi(const QWidget &widget);
 
 // The program's path with ".dat" in place of its extension when the program's folder is
 // writable (a build folder, a portable copy); otherwise that file name in the user's

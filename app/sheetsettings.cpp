@@ -1,7 +1,7 @@
 #include "app/sheetsettings.h"
 
-#include "picture/muldiv.h"
 #include "app/profilefile.h"
+#include "picture/muldiv.h"
 
 #include <QPalette>
 
@@ -49,6 +49,23 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// A missing or unreadable key gives the parameter's built-in value.
+int readNumber(const ProfileFile &file, const NumberParameter &parameter)
+{
+    return file.readInteger(SheetSection, key(parameter.key), parameter.defaultValue);
+}
+
+// A missing or unreadable key keeps the current value.
+int readNumber(const ProfileFile &file, const NumberParameter &parameter, int current)
+{
+    return file.readInteger(SheetSection, key(parameter.key), current);
+}
+
+void writeNumber(ProfileFile &file, const NumberParameter &parameter, int value)
+{
+    file.writeInteger(SheetSection, key(parameter.key), value);
+}
+
 } // namespace
 
 qint32 storedColorValue(const QColor &color)
@@ -70,22 +87,44 @@ QColor colorFromStoredValue(qint32 value, const QPalette &palette)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+qint32 storedColorValue(const QColor &shown, std::optional<qint32> kept, const QPalette &palette)
+{
+    if (kept && colorFromStoredValue(*kept, palette) == shown)
+        return *kept;
+    return storedColorValue(shown);
+}
+
+SheetSettings SheetSettings::clamped() const
+{
+    using namespace SheetParameter;
+    SheetSettings values = *this;
+    values.width = Width.clamped(width);
+    values.columns = Columns.clamped(columns);
+    values.spacing = Spacing.clamped(spacing);
+    values.sides = Sides.clamped(sides);
+    values.quality = Quality.clamped(quality);
+    values.popupWidth = PopupWidth.clamped(popupWidth);
+    values.popupHeight = PopupHeight.clamped(popupHeight);
+    return values;
+}
+
 SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current)
 {
+    using namespace SheetParameter;
     const QString &s = SheetSection;
     SheetSettings values;
     values.defaultImage = file.readString(s, key("Default"), QString());
-    values.width = file.readInteger(s, key("Width"), 1500);
-    values.columns = file.readInteger(s, key("Cols"), 8);
-    values.spacing = file.readInteger(s, key("Spacer"), 10);
-    values.sides = file.readInteger(s, key("Sides"), 200);
+    values.width = readNumber(file, Width);
+    values.columns = readNumber(file, Columns);
+    values.spacing = readNumber(file, Spacing);
+    values.sides = readNumber(file, Sides);
     values.backgroundImage = file.readString(s, key("BackImage"), QString());
     values.backgroundColor = file.readInteger(s, key("BackColor"), current.backgroundColor);
-    values.quality = file.readInteger(s, key("Quality"), 60);
+    values.quality = readNumber(file, Quality);
     values.mapPage = file.readBool(s, key("MAP"), current.mapPage);
     values.openPageAfterSave = file.readBool(s, key("Browser"), current.openPageAfterSave);
-    values.popupWidth = file.readInteger(s, key("PopWidth"), current.popupWidth);
-    values.popupHeight = file.readInteger(s, key("PopHeight"), current.popupHeight);
+    values.popupWidth = readNumber(file, PopupWidth, current.popupWidth);
+    values.popupHeight = readNumber(file, PopupHeight, current.popupHeight);
     values.useBackgroundImage = file.readBool(s, key("Use_Back"), current.useBackgroundImage);
     values.numbers = file.readBool(s, key("Numbers"), current.numbers);
     return values;
@@ -93,19 +132,20 @@ SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &cu
 
 void writeSheetSettings(ProfileFile &file, const SheetSettings &values)
 {
+    using namespace SheetParameter;
     const QString &s = SheetSection;
     file.writeString(s, key("Default"), values.defaultImage);
-    file.writeInteger(s, key("Width"), values.width);
-    file.writeInteger(s, key("Cols"), values.columns);
-    file.writeInteger(s, key("Spacer"), values.spacing);
-    file.writeInteger(s, key("Sides"), values.sides);
+    writeNumber(file, Width, values.width);
+    writeNumber(file, Columns, values.columns);
+    writeNumber(file, Spacing, values.spacing);
+    writeNumber(file, Sides, values.sides);
     file.writeString(s, key("BackImage"), values.backgroundImage);
     file.writeInteger(s, key("BackColor"), values.backgroundColor);
-    file.writeInteger(s, key("Quality"), values.quality);
+    writeNumber(file, Quality, values.quality);
     file.writeBool(s, key("MAP"), values.mapPage);
     file.writeBool(s, key("Browser"), values.openPageAfterSave);
-    file.writeInteger(s, key("PopWidth"), values.popupWidth);
-    file.writeInteger(s, key("PopHeight"), values.popupHeight);
+    writeNumber(file, PopupWidth, values.popupWidth);
+    writeNumber(file, PopupHeight, values.popupHeight);
     file.writeBool(s, key("Use_Back"), values.useBackgroundImage);
     file.writeBool(s, key("Numbers"), values.numbers);
 }

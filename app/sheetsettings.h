@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 class ProfileFile;
 class QPalette;
 
@@ -18,24 +20,64 @@ constexpr qint32 WindowTextColor = qint32(0xFF000008);
 qint32 storedColorValue(const QColor &color); // always an explicit colour
 // System colours take their colour from the palette; the window-text colour is WindowText.
 QColor colorFromStoredValue(qint32 value, const QPalette &palette);
+// The value to store for a shown colour: kept, the value last read, while it still gives that
+// colour, so that a system colour stays one; otherwise the explicit colour.
+qint32 storedColorValue(const QColor &shown, std::optional<qint32> kept, const QPalette &palette);
+
+// A whole-number sheet parameter: its settings key (none for those the file does not keep),
+// the object name of its box in the window (none without one), the range its box and the
+// command line accept, and its built-in value.
+struct NumberParameter
+{
+    const char *key;
+    const char *control;
+    int minimum;
+    int maximum;
+    int defaultValue;
+
+    int clamped(int value) const
+    {
+        return value < minimum ? minimum : value > maximum ? maximum : value;
+    }
+};
+
+// The table of the whole-number parameters, shared by the window, the settings store and
+// vistrel-cli, so that each range and built-in value is written down once.
+namespace SheetParameter {
+inline constexpr NumberParameter Width { "Width", "widthBox", 100, 5000, 1500 };
+inline constexpr NumberParameter Columns { "Cols", "columnsBox", 1, 25, 8 };
+inline constexpr NumberParameter Spacing { "Spacer", "spacingBox", 1, 20, 10 };
+inline constexpr NumberParameter Sides { "Sides", "sidesBox", 1, 500, 200 };
+inline constexpr NumberParameter Quality { "Quality", "qualityBox", 10, 100, 60 };
+inline constexpr NumberParameter PopupWidth { "PopWidth", "popupWidthBox", 100, 2000, 800 };
+inline constexpr NumberParameter PopupHeight { "PopHeight", "popupHeightBox", 100, 2000, 600 };
+inline constexpr NumberParameter CopySize { nullptr, "copySizeBox", 100, 2000, 800 };
+// In pixels; the font dialog has no box, the command line keeps the height sane with this.
+inline constexpr NumberParameter HeaderSize { nullptr, nullptr, 4, 500, 24 };
+inline constexpr int WindowFontPixels = 13;
+inline constexpr qint32 BackgroundColor = 0x00FFFFFF; // white
+} // namespace SheetParameter
 
 // The 14 sheet parameters in the order they are written and read.
 struct SheetSettings
 {
     QString defaultImage; // "Default"
-    int width = 1500; // "Width"
-    int columns = 8; // "Cols"
-    int spacing = 10; // "Spacer"
-    int sides = 200; // "Sides"
+    int width = SheetParameter::Width.defaultValue;
+    int columns = SheetParameter::Columns.defaultValue;
+    int spacing = SheetParameter::Spacing.defaultValue;
+    int sides = SheetParameter::Sides.defaultValue;
     QString backgroundImage; // "BackImage"
-    qint32 backgroundColor = 0x00FFFFFF; // "BackColor"
-    int quality = 60; // "Quality"
+    qint32 backgroundColor = SheetParameter::BackgroundColor; // "BackColor"
+    int quality = SheetParameter::Quality.defaultValue;
     bool mapPage = true; // "MAP"
     bool openPageAfterSave = true; // "Browser"
-    int popupWidth = 800; // "PopWidth"
-    int popupHeight = 600; // "PopHeight"
+    int popupWidth = SheetParameter::PopupWidth.defaultValue;
+    int popupHeight = SheetParameter::PopupHeight.defaultValue;
     bool useBackgroundImage = false; // "Use_Back"
     bool numbers = true; // "Numbers"
+
+    // Every number clamped into its range, as the window's boxes and the command line take it.
+    SheetSettings clamped() const;
 };
 
 // A missing or unreadable key gives its fixed default ("Default", "Width", "Cols", "Spacer",

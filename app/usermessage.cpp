@@ -1,5 +1,7 @@
 #include "app/usermessage.h"
 
+#include "platform/usererror.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -29,4 +31,13 @@ void showMessageBox(const QString &text)
 MessageHandler setMessageHandler(MessageHandler handler)
 {
     return std::exchange(currentHandler(), std::move(handler));
+}
+
+void runCommand(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const UserError &error) {
+        showMessageBox(error.text());
+    }
 }

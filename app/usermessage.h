@@ -11,3 +11,7 @@ void showMessageBox(const QString &text);
 // Returns the handler in place before.
 using MessageHandler = std::function<void(const QString &text)>;
 MessageHandler setMessageHandler(MessageHandler handler);
+
+// Runs a command handler; a UserError it raises is shown in the box and the program keeps
+// the state the handler left.
+void runCommand(const std::function<void()> &command);

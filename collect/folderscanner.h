@@ -17,13 +17,13 @@ class ScanHost
 {
 public:
     virtual ~ScanHost() = default;
-    virtual QString folderText() const = 0; // Folder
-    virtual QString extensionsText() const = 0; // Extensions
-    virtual bool includeSubFolders() const = 0; // Subs
-    virtual int fileCount() const = 0; // entries in files
+    virtual QString folderText() const = 0; // the source folder as typed
+    virtual QString extensionsText() const = 0;
+    virtual bool includeSubFolders() const = 0;
+    virtual int fileCount() const = 0; // entries in the file list
     virtual void showMessage(const QString &text) = 0; // one-button modal box
-    virtual void setCountText(const QString &text) = 0; // TntLabel7
-    virtual void setCaption(const QString &text) = 0; // SelFilesBtn
+    virtual void setCountText(const QString &text) = 0; // the file count label
+    virtual void setCaption(const QString &text) = 0; // of the "Add files" button
     virtual void saveAndSetBusyPointer() = 0; // e.g. QGuiApplication::setOverrideCursor
     virtual void restorePointer() = 0; // e.g. QGuiApplication::restoreOverrideCursor
 };

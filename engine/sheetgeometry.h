@@ -16,15 +16,15 @@ constexpr int half(int value)
 // Where everything goes on a sheet; all values in pixels.
 struct SheetGeometry
 {
-    int width = 0; // W
-    int columns = 1; // K
-    int sides = 0; // S
-    int spacing = 0; // P
-    int headerHeight = 0; // h
-    int headerBand = 0; // B
-    int cell = 0; // C
-    int rows = 0; // R
-    int height = 0; // H
+    int width = 0;
+    int columns = 1;
+    int sides = 0;
+    int spacing = 0;
+    int headerHeight = 0;
+    int headerBand = 0;
+    int cell = 0;
+    int rows = 0;
+    int height = 0;
 
     int gridTop() const { return 40 + headerBand; }
     int maximumSide() const { return cell - spacing; }

@@ -20,18 +20,18 @@ public:
     virtual std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) = 0;
     virtual int quality() const = 0; // Quality
-    virtual bool mapPage() const = 0; // SaveMap
-    virtual bool openPageAfterSave() const = 0; // Browser
-    virtual bool copyFiles() const = 0; // CopyFiles
-    virtual QString destinationFolder() const = 0; // SaveFolder text
-    virtual QString sourceFolder() const = 0; // Folder text
+    virtual bool mapPage() const = 0; // "MAP file" checked
+    virtual bool openPageAfterSave() const = 0; // "Open" checked
+    virtual bool copyFiles() const = 0; // "Copy to new folder" checked
+    virtual QString destinationFolder() const = 0; // as typed
+    virtual QString sourceFolder() const = 0; // as typed
     virtual const MapAreas &mapAreas() const = 0;
-    virtual void mapPageWritten(const QString &pagePath) = 0; // enable BrowseBtn, hint = path
+    virtual void mapPageWritten(const QString &pagePath) = 0; // enable "Browse last", hint = path
     virtual void openWithShell(const QString &path) = 0;
     virtual void processEvents() = 0;
 };
 
-// The SAVE command: the sheet as a JPEG at the chosen path, then the page when SaveMap is
+// The SAVE command: the sheet as a JPEG at the chosen path, then the page when "MAP file" is
 // checked. Throws UserError; a failed file is never left in place of an earlier good one,
 // and a failure changes nothing the host remembers.
 void saveSheet(SaveHost &host);

@@ -23,10 +23,10 @@ int main(int argc, char *argv[])
     }
     MainWindow window({ arguments.at(0), arguments.at(1) });
     window.show();
-    window.findChild<QLineEdit *>(QStringLiteral("DefaultPic"))->setText(arguments.at(2));
-    window.findChild<QLineEdit *>(QStringLiteral("Header"))->setText(arguments.at(3));
-    auto *addFiles = window.findChild<QPushButton *>(QStringLiteral("SelFilesBtn"));
-    auto *go = window.findChild<QPushButton *>(QStringLiteral("GoBtn"));
+    window.findChild<QLineEdit *>(QStringLiteral("defaultImageEdit"))->setText(arguments.at(2));
+    window.findChild<QLineEdit *>(QStringLiteral("headerEdit"))->setText(arguments.at(3));
+    auto *addFiles = window.findChild<QPushButton *>(QStringLiteral("addFilesButton"));
+    auto *go = window.findChild<QPushButton *>(QStringLiteral("goButton"));
 
     QTimer poll;
     int step = 0;

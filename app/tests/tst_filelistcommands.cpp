@@ -46,6 +46,8 @@ private slots:
     void deleteSelected();
     void deleteWithNothingSelected();
     void indexLabelFollowsUserOnly();
+    void editsRefusedWhileBuilding_data();
+    void editsRefusedWhileBuilding();
 };
 
 void TestFileListCommands::keysWithoutControlDoNothing_data()
@@ -159,6 +161,49 @@ void TestFileListCommands::indexLabelFollowsUserOnly()
     QCOMPARE(f.index->text(), QStringLiteral("File index: 2"));
     QTest::keyClick(f.files, Qt::Key_Down);
     QCOMPARE(f.index->text(), QStringLiteral("File index: 3"));
+}
+
+void TestFileListCommands::editsRefusedWhileBuilding_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("clipboard");
+    const QString untouched = QStringLiteral("untouched");
+    QTest::newRow("delete refused") << int(Qt::Key_Delete) << threeNames << 1 << untouched;
+    QTest::newRow("sorting refused") << int(Qt::Key_S) << threeNames << 1 << untouched;
+    QTest::newRow("select all still works") << int(Qt::Key_A) << threeNames << 3 << untouched;
+    QTest::newRow("copy still works")
+        << int(Qt::Key_C) << threeNames << 1 << "/p/IMG_10.jpg\r\n/p/IMG_2.jpg\r\n/p/b.jpg\r\n";
+}
+
+void TestFileListCommands::editsRefusedWhileBuilding()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+    QFETCH(QString, clipboard);
+    Fixture f(threeNames);
+    bool building = true;
+    f.commands.building = [&building] { return building; };
+    f.files->item(0)->setSelected(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    QTest::keyClick(f.files, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(f.commands.entries(), entries);
+    QCOMPARE(f.files->selectedItems().size(), selected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(f.indexViewShown, 0);
+    QCOMPARE(f.count->text(), QStringLiteral("3")); // refused or not, the count is refreshed
+
+    // Sorting stayed off, and the same key works once the build is over.
+    f.commands.append({ "/p/a.jpg" });
+    QCOMPARE(f.commands.entries().last(), QStringLiteral("/p/a.jpg"));
+    building = false;
+    const int before = f.files->count();
+    const int chosen = int(f.files->selectedItems().size());
+    QTest::keyClick(f.files, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f.files->count(), before - chosen);
+    QCOMPARE(f.indexViewShown, 1);
 }
 
 QTEST_MAIN(TestFileListCommands)

@@ -1,13 +1,13 @@
 #include "app/colorswatch.h"
 #include "app/desktop.h"
 #include "app/globals.h"
-#include "app/numberbox.h"
-#include "app/settingsstore.h"
 #include "app/mainwindow.h"
+#include "app/numberbox.h"
+#include "app/profilefile.h"
+#include "app/settingsstore.h"
+#include "app/tests/settingsfilebytes.h"
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
-#include "app/profilefile.h"
-#include "app/tests/settingsfilebytes.h"
 #include "platform/usererror.h"
 
 #include <QCheckBox>
@@ -158,47 +158,47 @@ void TestSettingsStore::integers_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("above the range is clamped") << "Width"
                                                 << "99999"
-                                                << "iWidth" << 1500 << 5000;
+                                                << "widthBox" << 1500 << 5000;
     QTest::newRow("below the range is clamped") << "Width"
                                                 << "50"
-                                                << "iWidth" << 1500 << 100;
+                                                << "widthBox" << 1500 << 100;
     QTest::newRow("text gives the fixed default") << "Width"
                                                   << "abc"
-                                                  << "iWidth" << 3000 << 1500;
+                                                  << "widthBox" << 3000 << 1500;
     QTest::newRow("missing gives the fixed default")
-        << "Width" << QString() << "iWidth" << 3000 << 1500;
+        << "Width" << QString() << "widthBox" << 3000 << 1500;
     QTest::newRow("0x hexadecimal") << "Width"
                                     << "0x5DC"
-                                    << "iWidth" << 3000 << 1500;
+                                    << "widthBox" << 3000 << 1500;
     QTest::newRow("$ hexadecimal") << "Width"
                                    << "$5DC"
-                                   << "iWidth" << 3000 << 1500;
+                                   << "widthBox" << 3000 << 1500;
     QTest::newRow("blanks and plus") << "Width"
                                      << "   +2000"
-                                     << "iWidth" << 1500 << 2000;
+                                     << "widthBox" << 1500 << 2000;
     QTest::newRow("negative is clamped") << "Quality"
                                          << "-20"
-                                         << "Quality" << 60 << 10;
+                                         << "qualityBox" << 60 << 10;
     QTest::newRow("beyond 32 bits gives the default") << "Quality"
                                                       << "2147483648"
-                                                      << "Quality" << 80 << 60;
+                                                      << "qualityBox" << 80 << 60;
     QTest::newRow("top bit of 8 hex digits is negative") << "Sides"
                                                          << "0xFFFFFFFF"
-                                                         << "Sides" << 300 << 1;
+                                                         << "sidesBox" << 300 << 1;
     QTest::newRow("empty Cols") << "Cols"
                                 << ""
-                                << "iCols" << 12 << 8;
+                                << "columnsBox" << 12 << 8;
     QTest::newRow("Spacer") << "Spacer"
                             << "7"
-                            << "Space" << 10 << 7;
+                            << "spacingBox" << 10 << 7;
     QTest::newRow("pop-up width text keeps the current value") << "PopWidth"
                                                                << "wide"
-                                                               << "PopWidth" << 900 << 900;
+                                                               << "popupWidthBox" << 900 << 900;
     QTest::newRow("pop-up height missing keeps the current value")
-        << "PopHeight" << QString() << "PopHeight" << 700 << 700;
+        << "PopHeight" << QString() << "popupHeightBox" << 700 << 700;
     QTest::newRow("pop-up height clamped") << "PopHeight"
                                            << "5000"
-                                           << "PopHeight" << 700 << 2000;
+                                           << "popupHeightBox" << 700 << 2000;
 }
 
 void TestSettingsStore::integers()
@@ -212,7 +212,7 @@ void TestSettingsStore::integers()
         + (stored.isNull() ? QString() : key + QLatin1Char('=') + stored + QStringLiteral("\r\n")));
     auto *numberBox = child<NumberBox>(qPrintable(box));
     numberBox->setValue(before);
-    loadSettings(*m_window);
+    m_window->loadSettings();
     QCOMPARE(numberBox->value(), expected);
 }
 
@@ -223,12 +223,14 @@ void TestSettingsStore::texts_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
     const QString longest(2047, QLatin1Char('a'));
-    QTest::newRow("2047 characters") << "Default" << longest << "DefaultPic" << longest;
+    QTest::newRow("2047 characters") << "Default" << longest << "defaultImageEdit" << longest;
     QTest::newRow("longer is cut")
-        << "Default" << longest + QStringLiteral("bcd") << "DefaultPic" << longest;
-    QTest::newRow("missing gives empty") << "BackImage" << QString() << "BackPic" << QString();
-    QTest::newRow("non-Latin path") << "BackImage" << QStringLiteral("/fotos/Åsa/日本.png")
-                                    << "BackPic" << QStringLiteral("/fotos/Åsa/日本.png");
+        << "Default" << longest + QStringLiteral("bcd") << "defaultImageEdit" << longest;
+    QTest::newRow("missing gives empty")
+        << "BackImage" << QString() << "backgroundImageEdit" << QString();
+    QTest::newRow("non-Latin path")
+        << "BackImage" << QStringLiteral("/fotos/Åsa/日本.png") << "backgroundImageEdit"
+        << QStringLiteral("/fotos/Åsa/日本.png");
 }
 
 void TestSettingsStore::texts()
@@ -241,7 +243,7 @@ void TestSettingsStore::texts()
         + (stored.isNull() ? QString() : key + QLatin1Char('=') + stored + QStringLiteral("\r\n")));
     auto *edit = child<QLineEdit>(qPrintable(field));
     edit->setText(QStringLiteral("before"));
-    loadSettings(*m_window);
+    m_window->loadSettings();
     QCOMPARE(edit->text(), expected);
 
     // What was read is written back unchanged.
@@ -262,30 +264,31 @@ void TestSettingsStore::flags_data()
     QTest::addColumn<QString>("follower"); // a control the box's rule enables, or empty
     QTest::newRow("0 clears") << "MAP"
                               << "0"
-                              << "SaveMap" << true << false << QString();
+                              << "mapPageCheck" << true << false << QString();
     QTest::newRow("2 sets") << "MAP"
                             << "2"
-                            << "SaveMap" << false << true << QString();
+                            << "mapPageCheck" << false << true << QString();
     QTest::newRow("yes leaves it checked") << "MAP"
                                            << "yes"
-                                           << "SaveMap" << true << true << QString();
+                                           << "mapPageCheck" << true << true << QString();
     QTest::newRow("yes leaves it unchecked") << "Browser"
                                              << "yes"
-                                             << "Browser" << false << false << QString();
+                                             << "openPageCheck" << false << false << QString();
     QTest::newRow("Use_Back 1 enables the picture field")
         << "Use_Back"
         << "1"
-        << "UseBack" << false << true << "BackPic";
-    QTest::newRow("Use_Back 0 leaves it disabled") << "Use_Back"
-                                                   << "0"
-                                                   << "UseBack" << false << false << "BackPic";
+        << "useBackgroundImageCheck" << false << true << "backgroundImageEdit";
+    QTest::newRow("Use_Back 0 leaves it disabled")
+        << "Use_Back"
+        << "0"
+        << "useBackgroundImageCheck" << false << false << "backgroundImageEdit";
     QTest::newRow("Use_Back 0 disables the picture field")
         << "Use_Back"
         << "0"
-        << "UseBack" << true << false << "BackPic";
+        << "useBackgroundImageCheck" << true << false << "backgroundImageEdit";
     QTest::newRow("Numbers -1") << "Numbers"
                                 << "-1"
-                                << "AddNumbers" << false << true << QString();
+                                << "numbersCheck" << false << true << QString();
 }
 
 void TestSettingsStore::flags()
@@ -299,7 +302,7 @@ void TestSettingsStore::flags()
     useSettings(QStringLiteral("[Vistrel_Settings]\r\n%1=%2\r\n").arg(key, stored));
     auto *check = child<QCheckBox>(qPrintable(box));
     check->setChecked(before);
-    loadSettings(*m_window);
+    m_window->loadSettings();
     QCOMPARE(check->isChecked(), expected);
     if (!follower.isEmpty())
         QCOMPARE(child(qPrintable(follower))->isEnabled(), expected);
@@ -328,11 +331,11 @@ void TestSettingsStore::colours()
     QFETCH(int, written);
     useSettings(QStringLiteral("[Vistrel_Settings]\r\n")
         + (stored.isNull() ? QString() : QStringLiteral("BackColor=%1\r\n").arg(stored)));
-    auto *swatch = child<ColorSwatch>("BackColor");
+    auto *swatch = child<ColorSwatch>("backgroundColorSwatch");
     swatch->setColor(Qt::green);
-    loadSettings(*m_window);
+    m_window->loadSettings();
     QCOMPARE(swatch->color(), expected);
-    saveSettings(*m_window);
+    m_window->saveSettings();
     ProfileFile file(program::settingsPath);
     QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), QStringLiteral("BackColor"), 1),
         written);
@@ -372,19 +375,19 @@ void TestSettingsStore::headerFont()
     useSettings(section.isNull()
             ? QString()
             : QStringLiteral("[Headerfont]\r\n") + section + QStringLiteral("\r\n"));
-    auto *label = child<QLabel>("Fontlabel");
-    loadSettings(*m_window);
-    const QFont font = label->font();
+    m_window->loadSettings();
+    const HeaderFont header = m_window->headerFont();
+    const QFont &font = header.font;
     QCOMPARE(font.family(), family);
     QCOMPARE(font.pixelSize(), points ? qRound(points * dpi() / 72.0) : 24);
     QCOMPARE(font.bold(), bool(style & 1));
     QCOMPARE(font.italic(), bool(style & 2));
     QCOMPARE(font.underline(), bool(style & 4));
     QCOMPARE(font.strikeOut(), bool(style & 8));
-    QCOMPARE(label->palette().color(QPalette::WindowText), color);
+    QCOMPARE(header.color, color);
 
     // The character set has no place in a Qt font: it must still come back.
-    saveFont(program::settingsPath, QStringLiteral("Copy"), *label);
+    saveFont(program::settingsPath, QStringLiteral("Copy"), header, dpi());
     ProfileFile file(program::settingsPath);
     QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("CharSet"), -1), charSet);
     QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("Style"), -1), style);
@@ -399,7 +402,7 @@ void TestSettingsStore::fontDialogWritesAtOnce()
     chosen.setPointSize(30);
     chosen.setBold(true);
     m_desktop->font = chosen;
-    child<QPushButton>("TntButton6")->click();
+    child<QPushButton>("headerFontButton")->click();
     const QString headerSection = QStringLiteral("[Headerfont]\r\n"
                                                  "Name=DejaVu Serif\r\n"
                                                  "CharSet=0\r\n"
@@ -409,7 +412,7 @@ void TestSettingsStore::fontDialogWritesAtOnce()
     QCOMPARE(readAll(program::settingsPath), utf16(headerSection));
 
     m_desktop->font.reset();
-    child<QPushButton>("TntButton6")->click();
+    child<QPushButton>("headerFontButton")->click();
     QCOMPARE(readAll(program::settingsPath), utf16(headerSection));
 
     // Close writes the sheet parameters after the font and leaves the font alone.
@@ -424,14 +427,14 @@ void TestSettingsStore::clearedBoxSavesMinimum_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("expected");
-    QTest::newRow("cleared width") << "iWidth"
+    QTest::newRow("cleared width") << "widthBox"
                                    << "Width" << QString() << 100;
-    QTest::newRow("cleared quality") << "Quality"
+    QTest::newRow("cleared quality") << "qualityBox"
                                      << "Quality" << QString() << 10;
-    QTest::newRow("text in the height") << "PopHeight"
+    QTest::newRow("text in the height") << "popupHeightBox"
                                         << "PopHeight"
                                         << "tall" << 100;
-    QTest::newRow("typed number still being edited") << "iCols"
+    QTest::newRow("typed number still being edited") << "columnsBox"
                                                      << "Cols"
                                                      << "12" << 12;
 }
@@ -446,7 +449,7 @@ void TestSettingsStore::clearedBoxSavesMinimum()
     auto *edit = child<NumberBox>(qPrintable(box))->findChild<QLineEdit *>();
     QVERIFY(edit);
     edit->setText(typed);
-    saveSettings(*m_window);
+    m_window->saveSettings();
     ProfileFile file(program::settingsPath);
     QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), key, -1), expected);
 }
@@ -507,26 +510,27 @@ void TestSettingsStore::failures()
     } else {
         program::settingsPath = m_dir->filePath(QStringLiteral("gone/vistrel.dat"));
     }
-    child<NumberBox>("iWidth")->setValue(3000);
+    child<NumberBox>("widthBox")->setValue(3000);
 
     if (how == QLatin1String("close")) {
         m_window->show();
         QVERIFY(m_window->close());
     } else if (how == QLatin1String("font")) {
         m_desktop->font = QFont(QStringLiteral("DejaVu Serif"));
-        child<QPushButton>("TntButton6")->click();
+        child<QPushButton>("headerFontButton")->click();
     } else {
         try {
-            loadSettings(*m_window);
+            m_window->loadSettings();
             QFAIL("loading did not fail");
         } catch (const UserError &error) {
             m_messages << error.text();
         }
-        QCOMPARE(child<NumberBox>("iWidth")->value(), 3000);
+        QCOMPARE(child<NumberBox>("widthBox")->value(), 3000);
     }
 
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.at(0).startsWith(message.arg(program::settingsPath)), qPrintable(m_messages.at(0)));
+    QVERIFY2(m_messages.at(0).startsWith(message.arg(program::settingsPath)),
+        qPrintable(m_messages.at(0)));
     if (readOnly)
         QCOMPARE(readAll(program::settingsPath), before);
     else

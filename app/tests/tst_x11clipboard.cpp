@@ -31,8 +31,8 @@ void TestX11Clipboard::filesCopiedByAnotherProgramJoinTheList()
     MainWindow window({ QStringLiteral("vistrel") });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *files = window.findChild<QListWidget *>(QStringLiteral("files"));
-    window.findChild<QPushButton *>(QStringLiteral("TntButton5"))->click();
+    auto *files = window.findChild<QListWidget *>(QStringLiteral("fileList"));
+    window.findChild<QPushButton *>(QStringLiteral("watchClipboardButton"))->click();
 
     const QStringList copied { QStringLiteral("/photos/Trip 2024/IMG_2.JPG"),
         QStringLiteral("/photos/Trip 2024/notes.txt"), QStringLiteral("/photos/写真.jpeg") };
@@ -51,7 +51,8 @@ void TestX11Clipboard::filesCopiedByAnotherProgramJoinTheList()
     QTRY_COMPARE_WITH_TIMEOUT(files->count(), 2, 10000);
     QCOMPARE(files->item(0)->text(), copied.at(0));
     QCOMPARE(files->item(1)->text(), copied.at(2));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("TntLabel7"))->text(), QStringLiteral("2"));
+    QCOMPARE(
+        window.findChild<QLabel *>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("2"));
     QCOMPARE(messages, QStringList());
     setMessageHandler({});
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class LedLamp;
+class QLabel;
+class QPushButton;
+
+// The bar under the file list: the readme button, the index of the selected file, and the
+// clipboard watch and file-manager entry, each with its lamp.
+class BottomBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BottomBar(QWidget *parent = nullptr);
+
+    QLabel *fileIndexLabel() const { return m_fileIndexLabel; }
+    // Lights the context-menu lamp when the file manager's entry is in place.
+    void showContextMenuEntryState();
+
+signals:
+    void clipboardWatchToggled(bool on);
+
+private:
+    void toggleContextMenuEntry();
+    void toggleClipboardWatch();
+
+    QPushButton *m_readmeButton = nullptr;
+    QLabel *m_fileIndexLabel = nullptr;
+    QPushButton *m_watchClipboardButton = nullptr;
+    LedLamp *m_clipboardLamp = nullptr;
+    QPushButton *m_contextMenuButton = nullptr;
+    LedLamp *m_contextMenuLamp = nullptr;
+};

@@ -1,0 +1,71 @@
+#include "app/filelistpanel.h"
+
+#include "app/filedrop.h"
+#include "app/filelistcommands.h"
+#include "app/formcontrols.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+FileListPanel::FileListPanel(
+    QLabel *countLabel, QLabel *indexLabel, DropIntake intake, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fileListPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_fileList = new QListWidget(this);
+    m_fileList->setObjectName(QStringLiteral("fileList"));
+    m_fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setHint(m_fileList, QStringLiteral("Double click a file to open in viewer"));
+    layout->addWidget(m_fileList);
+
+    m_commands = new FileListCommands(m_fileList, countLabel, indexLabel);
+    m_commands->showIndexView = [this] { emit entriesDeleted(); };
+    m_commands->building = [this] { return m_building; };
+    new FileDrop(m_fileList->viewport(),
+        { [this] { return m_building; }, std::move(intake.extensionsText),
+            [this](const QStringList &paths) {
+                append(paths);
+                refreshCount();
+            },
+            std::move(intake.scanFolder) });
+    connect(m_fileList, &QListWidget::itemDoubleClicked, this, [this] {
+        const QListWidgetItem *current = m_fileList->currentItem();
+        emit entryActivated(current ? current->text() : QString());
+    });
+}
+
+QStringList FileListPanel::entries() const
+{
+    return m_commands->entries();
+}
+
+int FileListPanel::count() const
+{
+    return m_fileList->count();
+}
+
+void FileListPanel::append(const QStringList &paths)
+{
+    if (m_building)
+        m_heldEntries += paths;
+    else
+        m_commands->append(paths);
+}
+
+void FileListPanel::refreshCount()
+{
+    m_commands->refreshCount();
+}
+
+void FileListPanel::setBuilding(bool building)
+{
+    m_building = building;
+    if (!building && !m_heldEntries.isEmpty()) {
+        m_commands->append(std::exchange(m_heldEntries, {}));
+        m_commands->refreshCount();
+    }
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// The window as the GUI tests drive it: a fake desktop that records what the window asks of
+// it, a drawn picture, and a fixture that starts every test on a fresh window with no
+// settings file.
+
+#include "app/desktop.h"
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/usermessage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class FakeDesktop : public Desktop
+{
+public:
+    QString selectFolder(QWidget *) override
+    {
+        ++folderPickers;
+        return folder;
+    }
+    QString openPicture(QWidget *, const QString &filter) override
+    {
+        pictureFilters << filter;
+        return picture;
+    }
+    std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override
+    {
+        colorsOffered << initial;
+        return color;
+    }
+    std::optional<QFont> chooseFont(QWidget *, const QFont &initial) override
+    {
+        fontsOffered << initial;
+        return font;
+    }
+    QString savePicture(
+        QWidget *, const QString &filter, const std::optional<QString> &initialFolder) override
+    {
+        saveFilters << filter;
+        saveFolders << initialFolder;
+        return savePath;
+    }
+    void openWithShell(const QString &path) override { opened << path; }
+
+    QString folder;
+    QString picture;
+    std::optional<QColor> color;
+    std::optional<QFont> font;
+    QString savePath;
+    int folderPickers = 0;
+    QStringList pictureFilters;
+    QList<QColor> colorsOffered;
+    QList<QFont> fontsOffered;
+    QStringList saveFilters;
+    QList<std::optional<QString>> saveFolders;
+    QStringList opened;
+};
+
+// Stripes, so a picture shrunk or shifted compares unequal.
+inline QImage drawn(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int x = 0; x < width; x += 6)
+        painter.fillRect(x, 0, 3, height, QColor(x % 256, 90, 160));
+    return image;
+}
+
+class WindowFixture
+{
+protected:
+    void setUpWindow()
+    {
+        m_messages.clear();
+        setMessageHandler([this](const QString &text) { m_messages << text; });
+        m_dir = std::make_unique<QTemporaryDir>();
+        // The context-menu entry is written under the user's data folder: keep it in the fixture.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
+        program::mapAreas.clear();
+        program::defaultImagePath.clear();
+        // Start-up reads the settings file beside the program: every window starts from none.
+        QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".dat"));
+        makeWindow();
+    }
+
+    void tearDownWindow()
+    {
+        m_window.reset();
+        setMessageHandler({});
+    }
+
+    void makeWindow(const QStringList &arguments = { QStringLiteral("vistrel") })
+    {
+        m_window.reset();
+        auto desktop = std::make_unique<FakeDesktop>();
+        m_desktop = desktop.get();
+        m_window = std::make_unique<MainWindow>(arguments, std::move(desktop));
+    }
+
+    template <typename T = QWidget> T *child(const QString &name)
+    {
+        auto *widget = m_window->findChild<T *>(name);
+        if (!widget)
+            qFatal("no %s", qPrintable(name));
+        return widget;
+    }
+
+    void addFiles(int count)
+    {
+        auto *files = child<QListWidget>(QStringLiteral("fileList"));
+        for (int i = 0; i < count; ++i)
+            files->addItem(m_dir->filePath(QStringLiteral("picture%1.jpg").arg(i)));
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+    FakeDesktop *m_desktop = nullptr;
+    QStringList m_messages;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};

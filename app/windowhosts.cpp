@@ -1,0 +1,261 @@
+#include "app/windowhosts.h"
+
+#include "app/desktop.h"
+#include "app/filelistpanel.h"
+#include "app/globals.h"
+#include "app/settingspanel.h"
+#include "app/usermessage.h"
+#include "output/pictureview.h"
+#include "picture/picturefilters.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <utility>
+
+PreviewAdapter::PreviewAdapter(QWidget &window, Desktop &desktop, const SettingsPanel &settings)
+    : m_window(window)
+    , m_desktop(desktop)
+    , m_settings(settings)
+{
+}
+
+QString PreviewAdapter::chooseSavePath(const QString &filter)
+{
+    return m_desktop.savePicture(&m_window, filter);
+}
+
+int PreviewAdapter::quality() const
+{
+    return m_settings.quality();
+}
+
+void PreviewAdapter::openWithShell(const QString &path)
+{
+    m_desktop.openWithShell(path);
+}
+
+void PreviewAdapter::showError(const QString &text)
+{
+    showMessageBox(text);
+}
+
+BuildAdapter::BuildAdapter(const BuildParts &parts, std::function<void()> buildStarting)
+    : m_parts(parts)
+    , m_buildStarting(std::move(buildStarting))
+{
+}
+
+BuildInputs BuildAdapter::buildInputs() const
+{
+    BuildInputs inputs;
+    inputs.files = m_parts.files.entries();
+    inputs.defaultImage = m_parts.settings.defaultImage();
+    inputs.copyFiles = m_parts.settings.copyFiles();
+    inputs.destinationFolder = m_parts.settings.destinationFolder();
+    inputs.sheet = m_parts.settings.sheetOptions();
+    inputs.sheet.windowFont = m_parts.window.font();
+    inputs.sheet.windowTextColor = m_parts.window.palette().color(QPalette::WindowText);
+    return inputs;
+}
+
+QString BuildAdapter::caption() const
+{
+    return m_parts.settings.goButton()->text();
+}
+
+void BuildAdapter::setCaption(const QString &caption)
+{
+    m_parts.settings.goButton()->setText(caption);
+    if (caption == QLatin1String("STOP"))
+        m_buildStarting();
+}
+
+void BuildAdapter::setProgressMaximum(int maximum)
+{
+    m_parts.settings.progressBar()->setMaximum(maximum);
+}
+
+void BuildAdapter::setProgressPosition(int position)
+{
+    m_parts.settings.progressBar()->setValue(position);
+}
+
+void BuildAdapter::showMessage(const QString &text)
+{
+    showMessageBox(text);
+}
+
+void BuildAdapter::setStatus(const QString &text)
+{
+    m_parts.statusBar.showMessage(text);
+}
+
+void BuildAdapter::stepProgress()
+{
+    QProgressBar *progress = m_parts.settings.progressBar();
+    progress->setValue(qMax(0, progress->value() - 1));
+}
+
+void BuildAdapter::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+CellOptions BuildAdapter::cellOptions() const
+{
+    return m_parts.settings.cellOptions();
+}
+
+int BuildAdapter::fileCount() const
+{
+    return m_parts.files.count();
+}
+
+QString BuildAdapter::footerFolder() const
+{
+    return m_parts.settings.sourceFolder();
+}
+
+int BuildAdapter::footerSides() const
+{
+    return m_parts.settings.sides();
+}
+
+void BuildAdapter::sheetFinished(const QImage &sheet)
+{
+    m_parts.preview.showSheet(sheet);
+}
+
+SaveAdapter::SaveAdapter(const BuildParts &parts)
+    : m_parts(parts)
+{
+}
+
+bool SaveAdapter::hasSheet() const
+{
+    return m_parts.preview.hasSheet();
+}
+
+QImage SaveAdapter::sheet() const
+{
+    return m_parts.preview.sheet();
+}
+
+QString SaveAdapter::jpegFilter() const
+{
+    return registeredPictureFilter(PictureFamily::Jpeg);
+}
+
+std::optional<QString> SaveAdapter::runSaveDialog(
+    const QString &filter, const QString &initialFolder, const QString &)
+{
+    const QString path = m_parts.desktop.savePicture(&m_parts.window, filter, initialFolder);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+int SaveAdapter::quality() const
+{
+    return m_parts.settings.quality();
+}
+
+bool SaveAdapter::mapPage() const
+{
+    return m_parts.settings.mapPage();
+}
+
+bool SaveAdapter::openPageAfterSave() const
+{
+    return m_parts.settings.openPageAfterSave();
+}
+
+bool SaveAdapter::copyFiles() const
+{
+    return m_parts.settings.copyFiles();
+}
+
+QString SaveAdapter::destinationFolder() const
+{
+    return m_parts.settings.destinationFolder();
+}
+
+QString SaveAdapter::sourceFolder() const
+{
+    return m_parts.settings.sourceFolder();
+}
+
+const MapAreas &SaveAdapter::mapAreas() const
+{
+    return program::mapAreas;
+}
+
+void SaveAdapter::mapPageWritten(const QString &pagePath)
+{
+    m_parts.preview.browseButton()->setEnabled(true);
+    m_parts.preview.browseButton()->setProperty(HintProperty, pagePath);
+}
+
+void SaveAdapter::openWithShell(const QString &path)
+{
+    m_parts.desktop.openWithShell(path);
+}
+
+void SaveAdapter::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+ScanAdapter::ScanAdapter(SettingsPanel &settings, FileListPanel &files)
+    : m_settings(settings)
+    , m_files(files)
+{
+}
+
+QString ScanAdapter::folderText() const
+{
+    return m_settings.sourceFolder();
+}
+
+QString ScanAdapter::extensionsText() const
+{
+    return m_settings.extensions();
+}
+
+bool ScanAdapter::includeSubFolders() const
+{
+    return m_settings.includeSubFolders();
+}
+
+int ScanAdapter::fileCount() const
+{
+    return m_files.count();
+}
+
+void ScanAdapter::showMessage(const QString &text)
+{
+    showMessageBox(text);
+}
+
+void ScanAdapter::setCountText(const QString &text)
+{
+    m_settings.fileCountLabel()->setText(text);
+}
+
+void ScanAdapter::setCaption(const QString &text)
+{
+    m_settings.addFilesButton()->setText(text);
+}
+
+void ScanAdapter::saveAndSetBusyPointer()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void ScanAdapter::restorePointer()
+{
+    QGuiApplication::restoreOverrideCursor();
+}

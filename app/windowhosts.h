@@ -1,0 +1,117 @@
+#pragma once
+
+// The four small adapters that put the window's parts behind the interfaces of the commands
+// they run: GO, the preview's buttons, SAVE and "Add files". They share one file, against the
+// one-class rule, because each only translates calls and none decides anything.
+
+#include "collect/folderscanner.h"
+#include "engine/buildcontroller.h"
+#include "output/previewpane.h"
+#include "output/sheetsave.h"
+
+#include <functional>
+
+class Desktop;
+class FileListPanel;
+class QStatusBar;
+class SettingsPanel;
+
+class PreviewAdapter : public PreviewHost
+{
+public:
+    PreviewAdapter(QWidget &window, Desktop &desktop, const SettingsPanel &settings);
+    QString chooseSavePath(const QString &filter) override;
+    int quality() const override;
+    void openWithShell(const QString &path) override;
+    void showError(const QString &text) override;
+
+private:
+    QWidget &m_window;
+    Desktop &m_desktop;
+    const SettingsPanel &m_settings;
+};
+
+// The parts GO and SAVE read and report to.
+struct BuildParts
+{
+    QWidget &window;
+    Desktop &desktop;
+    SettingsPanel &settings;
+    FileListPanel &files;
+    PreviewPane &preview;
+    QStatusBar &statusBar;
+};
+
+class BuildAdapter : public BuildControllerHost
+{
+public:
+    // buildStarting runs when the caption turns to STOP, just before the composer is called.
+    BuildAdapter(const BuildParts &parts, std::function<void()> buildStarting);
+
+    BuildInputs buildInputs() const override;
+    QString caption() const override;
+    void setCaption(const QString &caption) override;
+    void setStopRequested(bool requested) override { m_stopRequested = requested; }
+    void setProgressMaximum(int maximum) override;
+    void setProgressPosition(int position) override;
+    void showMessage(const QString &text) override;
+    void setStatus(const QString &text) override;
+    void stepProgress() override;
+    void processEvents() override;
+    bool stopRequested() const override { return m_stopRequested; }
+    CellOptions cellOptions() const override;
+    int fileCount() const override;
+    QString footerFolder() const override;
+    int footerSides() const override;
+    void sheetFinished(const QImage &sheet) override;
+
+private:
+    BuildParts m_parts;
+    std::function<void()> m_buildStarting;
+    bool m_stopRequested = false;
+};
+
+class SaveAdapter : public SaveHost
+{
+public:
+    explicit SaveAdapter(const BuildParts &parts);
+
+    bool hasSheet() const override;
+    QImage sheet() const override;
+    QString jpegFilter() const override;
+    std::optional<QString> runSaveDialog(
+        const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override;
+    int quality() const override;
+    bool mapPage() const override;
+    bool openPageAfterSave() const override;
+    bool copyFiles() const override;
+    QString destinationFolder() const override;
+    QString sourceFolder() const override;
+    const MapAreas &mapAreas() const override;
+    void mapPageWritten(const QString &pagePath) override;
+    void openWithShell(const QString &path) override;
+    void processEvents() override;
+
+private:
+    BuildParts m_parts;
+};
+
+class ScanAdapter : public ScanHost
+{
+public:
+    ScanAdapter(SettingsPanel &settings, FileListPanel &files);
+
+    QString folderText() const override;
+    QString extensionsText() const override;
+    bool includeSubFolders() const override;
+    int fileCount() const override;
+    void showMessage(const QString &text) override;
+    void setCountText(const QString &text) override;
+    void setCaption(const QString &text) override;
+    void saveAndSetBusyPointer() override;
+    void restorePointer() override;
+
+private:
+    SettingsPanel &m_settings;
+    FileListPanel &m_files;
+};
