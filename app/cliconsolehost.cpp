@@ -57,21 +57,13 @@ void ConsoleHost::stepProgress()
 
 bool ConsoleHost::stopRequested() const
 {
-    return m_stopRequested || interrupted != 0;
+    return interrupted != 0;
 }
 
-void ConsoleHost::setCaption(const QString &caption)
+void ConsoleHost::buildStateChanged(BuildState state)
 {
-    m_caption = caption;
-    if (caption == QLatin1String("STOP"))
+    if (state == BuildState::Building)
         m_started = true;
-}
-
-void ConsoleHost::setStopRequested(bool requested)
-{
-    m_stopRequested = requested;
-    if (!requested)
-        interrupted = 0;
 }
 
 void ConsoleHost::setProgressPosition(int position)

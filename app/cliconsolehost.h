@@ -18,7 +18,6 @@ public:
     void showMessage(const QString &text) override;
     void setStatus(const QString &text) override { m_status = text; }
     void stepProgress() override;
-    void processEvents() override { }
     bool stopRequested() const override;
     CellOptions cellOptions() const override { return m_cellOptions; }
     int fileCount() const override { return int(m_inputs.files.size()); }
@@ -27,15 +26,15 @@ public:
     void sheetFinished(const QImage &sheet) override { m_sheet = sheet; }
 
     BuildInputs buildInputs() const override { return m_inputs; }
-    QString caption() const override { return m_caption; }
-    void setCaption(const QString &caption) override;
-    void setStopRequested(bool requested) override;
+    void buildStateChanged(BuildState state) override;
+    void buildFailed(const QString &text) override { m_failure = text; }
     void setProgressMaximum(int maximum) override { m_maximum = maximum; }
     void setProgressPosition(int position) override;
 
     bool started() const { return m_started; } // GO's checks passed
     const QImage &sheet() const { return m_sheet; } // null unless the build finished
     const QStringList &messages() const { return m_messages; } // in the order shown
+    const QString &failure() const { return m_failure; } // what ended a failed build
     void endProgress(); // leaves the terminal line clean for what follows
 
 private:
@@ -45,14 +44,13 @@ private:
     const CellOptions m_cellOptions;
     const QString m_folderText;
     const bool m_progressBar;
-    QString m_caption = QStringLiteral("GO");
     bool m_started = false;
-    bool m_stopRequested = false;
     bool m_progressDrawn = false;
     int m_maximum = 0;
     int m_position = 0; // counts down from the maximum, as the window's bar does
     QString m_status;
     QStringList m_messages;
+    QString m_failure;
     QImage m_sheet;
     QTextStream m_err;
 };

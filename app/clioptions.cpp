@@ -15,6 +15,9 @@
 
 namespace {
 
+// Threads that prepare pictures; the default, one per core, is given as 0.
+constexpr NumberParameter Jobs { nullptr, nullptr, 1, 64, 0 };
+
 using namespace SheetParameter;
 
 const QString DefaultFontFamily = QStringLiteral("Lucida Sans");
@@ -127,6 +130,12 @@ private:
             QStringLiteral("Start from the sheet parameters and the header font kept in this "
                            "settings file of the window; the options given here still win."),
             QStringLiteral("FILE"));
+        value(QStringLiteral("jobs"),
+            QStringLiteral("Pictures prepared at once, on as many threads, %1 to %2 (one per "
+                           "core).")
+                .arg(Jobs.minimum)
+                .arg(Jobs.maximum),
+            QStringLiteral("N"));
         flag({ QStringLiteral("quiet"), QStringLiteral("q") },
             QStringLiteral("No progress and no summary; errors are still shown."));
         flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));
@@ -357,6 +366,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
     options.noMap = parser.isSet(QStringLiteral("no-map"));
     options.quiet = parser.isSet(QStringLiteral("quiet"));
+    options.jobs = wholeNumber(parser, QStringLiteral("jobs"), Jobs, 0);
     options.pictures = parser.positionalArguments();
     if (options.pictures.isEmpty())
         throw CliUsageError(QStringLiteral("no PICTURE given"));

@@ -24,6 +24,7 @@ struct CliOptions
     bool noMap = false; // no HTML page beside the sheet
     int quality = SheetParameter::Quality.defaultValue;
     bool quiet = false;
+    int jobs = 0; // --jobs: threads preparing pictures; 0 for one per core
     bool help = false;
     bool version = false;
 };

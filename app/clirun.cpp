@@ -128,10 +128,15 @@ private:
         inputs.sheet = m_options.sheet;
         ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar);
         QString defaultImagePath;
-        BuildController run(host, m_mapAreas, defaultImagePath);
+        BuildController run(host, m_mapAreas, defaultImagePath, m_options.jobs);
         try {
             run.startOrStop();
-        } catch (const UserError &e) {
+            run.runToEnd();
+        } catch (...) {
+            host.endProgress();
+            throw;
+        }
+        if (!host.failure().isEmpty()) {
             host.endProgress();
             // Without a default image, a picture that cannot be loaded has no size for its
             // pop-up, which ends the build.
@@ -140,13 +145,10 @@ private:
                     return m.startsWith(QLatin1String("File loading problem"));
                 });
             if (loadProblem && m_options.defaultImage.isEmpty() && m_options.cell.fullSizePopup)
-                throw UserError(e.text()
+                throw UserError(host.failure()
                     + QStringLiteral("\nGive --default-image or --popup to build past pictures "
                                      "that cannot be loaded."));
-            throw;
-        } catch (...) {
-            host.endProgress();
-            throw;
+            throw UserError(host.failure());
         }
         host.endProgress();
         if (!host.started()) // refused: the check's message is out

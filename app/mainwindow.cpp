@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -100,12 +101,11 @@ void MainWindow::createCommands()
     m_clipboardWatcher = new ClipboardWatcher(this);
     const BuildParts parts { *this, *m_desktop, *m_settingsPanel, *m_fileListPanel, *m_preview,
         *m_statusBar };
-    m_buildHost = std::make_unique<BuildAdapter>(parts, [this] {
-        if (!m_building)
-            setBuilding(true);
-    });
+    m_buildHost = std::make_unique<BuildAdapter>(
+        parts, [this](BuildState state) { buildStateChanged(state); });
     m_buildController = std::make_unique<BuildController>(
         *m_buildHost, program::mapAreas, program::defaultImagePath);
+    m_buildHost->setController(m_buildController.get());
     m_saveHost = std::make_unique<SaveAdapter>(parts);
     m_scanHost = std::make_unique<ScanAdapter>(*m_settingsPanel, *m_fileListPanel);
     m_scanner = std::make_unique<FolderScanner>(*m_scanHost);
@@ -132,7 +132,7 @@ void MainWindow::connectCommands()
     connect(m_settingsPanel->goButton(), &QPushButton::clicked, this,
         [this] { runCommand([this] { startOrStop(); }); });
     connect(m_settingsPanel->saveButton(), &QPushButton::clicked, this,
-        [this] { runCommand([this] { saveSheet(*m_saveHost); }); });
+        [this] { runCommand([this] { save(); }); });
     connect(m_preview->browseButton(), &QPushButton::clicked, this, [this] {
         runCommand([this] {
             m_desktop->openWithShell(m_preview->browseButton()->property(HintProperty).toString());
@@ -184,8 +184,9 @@ void MainWindow::saveHeaderFont()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_building) {
-        // The build ends at its next row; the window closes once it has returned.
-        m_buildHost->setStopRequested(true);
+        // The build ends at its next row; the window closes once it has ended.
+        if (m_buildController->state() == BuildState::Building)
+            m_buildController->startOrStop();
         m_closeAfterBuild = true;
         event->ignore();
         return;
@@ -202,36 +203,38 @@ void MainWindow::sourceFolderChosen()
     m_preview->browseButton()->setEnabled(false);
 }
 
-void MainWindow::setBuilding(bool building)
+bool MainWindow::building() const
 {
+    return m_building;
+}
+
+void MainWindow::buildStateChanged(BuildState state)
+{
+    const bool building = m_buildController && m_buildController->isRunning();
+    Q_UNUSED(state);
+    if (building == m_building)
+        return;
     m_building = building;
     m_hints->setSuspended(building);
     // A page written now would pair the earlier sheet with half-rewritten map entries.
     m_settingsPanel->saveButton()->setEnabled(!building);
     m_fileListPanel->setBuilding(building);
+    if (!building && m_closeAfterBuild)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MainWindow::startOrStop()
 {
-    const bool buildWasRunning = m_building;
-    try {
+    // SAVE handles events while it pauses; a build started then would change the map areas
+    // its page is about to be written from.
+    if (!m_saving)
         m_buildController->startOrStop();
-    } catch (...) {
-        buildCallReturned(buildWasRunning);
-        throw;
-    }
-    buildCallReturned(buildWasRunning);
 }
 
-// A press during a build (STOP) returns while the build goes on; only the press that started
-// the build returns after it.
-void MainWindow::buildCallReturned(bool buildWasRunning)
+void MainWindow::save()
 {
-    if (buildWasRunning || !m_building || m_buildController->building())
-        return;
-    setBuilding(false);
-    if (m_closeAfterBuild)
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    const QScopedValueRollback<bool> saving(m_saving, true);
+    saveSheet(*m_saveHost);
 }
 
 void MainWindow::addCopiedFiles()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class BottomBar;
+enum class BuildState;
 class BuildAdapter;
 class BuildController;
 class ClipboardWatcher;
@@ -38,7 +39,7 @@ public:
         QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    bool building() const { return m_building; }
+    bool building() const;
     PreviewPane *preview() const { return m_preview; }
     const HeaderFont &headerFont() const;
 
@@ -59,12 +60,13 @@ private:
     void sourceFolderChosen();
     void saveHeaderFont();
     void startOrStop();
-    void buildCallReturned(bool buildWasRunning);
-    void setBuilding(bool building);
+    void save();
+    void buildStateChanged(BuildState state);
     void addCopiedFiles();
 
     std::unique_ptr<Desktop> m_desktop;
-    bool m_building = false; // a composeSheet call has not returned yet
+    bool m_building = false; // shown to the parts: list edits and SAVE wait
+    bool m_saving = false; // SAVE pauses before it writes; GO waits
     bool m_closeAfterBuild = false;
     HintTracker *m_hints = nullptr;
     ClipboardWatcher *m_clipboardWatcher = nullptr;

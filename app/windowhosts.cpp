@@ -44,9 +44,9 @@ void PreviewAdapter::showError(const QString &text)
     showMessageBox(text);
 }
 
-BuildAdapter::BuildAdapter(const BuildParts &parts, std::function<void()> buildStarting)
+BuildAdapter::BuildAdapter(const BuildParts &parts, std::function<void(BuildState)> stateChanged)
     : m_parts(parts)
-    , m_buildStarting(std::move(buildStarting))
+    , m_stateChanged(std::move(stateChanged))
 {
 }
 
@@ -63,16 +63,20 @@ BuildInputs BuildAdapter::buildInputs() const
     return inputs;
 }
 
-QString BuildAdapter::caption() const
+void BuildAdapter::buildStateChanged(BuildState state)
 {
-    return m_parts.settings.goButton()->text();
+    m_parts.settings.goButton()->setText(goButtonCaption(state));
+    m_stateChanged(state);
 }
 
-void BuildAdapter::setCaption(const QString &caption)
+void BuildAdapter::buildFailed(const QString &text)
 {
-    m_parts.settings.goButton()->setText(caption);
-    if (caption == QLatin1String("STOP"))
-        m_buildStarting();
+    showMessageBox(text);
+}
+
+bool BuildAdapter::stopRequested() const
+{
+    return m_controller && m_controller->stopRequested();
 }
 
 void BuildAdapter::setProgressMaximum(int maximum)
@@ -99,11 +103,6 @@ void BuildAdapter::stepProgress()
 {
     QProgressBar *progress = m_parts.settings.progressBar();
     progress->setValue(qMax(0, progress->value() - 1));
-}
-
-void BuildAdapter::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 CellOptions BuildAdapter::cellOptions() const

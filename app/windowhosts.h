@@ -45,20 +45,19 @@ struct BuildParts
 class BuildAdapter : public BuildControllerHost
 {
 public:
-    // buildStarting runs when the caption turns to STOP, just before the composer is called.
-    BuildAdapter(const BuildParts &parts, std::function<void()> buildStarting);
+    // stateChanged runs after the GO button shows the new state.
+    BuildAdapter(const BuildParts &parts, std::function<void(BuildState)> stateChanged);
+    void setController(const BuildController *controller) { m_controller = controller; }
 
     BuildInputs buildInputs() const override;
-    QString caption() const override;
-    void setCaption(const QString &caption) override;
-    void setStopRequested(bool requested) override { m_stopRequested = requested; }
+    void buildStateChanged(BuildState state) override;
+    void buildFailed(const QString &text) override;
     void setProgressMaximum(int maximum) override;
     void setProgressPosition(int position) override;
     void showMessage(const QString &text) override;
     void setStatus(const QString &text) override;
     void stepProgress() override;
-    void processEvents() override;
-    bool stopRequested() const override { return m_stopRequested; }
+    bool stopRequested() const override;
     CellOptions cellOptions() const override;
     int fileCount() const override;
     QString footerFolder() const override;
@@ -67,8 +66,8 @@ public:
 
 private:
     BuildParts m_parts;
-    std::function<void()> m_buildStarting;
-    bool m_stopRequested = false;
+    std::function<void(BuildState)> m_stateChanged;
+    const BuildController *m_controller = nullptr;
 };
 
 class SaveAdapter : public SaveHost

@@ -35,6 +35,12 @@ QString errorText(std::exception_ptr error)
 
 } // namespace
 
+QString goButtonCaption(BuildState state)
+{
+    return state == BuildState::Building || state == BuildState::Failed ? QStringLiteral("STOP")
+                                                                         : QStringLiteral("GO");
+}
+
 BuildController::BuildController(BuildControllerHost &host, MapAreas &mapAreas,
     QString &defaultImagePath, int jobs, QObject *parent)
     : QObject(parent)

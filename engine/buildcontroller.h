@@ -22,6 +22,7 @@ struct BuildInputs
 // press starts a build (idle, or stopping while the current row completes), "STOP" when a
 // press stops one (building, or after a build that failed).
 enum class BuildState { Idle, Building, Stopping, Failed };
+QString goButtonCaption(BuildState state);
 
 // The window's side of the GO button; the progress bar belongs to the window.
 class BuildControllerHost : public BuildHost

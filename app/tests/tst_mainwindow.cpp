@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -241,6 +240,7 @@ void TestMainWindow::fullRoad()
     child<NumberBox>(QStringLiteral("columnsBox"))->setValue(2);
 
     child<QPushButton>(QStringLiteral("goButton"))->click();
+    QTRY_VERIFY(!m_window->building());
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(child<QPushButton>(QStringLiteral("goButton"))->text(), QStringLiteral("GO"));
     QVERIFY(m_window->preview()->hasSheet());
@@ -295,8 +295,11 @@ void TestMainWindow::interruptedBuild()
     const QString late = m_dir->filePath(QStringLiteral("late.jpg"));
 
     bool checked = false;
-    QTimer::singleShot(0, m_window.get(), [&] {
-        // Runs inside the build, while it handles pending events after a thumbnail.
+    auto *progress = child<QProgressBar>(QStringLiteral("progressBar"));
+    connect(progress, &QProgressBar::valueChanged, m_window.get(), [&](int value) {
+        // Runs inside the build, as the first thumbnail is placed.
+        if (value != 39 || checked)
+            return;
         QCOMPARE(go->text(), QStringLiteral("STOP"));
         QVERIFY(!child(QStringLiteral("saveButton"))->isEnabled());
         // Without the Ctrl press before it, so only the refused command can refresh the count.
@@ -331,8 +334,9 @@ void TestMainWindow::interruptedBuild()
         }
         checked = true;
     });
-    go->click(); // returns when the build has ended
-    QVERIFY(checked);
+    go->click(); // the build runs on as its pictures arrive
+    QTRY_VERIFY(checked);
+    QTRY_VERIFY(!m_window->building());
     QCOMPARE(m_messages, QStringList { QStringLiteral("Operation aborted") });
     QCOMPARE(go->text(), QStringLiteral("GO"));
     QVERIFY2(!m_window->preview()->hasSheet(), "a stopped build shows no sheet");

@@ -40,9 +40,7 @@ public:
     }
     void buildStateChanged(BuildState state) override
     {
-        buttonCaption = state == BuildState::Building || state == BuildState::Failed
-            ? QStringLiteral("STOP")
-            : QStringLiteral("GO");
+        buttonCaption = goButtonCaption(state);
     }
     void setProgressMaximum(int value) override { maximum = value; }
     void setProgressPosition(int value) override { position = value; }
