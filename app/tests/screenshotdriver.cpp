@@ -38,10 +38,13 @@ int main(int argc, char *argv[])
             break;
         case 1: // the scan has ended when the caption is back
             if (addFiles->text() == QLatin1String("Add files")) {
+                go->click(); // the build runs on as its pictures arrive
                 step = 2;
-                go->click(); // returns when the build has ended
-                step = 3;
             }
+            break;
+        case 2:
+            if (!window.building())
+                step = 3;
             break;
         case 3: {
             const QRect frame = window.frameGeometry();
