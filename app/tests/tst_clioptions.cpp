@@ -1,8 +1,8 @@
 #include "app/clioptions.h"
+#include "app/tests/settingsfilebytes.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/foldertree.h"
 
-#include <QDir>
-#include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,12 +245,8 @@ void TestCliOptions::folderArguments()
     QFETCH(QStringList, pictures);
     QFETCH(QString, folderText);
     QTemporaryDir dir;
-    for (const char *name :
-        { "a.jpg", "notes.txt", "one/IMG_10.jpg", "one/IMG_2.JPG", "two/c.png" }) {
-        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(name)).path()));
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(makeFileTree(
+        dir.path(), { "a.jpg", "notes.txt", "one/IMG_10.jpg", "one/IMG_2.JPG", "two/c.png" }));
     arguments.replaceInStrings("@", dir.path());
     pictures.replaceInStrings("@", dir.path());
     folderText.replace("@", dir.path());
@@ -317,23 +313,13 @@ void TestCliOptions::settingsFile()
     QFETCH(QVariant, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vistrel.dat"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        auto encoder = QStringEncoder(QStringEncoder::Utf16LE);
-        file.write(QByteArray("\xFF\xFE", 2) + encoder.encode(settings + QStringLiteral("\r\n")));
-    }
-    const QByteArray before = [&] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = utf16(settings + QStringLiteral("\r\n"));
+    QVERIFY(writeFileBytes(path, before));
 
     const CliOptions options =
         parseCliOptions(Required + QStringList { QStringLiteral("--settings"), path } + arguments);
     QCOMPARE(::field(options, field), expected);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), before); // only read
+    QCOMPARE(readFileBytes(path), before); // only read
 }
 
 QTEST_MAIN(TestCliOptions)

@@ -1,10 +1,10 @@
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "output/previewpane.h"
+#include "testsupport/foldertree.h"
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,12 +76,8 @@ void TestFileListPanel::dropOnFileList()
     QFETCH(bool, subs);
     QFETCH(QStringList, dropped);
     QFETCH(QStringList, listed);
-    for (const char *name :
-        { "b.JPG", "a.png", "c.jpeg", "notes.txt", "trip/x.jpg", "trip/more/y.jpg" }) {
-        QVERIFY(QDir().mkpath(QFileInfo(m_dir->filePath(name)).path()));
-        QFile file(m_dir->filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(makeFileTree(m_dir->path(),
+        { "b.JPG", "a.png", "c.jpeg", "notes.txt", "trip/x.jpg", "trip/more/y.jpg" }));
     child<QLineEdit>(QStringLiteral("extensionsEdit"))->setText(extensions);
     child<QCheckBox>(QStringLiteral("subFoldersCheck"))->setChecked(subs);
     auto *files = child<QListWidget>(QStringLiteral("fileList"));

@@ -4,6 +4,7 @@
 #include "output/pictureview.h"
 #include "output/previewpane.h"
 #include "platform/usererror.h"
+#include "testsupport/foldertree.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -200,9 +201,8 @@ void TestMainWindow::goRefused()
     QFETCH(QString, message);
     addFiles(files);
     if (destinationFolder == QLatin1String("<file>")) {
+        QVERIFY(makeFileTree(m_dir->path(), { QStringLiteral("plain.txt") }));
         destinationFolder = m_dir->filePath(QStringLiteral("plain.txt"));
-        QFile file(destinationFolder);
-        QVERIFY(file.open(QIODevice::WriteOnly));
     }
     child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(defaultImage);
     child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(copyFiles);
@@ -353,9 +353,8 @@ void TestMainWindow::commandLineFolder_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("expected");
     const QString folder = QDir::tempPath() + QStringLiteral("/vistrel-args  two spaces");
-    QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/a file.jpg");
-    QFile(file).open(QIODevice::WriteOnly);
+    makeFileTree(folder, { QStringLiteral("a file.jpg") });
     QTest::newRow("no argument") << QStringList { "vistrel" } << QString();
     QTest::newRow("folder kept as passed") << QStringList { "vistrel", folder } << folder;
     QTest::newRow("trailing separator kept")

@@ -1,6 +1,7 @@
 #include "app/profilefile.h"
 #include "app/tests/settingsfilebytes.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,14 +35,15 @@ void TestProfileFile::missingFileGetsByteOrderMark()
         QCOMPARE(file.readInteger(QStringLiteral("S"), QStringLiteral("Width"), 1500), 1500);
         file.close();
     }
-    QCOMPARE(readAll(path), QByteArray("\xFF\xFE", 2));
+    QCOMPARE(readFileBytes(path), QByteArray("\xFF\xFE", 2));
 }
 
 void TestProfileFile::writesInPlaceAndAppends()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vistrel.dat"));
-    QVERIFY(writeAll(path, utf16(QStringLiteral("[One]\r\nA=1\r\nB=2\r\n\r\n[Two]\r\nC=3\r\n"))));
+    QVERIFY(
+        writeFileBytes(path, utf16(QStringLiteral("[One]\r\nA=1\r\nB=2\r\n\r\n[Two]\r\nC=3\r\n"))));
     {
         ProfileFile file(path);
         file.writeString(QStringLiteral("one"), QStringLiteral("b"), QStringLiteral("20"));
@@ -49,7 +51,7 @@ void TestProfileFile::writesInPlaceAndAppends()
         file.writeBool(QStringLiteral("Three"), QStringLiteral("E"), true);
         file.close();
     }
-    QCOMPARE(readAll(path),
+    QCOMPARE(readFileBytes(path),
         utf16(QStringLiteral(
             "[One]\r\nA=1\r\nb=20\r\nD=-4\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nE=1\r\n")));
 }
@@ -83,8 +85,8 @@ void TestProfileFile::readsLikeTheClassicReader()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.dat"));
-    QVERIFY(
-        writeAll(path, utf16(QStringLiteral(" [ sect ] \r\n") + line + QStringLiteral("\r\n"))));
+    QVERIFY(writeFileBytes(
+        path, utf16(QStringLiteral(" [ sect ] \r\n") + line + QStringLiteral("\r\n"))));
     ProfileFile file(path);
     QCOMPARE(file.readString(QStringLiteral("Sect"), QStringLiteral("Key"), QStringLiteral("d")),
         expected);
@@ -140,14 +142,14 @@ void TestProfileFile::fileWithoutMarkIsRewrittenAsUtf16()
     QFETCH(QString, value);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.dat"));
-    QVERIFY(writeAll(path, bytes));
+    QVERIFY(writeFileBytes(path, bytes));
     {
         ProfileFile file(path);
         QCOMPARE(file.readString(QStringLiteral("S"), QStringLiteral("Name"), {}), value);
         file.writeInteger(QStringLiteral("S"), QStringLiteral("N"), 1);
         file.close();
     }
-    QCOMPARE(readAll(path),
+    QCOMPARE(readFileBytes(path),
         utf16(QStringLiteral("[S]\r\nName=") + value + QStringLiteral("\r\nN=1\r\n")));
 }
 
@@ -179,7 +181,7 @@ void TestProfileFile::readOnlyFileRefusesWrites()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.dat"));
     const QByteArray before = utf16(QStringLiteral("[S]\r\nK=1\r\n"));
-    QVERIFY(writeAll(path, before));
+    QVERIFY(writeFileBytes(path, before));
     const auto markReadOnly = [&] {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     };
@@ -197,7 +199,7 @@ void TestProfileFile::readOnlyFileRefusesWrites()
         QCOMPARE(error.text(), QStringLiteral("Unable to write to ") + path);
     }
     file.close();
-    QCOMPARE(readAll(path), before);
+    QCOMPARE(readFileBytes(path), before);
 }
 
 void TestProfileFile::uncreatableFileIsReported()

@@ -1,14 +1,15 @@
 #include "app/colorswatch.h"
-#include "app/desktop.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/numberbox.h"
 #include "app/profilefile.h"
 #include "app/settingsstore.h"
+#include "app/tests/fakedesktop.h"
 #include "app/tests/settingsfilebytes.h"
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,22 +23,6 @@
 #include <QTest>
 
 namespace {
-
-class FakeDesktop : public Desktop
-{
-public:
-    QString selectFolder(QWidget *) override { return {}; }
-    QString openPicture(QWidget *, const QString &) override { return {}; }
-    std::optional<QColor> chooseColor(QWidget *, const QColor &) override { return {}; }
-    std::optional<QFont> chooseFont(QWidget *, const QFont &) override { return font; }
-    QString savePicture(QWidget *, const QString &, const std::optional<QString> &) override
-    {
-        return {};
-    }
-    void openWithShell(const QString &) override { }
-
-    std::optional<QFont> font;
-};
 
 const QString BuiltInSheetSection = QStringLiteral("[Vistrel_Settings]\r\n"
                                                    "Default=\r\n"
@@ -135,18 +120,18 @@ void TestSettingsStore::cleanup()
 void TestSettingsStore::useSettings(const QString &text)
 {
     program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
-    QVERIFY(writeAll(program::settingsPath, utf16(text)));
+    QVERIFY(writeFileBytes(program::settingsPath, utf16(text)));
 }
 
 void TestSettingsStore::firstRun()
 {
     // The test program stands in for the program: its folder is writable.
     QCOMPARE(program::settingsPath, m_besideProgram);
-    QCOMPARE(readAll(m_besideProgram), QByteArray("\xFF\xFE", 2));
+    QCOMPARE(readFileBytes(m_besideProgram), QByteArray("\xFF\xFE", 2));
     QVERIFY(m_messages.isEmpty());
     m_window->show();
     QVERIFY(m_window->close());
-    QCOMPARE(readAll(m_besideProgram), utf16(BuiltInSheetSection));
+    QCOMPARE(readFileBytes(m_besideProgram), utf16(BuiltInSheetSection));
 }
 
 void TestSettingsStore::integers_data()
@@ -409,16 +394,16 @@ void TestSettingsStore::fontDialogWritesAtOnce()
                                                  "Color=-16777208\r\n"
                                                  "Size=30\r\n"
                                                  "Style=1\r\n");
-    QCOMPARE(readAll(program::settingsPath), utf16(headerSection));
+    QCOMPARE(readFileBytes(program::settingsPath), utf16(headerSection));
 
     m_desktop->font.reset();
     child<QPushButton>("headerFontButton")->click();
-    QCOMPARE(readAll(program::settingsPath), utf16(headerSection));
+    QCOMPARE(readFileBytes(program::settingsPath), utf16(headerSection));
 
     // Close writes the sheet parameters after the font and leaves the font alone.
     m_window->show();
     QVERIFY(m_window->close());
-    QCOMPARE(readAll(program::settingsPath), utf16(headerSection + BuiltInSheetSection));
+    QCOMPARE(readFileBytes(program::settingsPath), utf16(headerSection + BuiltInSheetSection));
 }
 
 void TestSettingsStore::clearedBoxSavesMinimum_data()
@@ -505,7 +490,7 @@ void TestSettingsStore::failures()
     const QByteArray before = utf16(QStringLiteral("[Vistrel_Settings]\r\nWidth=2000\r\n"));
     if (readOnly) {
         program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
-        QVERIFY(writeAll(program::settingsPath, before));
+        QVERIFY(writeFileBytes(program::settingsPath, before));
         QVERIFY(QFile::setPermissions(program::settingsPath, QFile::ReadOwner | QFile::ReadGroup));
     } else {
         program::settingsPath = m_dir->filePath(QStringLiteral("gone/vistrel.dat"));
@@ -532,7 +517,7 @@ void TestSettingsStore::failures()
     QVERIFY2(m_messages.at(0).startsWith(message.arg(program::settingsPath)),
         qPrintable(m_messages.at(0)));
     if (readOnly)
-        QCOMPARE(readAll(program::settingsPath), before);
+        QCOMPARE(readFileBytes(program::settingsPath), before);
     else
         QVERIFY(!QFile::exists(program::settingsPath));
 }

@@ -1,5 +1,8 @@
 #include "app/shellintegration.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/foldertree.h"
+#include "testsupport/openrecorder.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -9,17 +12,6 @@
 #include <QUrl>
 
 #include <memory>
-
-class OpenRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestShellIntegration : public QObject
 {
@@ -93,12 +85,9 @@ void TestShellIntegration::commandLineFolder()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
-    QDir tmp(m_dir->path());
-    QVERIFY(tmp.mkpath(QStringLiteral("Pictures")));
-    QVERIFY(tmp.mkpath(QStringLiteral("a b \"c\" $d")));
-    QFile file(tmp.filePath(QStringLiteral("file.jpg")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(makeFileTree(m_dir->path(),
+        { QStringLiteral("Pictures/"), QStringLiteral("a b \"c\" $d/"),
+            QStringLiteral("file.jpg") }));
 
     for (QString &argument : arguments)
         argument.replace(QLatin1String("<tmp>"), m_dir->path());
@@ -115,16 +104,14 @@ void TestShellIntegration::toggleTwice()
     QVERIFY(contextMenuEntryInstalled(m_name));
     const QByteArray program = QCoreApplication::applicationFilePath().toUtf8();
     for (const QString &path : entryFiles()) {
-        QFile file(path);
-        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-        const QByteArray content = file.readAll();
+        const QByteArray content = readFileBytes(path);
         QVERIFY2(content.contains(program), qPrintable(path));
         const bool nemo = path.endsWith(QLatin1String(".nemo_action"));
         if (!path.contains(QLatin1String("/nautilus/")))
             QVERIFY2(content.contains("Name=" + m_text.toUtf8() + '\n'), qPrintable(path));
-        const bool executable = file.permissions().testFlag(QFileDevice::ExeOwner);
-        QVERIFY2(executable != nemo, qPrintable(path));
-        QVERIFY2(!file.permissions().testFlag(QFileDevice::WriteOther), qPrintable(path));
+        const QFileDevice::Permissions permissions = QFile::permissions(path);
+        QVERIFY2(permissions.testFlag(QFileDevice::ExeOwner) != nemo, qPrintable(path));
+        QVERIFY2(!permissions.testFlag(QFileDevice::WriteOther), qPrintable(path));
     }
     // Opening folders stays with the file manager: no application claims them.
     QVERIFY(!QFileInfo::exists(data(QStringLiteral("applications"))));
@@ -139,9 +126,7 @@ void TestShellIntegration::strayPrimaryCountsAsInstalled()
 {
     const QString primary = entryFiles().last();
     QVERIFY(QDir().mkpath(QFileInfo(primary).absolutePath()));
-    QFile file(primary);
-    QVERIFY(file.open(QIODevice::WriteOnly)); // empty: installed, whatever it holds
-    file.close();
+    QVERIFY(writeFileBytes(primary, QByteArray())); // empty: installed, whatever it holds
 
     QVERIFY(contextMenuEntryInstalled(m_name));
     QVERIFY(!toggleContextMenuEntry(m_name, m_text));
@@ -152,18 +137,14 @@ void TestShellIntegration::leftoversAreReplaced()
 {
     const QString script = entryFiles().first();
     QVERIFY(QDir().mkpath(QFileInfo(script).absolutePath()));
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nexec /old/place/vistrel \"$1\"\n");
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+    QVERIFY(writeFileBytes(script, "#!/bin/sh\nexec /old/place/vistrel \"$1\"\n"));
+    QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner));
 
     QVERIFY(toggleContextMenuEntry(m_name, m_text));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray content = file.readAll();
+    const QByteArray content = readFileBytes(script);
     QVERIFY(!content.contains("/old/place"));
     QVERIFY(content.contains(QCoreApplication::applicationFilePath().toUtf8()));
-    QVERIFY(file.permissions().testFlag(QFileDevice::ExeOwner));
+    QVERIFY(QFile::permissions(script).testFlag(QFileDevice::ExeOwner));
 }
 
 void TestShellIntegration::addFailureTakesEverythingBack_data()
@@ -239,9 +220,7 @@ void TestShellIntegration::readme()
     QFETCH(QString, present);
     const QString readme = m_dir->filePath(QStringLiteral("vistrel.rtf"));
     if (present == QLatin1String("file")) {
-        QFile file(readme);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\\rtf1 guide}");
+        QVERIFY(writeFileBytes(readme, "{\\rtf1 guide}"));
     } else if (present == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(readme));
     }
@@ -260,9 +239,8 @@ void TestShellIntegration::readme()
 void TestShellIntegration::shippedReadmeIsRtf()
 {
     // The build puts the guide beside the programs, one folder up from the tests.
-    QFile readme(QCoreApplication::applicationDirPath() + QStringLiteral("/../vistrel.rtf"));
-    QVERIFY(readme.open(QIODevice::ReadOnly));
-    const QByteArray text = readme.readAll();
+    const QByteArray text =
+        readFileBytes(QCoreApplication::applicationDirPath() + QStringLiteral("/../vistrel.rtf"));
     QVERIFY(text.startsWith("{\\rtf1"));
     int depth = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "picture/picture.h"
+#include "testsupport/filebytes.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -58,10 +59,7 @@ QImage drawn(int width, int height, QColor colour)
 
 QJsonArray readJsonArray(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).array();
+    return QJsonDocument::fromJson(readFileBytes(path)).array();
 }
 
 } // namespace
@@ -70,16 +68,11 @@ void TestVistrelCli::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(drawn(400, 300, Qt::red).save(path("landscape.png")));
-    QFile jpeg(path("portrait.jpg"));
-    QVERIFY(jpeg.open(QIODevice::WriteOnly));
-    jpeg.write(encodeJpeg(drawn(300, 400, Qt::green), 90));
-    jpeg.close();
+    QVERIFY(writeFileBytes(path("portrait.jpg"), encodeJpeg(drawn(300, 400, Qt::green), 90)));
     QVERIFY(drawn(200, 200, Qt::blue).save(path("square.png")));
     QVERIFY(drawn(64, 64, Qt::gray).save(path("default.png")));
-    QFile truncated(path("truncated.jpg"));
-    QVERIFY(truncated.open(QIODevice::WriteOnly));
-    truncated.write(encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40));
-    truncated.close();
+    QVERIFY(writeFileBytes(
+        path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
 }
 
@@ -152,10 +145,7 @@ void TestVistrelCli::exitStatus()
     QStringList args { "-o", sheet };
     for (const QString &argument : arguments)
         args.append(QString(argument).replace("%1", m_dir.path()));
-    const QByteArray portraitBefore = [&] {
-        QFile f(path("portrait.jpg"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray portraitBefore = readFileBytes(path("portrait.jpg"));
 
     const Result result = run(args);
     QVERIFY2(result.exitCode == exitCode, qPrintable(result.err));
@@ -239,9 +229,7 @@ void TestVistrelCli::mapPage()
         return;
     QVERIFY(result.out.contains(page));
 
-    QFile file(page);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readFileBytes(page);
     QVERIFY(bytes.startsWith("\xff\xfe"));
     const QStringList items = QString::fromUtf16(
         reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2)
@@ -312,20 +300,14 @@ void TestVistrelCli::failedBuildKeepsEarlierSheet()
     // stay as they were.
     const QString sheet = path("kept-sheet.jpg");
     const QString map = path("kept.json");
-    for (const QString &file : { sheet, map }) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("earlier");
-    }
+    for (const QString &file : { sheet, map })
+        QVERIFY(writeFileBytes(file, "earlier"));
     const Result result = run({ "--copy-to", path("copies"), "--default-image", path("default.png"),
         "--map-json", map, "-o", sheet, path("landscape.png"), path("truncated.jpg") });
     QCOMPARE(result.exitCode, 1);
     QVERIFY(!result.err.isEmpty());
-    for (const QString &file : { sheet, map }) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("earlier"));
-    }
+    for (const QString &file : { sheet, map })
+        QCOMPARE(readFileBytes(file), QByteArray("earlier"));
 }
 
 void TestVistrelCli::interruptStopsAtNextRow()

@@ -1,12 +1,11 @@
 #pragma once
 
-// The window as the GUI tests drive it: a fake desktop that records what the window asks of
-// it, a drawn picture, and a fixture that starts every test on a fresh window with no
-// settings file.
+// The window as the GUI tests drive it: a drawn picture, and a fixture that starts every test
+// on a fresh window with a fake desktop and no settings file.
 
-#include "app/desktop.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "app/tests/fakedesktop.h"
 #include "app/usermessage.h"
 
 #include <QCoreApplication>
@@ -17,52 +16,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
-class FakeDesktop : public Desktop
-{
-public:
-    QString selectFolder(QWidget *) override
-    {
-        ++folderPickers;
-        return folder;
-    }
-    QString openPicture(QWidget *, const QString &filter) override
-    {
-        pictureFilters << filter;
-        return picture;
-    }
-    std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override
-    {
-        colorsOffered << initial;
-        return color;
-    }
-    std::optional<QFont> chooseFont(QWidget *, const QFont &initial) override
-    {
-        fontsOffered << initial;
-        return font;
-    }
-    QString savePicture(
-        QWidget *, const QString &filter, const std::optional<QString> &initialFolder) override
-    {
-        saveFilters << filter;
-        saveFolders << initialFolder;
-        return savePath;
-    }
-    void openWithShell(const QString &path) override { opened << path; }
-
-    QString folder;
-    QString picture;
-    std::optional<QColor> color;
-    std::optional<QFont> font;
-    QString savePath;
-    int folderPickers = 0;
-    QStringList pictureFilters;
-    QList<QColor> colorsOffered;
-    QList<QFont> fontsOffered;
-    QStringList saveFilters;
-    QList<std::optional<QString>> saveFolders;
-    QStringList opened;
-};
 
 // Stripes, so a picture shrunk or shifted compares unequal.
 inline QImage drawn(int width, int height)

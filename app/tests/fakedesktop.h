@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/desktop.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Stands in for the desktop's dialogs and shell: answers with what a test set beforehand and
+// records what the window asked.
+class FakeDesktop : public Desktop
+{
+public:
+    QString selectFolder(QWidget *) override
+    {
+        ++folderPickers;
+        return folder;
+    }
+    QString openPicture(QWidget *, const QString &filter) override
+    {
+        pictureFilters << filter;
+        return picture;
+    }
+    std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override
+    {
+        colorsOffered << initial;
+        return color;
+    }
+    std::optional<QFont> chooseFont(QWidget *, const QFont &initial) override
+    {
+        fontsOffered << initial;
+        return font;
+    }
+    QString savePicture(
+        QWidget *, const QString &filter, const std::optional<QString> &initialFolder) override
+    {
+        saveFilters << filter;
+        saveFolders << initialFolder;
+        return savePath;
+    }
+    void openWithShell(const QString &path) override { opened << path; }
+
+    QString folder;
+    QString picture;
+    std::optional<QColor> color;
+    std::optional<QFont> font;
+    QString savePath;
+    int folderPickers = 0;
+    QStringList pictureFilters;
+    QList<QColor> colorsOffered;
+    QList<QFont> fontsOffered;
+    QStringList saveFilters;
+    QList<std::optional<QString>> saveFolders;
+    QStringList opened;
+};
