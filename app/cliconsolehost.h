@@ -11,8 +11,8 @@
 class ConsoleHost : public BuildControllerHost
 {
 public:
-    ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions, const QString &folderText,
-        bool progressBar);
+    ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
+        const QString &folderText, bool progressBar);
     ~ConsoleHost() override;
 
     void showMessage(const QString &text) override;

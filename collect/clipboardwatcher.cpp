@@ -7,8 +7,8 @@ ClipboardWatcher::ClipboardWatcher(QObject *owner)
     : QObject(owner)
 {
     if (auto *clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this,
-            &ClipboardWatcher::systemClipboardChanged);
+        connect(
+            clipboard, &QClipboard::dataChanged, this, &ClipboardWatcher::systemClipboardChanged);
 }
 
 void ClipboardWatcher::systemClipboardChanged()

@@ -1,8 +1,8 @@
 #include "collect/folderwalker.h"
 
 #include "picture/picturefilters.h"
-#include "platform/naturalorder.h"
 #include "picture/pictureformats.h"
+#include "platform/naturalorder.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

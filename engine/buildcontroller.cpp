@@ -38,7 +38,7 @@ QString errorText(std::exception_ptr error)
 QString goButtonCaption(BuildState state)
 {
     return state == BuildState::Building || state == BuildState::Failed ? QStringLiteral("STOP")
-                                                                         : QStringLiteral("GO");
+                                                                        : QStringLiteral("GO");
 }
 
 BuildController::BuildController(BuildControllerHost &host, MapAreas &mapAreas,

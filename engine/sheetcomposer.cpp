@@ -95,8 +95,7 @@ void SheetComposer::placeReady()
                 return;
             paintBackground(*tile);
         }
-        while (placeNext()) {
-        }
+        while (placeNext()) { }
     } catch (...) {
         // A failed build still shows how far it got.
         m_error = std::current_exception();
@@ -228,12 +227,11 @@ void SheetComposer::finish()
 {
     if (m_host.stopRequested())
         return;
-    const QString footer =
-        QStringLiteral("Created with Vistrel - %1 - %2")
-            .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
-                m_host.footerFolder());
-    drawText(m_sheet, m_geometry.footerPosition(m_host.footerSides()), footer,
-        m_options.windowFont, m_options.windowTextColor);
+    const QString footer = QStringLiteral("Created with Vistrel - %1 - %2")
+                               .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
+                                   m_host.footerFolder());
+    drawText(m_sheet, m_geometry.footerPosition(m_host.footerSides()), footer, m_options.windowFont,
+        m_options.windowTextColor);
     m_host.sheetFinished(m_sheet);
 }
 
@@ -263,8 +261,9 @@ QString copyDestination(const QString &destinationFolder, const QString &usedPat
     if (destinationFolder.isEmpty())
         throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
     const QString name = QFileInfo(usedPath).fileName();
-    return destinationFolder.endsWith(QLatin1Char('/')) ? destinationFolder + name
-                                                        : destinationFolder + QLatin1Char('/') + name;
+    return destinationFolder.endsWith(QLatin1Char('/'))
+        ? destinationFolder + name
+        : destinationFolder + QLatin1Char('/') + name;
 }
 
 void composeSheet(const SheetOptions &options, const QStringList &files,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "picture/maparea.h"
 #include "engine/sheetgeometry.h"
+#include "picture/maparea.h"
 
 #include <QColor>
 #include <QFont>

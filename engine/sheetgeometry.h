@@ -36,8 +36,8 @@ struct SheetGeometry
     QPoint footerPosition(int footerSides) const { return { footerSides, height - 20 }; }
 };
 
-SheetGeometry sheetGeometry(
-    int width, int columns, int sides, int spacing, int headerHeight, bool hasHeader, int fileCount);
+SheetGeometry sheetGeometry(int width, int columns, int sides, int spacing, int headerHeight,
+    bool hasHeader, int fileCount);
 
 // Why a sheet with this geometry cannot be built (no room for a thumbnail, or too high for a
 // JPEG file), or empty when it can.

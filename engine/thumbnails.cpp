@@ -143,8 +143,9 @@ QSize reducedSize(QSize size, int maximumSide)
     const int height = size.height();
     if (maximumSide < 1 || (width <= maximumSide && height <= maximumSide))
         return size;
-    const QSize reduced = width < height ? QSize(mulDivRounded(width, maximumSide, height), maximumSide)
-                                         : QSize(maximumSide, mulDivRounded(height, maximumSide, width));
+    const QSize reduced = width < height
+        ? QSize(mulDivRounded(width, maximumSide, height), maximumSide)
+        : QSize(maximumSide, mulDivRounded(height, maximumSide, width));
     // A side of 0 would leave a file that no decoder opens.
     return reduced.expandedTo(QSize(1, 1));
 }
@@ -192,4 +193,3 @@ void writeCopyFile(const QString &destination, const QByteArray &jpeg)
         throw UserError(QStringLiteral("Cannot write %1: %2")
                             .arg(QDir::toNativeSeparators(destination), file.errorString()));
 }
-

@@ -60,7 +60,8 @@ void refuseReplacingSource(const QString &source, const QString &destination);
 // Writes the source, re-encoded as JPEG at quality 90, to the destination (replacing a file
 // there), reduced to maximumSide when reduce is set, and returns the size written. Throws
 // UserError; nothing is written when the source cannot be read.
-QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce);
+QSize writeJpegCopy(
+    const QString &source, const QString &destination, int maximumSide, bool reduce);
 
 // Writes an encoded copy to destination, replacing a file there only once it is complete.
 // Throws UserError.

@@ -1,8 +1,8 @@
 #include "output/previewpane.h"
 
 #include "output/pictureview.h"
-#include "platform/privatetemp.h"
 #include "picture/pictureformats.h"
+#include "platform/privatetemp.h"
 #include "platform/usererror.h"
 
 #include <QBuffer>

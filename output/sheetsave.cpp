@@ -1,10 +1,10 @@
 #include "output/sheetsave.h"
 
-#include "platform/filewrite.h"
 #include "output/mappage.h"
 #include "output/pumpdelay.h"
 #include "picture/picture.h"
 #include "picture/pictureformats.h"
+#include "platform/filewrite.h"
 
 namespace {
 

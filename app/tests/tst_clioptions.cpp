@@ -109,8 +109,8 @@ void TestCliOptions::accepted_data()
                                  << QVariant(40);
     QTest::newRow("background colour")
         << QStringList { "--background", "#1A2b3C" } << "background" << QVariant("#1a2b3c");
-    QTest::newRow("background image turns tiling on")
-        << QStringList { "--background-image", "tile.png" } << "useBackgroundImage" << QVariant(true);
+    QTest::newRow("background image turns tiling on") << QStringList { "--background-image",
+        "tile.png" } << "useBackgroundImage" << QVariant(true);
     QTest::newRow("no numbers") << QStringList { "--no-numbers" } << "numbers" << QVariant(false);
     QTest::newRow("default image")
         << QStringList { "--default-image", "d.png" } << "defaultImage" << QVariant("d.png");
@@ -124,8 +124,8 @@ void TestCliOptions::accepted_data()
         << QStringList { "--copy-to", "out" } << "resizeCopies" << QVariant(false);
     QTest::newRow("resize at maximum")
         << QStringList { "--copy-to", "out", "--resize", "2000" } << "imageSize" << QVariant(2000);
-    QTest::newRow("resize turns reduction on")
-        << QStringList { "--copy-to", "out", "--resize", "100" } << "resizeCopies" << QVariant(true);
+    QTest::newRow("resize turns reduction on") << QStringList { "--copy-to", "out", "--resize",
+        "100" } << "resizeCopies" << QVariant(true);
     QTest::newRow("popup at both limits")
         << QStringList { "--popup", "100x2000" } << "popup" << QVariant("100x2000");
     QTest::newRow("popup turns own size off")
@@ -280,10 +280,10 @@ void TestCliOptions::settingsFile_data()
     QTest::newRow("no numbers") << sheet + "Numbers=0" << none << "numbers" << QVariant(false);
     QTest::newRow("colour") << sheet + "BackColor=255" << none << "background"
                             << QVariant("#ff0000");
-    QTest::newRow("background picture")
-        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "useBackgroundImage" << QVariant(true);
-    QTest::newRow("background picture path")
-        << sheet + "BackImage=tile.png\r\nUse_Back=1" << none << "backgroundImage" << QVariant("tile.png");
+    QTest::newRow("background picture") << sheet + "BackImage=tile.png\r\nUse_Back=1" << none
+                                        << "useBackgroundImage" << QVariant(true);
+    QTest::newRow("background picture path") << sheet + "BackImage=tile.png\r\nUse_Back=1" << none
+                                             << "backgroundImage" << QVariant("tile.png");
     QTest::newRow("colour asked for beats the picture")
         << sheet + "BackImage=tile.png\r\nUse_Back=1" << QStringList { "--background", "#000000" }
         << "useBackgroundImage" << QVariant(false);

@@ -38,10 +38,7 @@ public:
         ++inputReads;
         return inputs;
     }
-    void buildStateChanged(BuildState state) override
-    {
-        buttonCaption = goButtonCaption(state);
-    }
+    void buildStateChanged(BuildState state) override { buttonCaption = goButtonCaption(state); }
     void setProgressMaximum(int value) override { maximum = value; }
     void setProgressPosition(int value) override { position = value; }
     void buildFailed(const QString &text) override { failures << text; }

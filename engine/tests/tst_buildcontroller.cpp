@@ -94,8 +94,8 @@ void TestBuildController::checks()
     host.inputs.defaultImage = defaultImage;
     host.inputs.copyFiles = copyFiles;
     host.inputs.destinationFolder = destinationFolder == "temp" ? m_dir.path()
-        : destinationFolder == "file"                    ? m_picture
-                                                  : destinationFolder;
+        : destinationFolder == "file"                           ? m_picture
+                                                                : destinationFolder;
     host.inputs.sheet.width = width;
     host.cell.fullSizePopup = false;
     MapAreas mapAreas(5, EarlierEntry);

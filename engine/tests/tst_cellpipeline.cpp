@@ -103,7 +103,8 @@ void TestCellPipeline::slowFirstPicturePlacesInOrder()
         QCOMPARE(mapAreas.at(i).fileName, host.inputs.files.at(i));
         const MapArea &area = mapAreas.at(i);
         const QColor expected = i == 0 ? QColor(Qt::red) : colourOf(i);
-        QCOMPARE(sheet.pixelColor(area.left + area.width / 2, area.top + area.height / 2), expected);
+        QCOMPARE(
+            sheet.pixelColor(area.left + area.width / 2, area.top + area.height / 2), expected);
     }
     QCOMPARE(host.positions.size(), 6);
 }
@@ -141,8 +142,8 @@ void TestCellPipeline::failingCopyLeavesExactlyThePlacedCopies()
     } catch (const UserError &error) {
         QVERIFY2(error.text().contains("p3.png"), qPrintable(error.text()));
     }
-    QCOMPARE(fileNamesIn(host.cell.destinationFolder),
-        QStringList({ "p0.png", "p1.png", "p2.png" }));
+    QCOMPARE(
+        fileNamesIn(host.cell.destinationFolder), QStringList({ "p0.png", "p1.png", "p2.png" }));
     QCOMPARE(mapAreas.at(2).fileName, host.cell.destinationFolder + "p2.png");
     QCOMPARE(mapAreas.at(3).fileName, QString());
 }

@@ -304,7 +304,8 @@ void TestSheetComposer::background()
     host.inputs.sheet.header.clear();
     host.inputs.sheet.backgroundColor = QColor(0, 128, 0);
     host.inputs.sheet.useBackgroundImage = useBackgroundImage;
-    host.inputs.sheet.backgroundImage = backgroundImage.isEmpty() ? QString() : m_dir.filePath(backgroundImage);
+    host.inputs.sheet.backgroundImage =
+        backgroundImage.isEmpty() ? QString() : m_dir.filePath(backgroundImage);
     MapAreas mapAreas(1);
     composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
     QCOMPARE(host.messages, QStringList());
