@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -256,7 +257,16 @@ void TestMainWindow::fullRoad()
     // SAVE writes the sheet even while a single picture is showing.
     m_window->preview()->showListedPicture(folder + QStringLiteral("/a.jpg"));
     QVERIFY(!m_window->preview()->indexViewShowing());
+    // GO waits while SAVE pauses before writing: a build then would rewrite the map areas the
+    // page is about to be written from.
+    bool goPressedDuringSave = false;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        child<QPushButton>(QStringLiteral("goButton"))->click();
+        goPressedDuringSave = !m_window->building();
+    });
     child<QPushButton>(QStringLiteral("saveButton"))->click();
+    QVERIFY(goPressedDuringSave);
+    QVERIFY(!m_window->building());
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_desktop->saveFolders.value(0), std::optional<QString>(folder));
     QCOMPARE(QImageReader(sheetPath).size(), m_window->preview()->sheet().size());
