@@ -49,7 +49,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "copyFiles", o.cell.copyFiles },
         { "destinationFolder", o.cell.destinationFolder },
         { "resizeCopies", o.cell.resizeCopies },
-        { "imageSize", o.cell.copySize },
+        { "copySize", o.cell.copySize },
         { "fullSizePopup", o.cell.fullSizePopup },
         { "popup", QStringLiteral("%1x%2").arg(o.cell.popupWidth).arg(o.cell.popupHeight) },
         { "defaultImage", o.defaultImage },
@@ -58,6 +58,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "subs", o.includeSubFolders },
         { "mapJson", o.mapJson },
         { "quiet", o.quiet },
+        { "jobs", o.jobs },
         { "output", o.output },
         { "pictures", o.pictures.join(QLatin1Char('|')) },
     };
@@ -123,7 +124,7 @@ void TestCliOptions::accepted_data()
     QTest::newRow("copies keep their size without resize")
         << QStringList { "--copy-to", "out" } << "resizeCopies" << QVariant(false);
     QTest::newRow("resize at maximum")
-        << QStringList { "--copy-to", "out", "--resize", "2000" } << "imageSize" << QVariant(2000);
+        << QStringList { "--copy-to", "out", "--resize", "2000" } << "copySize" << QVariant(2000);
     QTest::newRow("resize turns reduction on") << QStringList { "--copy-to", "out", "--resize",
         "100" } << "resizeCopies" << QVariant(true);
     QTest::newRow("popup at both limits")
@@ -140,6 +141,8 @@ void TestCliOptions::accepted_data()
     QTest::newRow("map json") << QStringList { "--map-json", "m.json" } << "mapJson"
                               << QVariant("m.json");
     QTest::newRow("quiet, short") << QStringList { "-q" } << "quiet" << QVariant(true);
+    QTest::newRow("jobs: one per core unless given") << QStringList {} << "jobs" << QVariant(0);
+    QTest::newRow("jobs") << QStringList { "--jobs", "3" } << "jobs" << QVariant(3);
     QTest::newRow("output attached to -o")
         << QStringList { "-oother.jpg" } << "output" << QVariant("other.jpg");
     QTest::newRow("pictures in the order given")
@@ -181,6 +184,8 @@ void TestCliOptions::usageError_data()
     row("sides above range", { "--sides", "501" }, "--sides");
     row("quality below range", { "--quality", "9" }, "--quality");
     row("quality above range", { "--quality", "101" }, "--quality");
+    row("jobs zero", { "--jobs", "0" }, "--jobs");
+    row("jobs above range", { "--jobs", "65" }, "--jobs");
     row("header size below range", { "--header-size", "3" }, "--header-size");
     row("header size above range", { "--header-size", "501" }, "--header-size");
     row("resize below range", { "--copy-to", "out", "--resize", "99" }, "--resize");
