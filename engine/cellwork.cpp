@@ -81,24 +81,51 @@ void prepareCopiedCell(CellWork &work)
     copyAndThumbnail(work, *picture);
 }
 
+// Without copies: the thumbnail, and the picture's own size for its pop-up. A JPEG's size comes
+// from the header just read with it, so its file is read once.
+void prepareUncopiedCell(CellWork &work)
+{
+    const CellJob &job = work.job;
+    std::optional<QSize> headerSize;
+    try {
+        Picture picture = Picture::load(job.path);
+        work.thumbnail.usedPath = job.path;
+        if (picture.kind() == PictureKind::Jpeg)
+            headerSize = QSize(picture.width(), picture.height());
+        try {
+            work.thumbnail.image = makeThumbnail(picture, job.maximumSide);
+        } catch (...) {
+            work.thumbnail.error = std::current_exception(); // no fallback once it loaded
+        }
+    } catch (const std::exception &error) {
+        work.thumbnail = defaultThumbnail(job.path, error, job.maximumSide, job.defaultImagePath);
+    } catch (...) {
+        work.thumbnail.usedPath = job.path;
+        work.thumbnail.error = std::current_exception();
+    }
+    if (!job.options.fullSizePopup)
+        return;
+    if (headerSize) {
+        work.pictureSize = *headerSize;
+        return;
+    }
+    try {
+        work.pictureSize = readPictureSize(work.thumbnail.usedPath);
+    } catch (...) {
+        work.sizeError = std::current_exception();
+    }
+}
+
 } // namespace
 
 CellWork prepareCell(const CellJob &job)
 {
     CellWork work;
     work.job = job;
-    if (job.options.copyFiles) {
+    if (job.options.copyFiles)
         prepareCopiedCell(work);
-        return work;
-    }
-    work.thumbnail = loadThumbnail(job.path, job.maximumSide, job.defaultImagePath);
-    if (job.options.fullSizePopup) {
-        try {
-            work.pictureSize = readPictureSize(work.thumbnail.usedPath);
-        } catch (...) {
-            work.sizeError = std::current_exception();
-        }
-    }
+    else
+        prepareUncopiedCell(work);
     return work;
 }
 
