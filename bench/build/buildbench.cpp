@@ -172,6 +172,7 @@ int main(int argc, char *argv[])
         painter.drawText(QPoint(5, 40), QStringLiteral("12"));
     }
     const qint64 fontMs = fontClock.elapsed();
+
     MapAreas mapAreas;
     QString defaultImagePath;
     BuildController controller(host, mapAreas, defaultImagePath);
@@ -193,18 +194,18 @@ int main(int argc, char *argv[])
     ticker.setInterval(2);
     QObject::connect(&ticker, &QTimer::timeout, tick);
 
-    QElapsedTimer clock;
+    QElapsedTimer buildClock;
     double cpuBefore = 0;
     qint64 buildMs = 0;
     QObject::connect(&controller, &BuildController::buildEnded, &app, [&] {
-        buildMs = clock.elapsed();
+        buildMs = buildClock.elapsed();
         tick(); // the gap up to the end counts too
         QCoreApplication::quit();
     });
     // GO is pressed from the event loop, so its own checks and drawing count as a gap.
     QTimer::singleShot(0, &app, [&] {
         tick();
-        clock.start();
+        buildClock.start();
         cpuBefore = threadCpuMs();
         controller.startOrStop();
     });
