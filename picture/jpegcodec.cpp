@@ -295,14 +295,32 @@ bool compress(EncodeJob *job)
     return true;
 }
 
+// The last large picture this thread decoded. Once nobody holds it any more, the next decode
+// of the same size writes into it: a fresh buffer of tens of megabytes for every photograph is
+// mapped anew by the allocator and faults in page by page, which costs about as much as the
+// decode itself.
+thread_local QImage reusablePicture;
+constexpr qint64 ReusedFromBytes = 8 * 1024 * 1024;
+
 unsigned char *allocateImage(void *context, int width, int height, std::ptrdiff_t *stride)
 {
     auto *image = static_cast<QImage *>(context);
+    QImage &reusable = reusablePicture;
+    const bool large = qint64(width) * height * 3 >= ReusedFromBytes;
+    if (large && reusable.isDetached() && reusable.size() == QSize(width, height)) {
+        unsigned char *bits = reusable.bits(); // not shared: no copy is made
+        *image = reusable;
+        *stride = image->bytesPerLine();
+        return bits;
+    }
     *image = QImage(width, height, QImage::Format_RGB888);
     if (image->isNull())
         return nullptr;
     *stride = image->bytesPerLine();
-    return image->bits();
+    unsigned char *bits = image->bits();
+    if (large)
+        reusable = *image;
+    return bits;
 }
 
 } // namespace

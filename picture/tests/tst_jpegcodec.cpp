@@ -19,6 +19,7 @@ private slots:
     void decodesColourSpaces_data();
     void decodesColourSpaces();
     void failsCleanlyInsideDecoding();
+    void largePicturesStayTheirOwn();
 };
 
 namespace {
@@ -182,4 +183,24 @@ void TestJpegCodec::failsCleanlyInsideDecoding()
 }
 
 QTEST_GUILESS_MAIN(TestJpegCodec)
+// Large decodes reuse the thread's last buffer once it is free; a picture still held must keep
+// its pixels when the next one of its size is decoded.
+void TestJpegCodec::largePicturesStayTheirOwn()
+{
+    const QSize size(1700, 1700); // over 8 MB decoded
+    const QByteArray red = encodedPicture(filledPicture(size, Qt::red), "JPEG", 90);
+    const QByteArray blue = encodedPicture(filledPicture(size, Qt::blue), "JPEG", 90);
+    const QImage first = decodeJpeg(QStringLiteral("red.jpg"), red, 1);
+    QImage second = decodeJpeg(QStringLiteral("blue.jpg"), blue, 1);
+    QVERIFY(coloursNear(first.pixelColor(850, 850), Qt::red, 8));
+    QVERIFY(coloursNear(second.pixelColor(850, 850), Qt::blue, 8));
+    second = QImage(); // its buffer is free for the next decode
+    const QImage third = decodeJpeg(QStringLiteral("red.jpg"), red, 1);
+    QVERIFY(coloursNear(third.pixelColor(850, 850), Qt::red, 8));
+    const QImage fourth = decodeJpeg(QStringLiteral("blue.jpg"), blue, 1);
+    QVERIFY(coloursNear(fourth.pixelColor(850, 850), Qt::blue, 8));
+    QVERIFY(coloursNear(first.pixelColor(850, 850), Qt::red, 8));
+    QVERIFY(coloursNear(third.pixelColor(850, 850), Qt::red, 8));
+}
+
 #include "tst_jpegcodec.moc"
