@@ -62,7 +62,10 @@ void SheetComposer::start()
         throw UserError(problem);
     if (m_mapAreas.size() < m_files.size())
         m_mapAreas.resize(m_files.size());
-    m_sheet = newBitmap(m_geometry.width, m_geometry.height);
+    // Filled once, with its colour: a sheet of tens of megabytes is made on the window's thread.
+    const bool tiled = m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty();
+    m_sheet = newBitmap(
+        m_geometry.width, m_geometry.height, tiled ? QColor(Qt::white) : m_options.backgroundColor);
     if (m_backgroundPainted)
         paintBackground(QImage());
     m_pipeline->request(0);
@@ -142,14 +145,10 @@ bool SheetComposer::placeNext()
 
 void SheetComposer::paintBackground(const QImage &tile)
 {
-    if (m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty()) {
-        if (tile.isNull())
-            fillBitmap(m_sheet, Qt::white);
-        else
-            tileBitmap(m_sheet, tile);
-    } else {
-        fillBitmap(m_sheet, m_options.backgroundColor);
-    }
+    // The sheet was filled with the background colour, or white for a picture that does not
+    // load, when it was made.
+    if (!tile.isNull())
+        tileBitmap(m_sheet, tile);
     if (!m_options.header.isEmpty())
         drawText(m_sheet,
             m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont)),

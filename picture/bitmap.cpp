@@ -160,14 +160,14 @@ const QImage &referenceDevice()
 
 } // namespace
 
-QImage newBitmap(int width, int height)
+QImage newBitmap(int width, int height, const QColor &color)
 {
     QImage bitmap(width, height, QImage::Format_RGB888);
     if (bitmap.isNull())
         throw UserError(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels")
                             .arg(width)
                             .arg(height));
-    bitmap.fill(Qt::white);
+    bitmap.fill(color);
     return bitmap;
 }
 

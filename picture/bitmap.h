@@ -10,7 +10,7 @@
 // need. Nothing here blends: copies replace pixels, text paints only its glyphs.
 
 // A white bitmap. Throws UserError when the pixels cannot be allocated.
-QImage newBitmap(int width, int height);
+QImage newBitmap(int width, int height, const QColor &color = Qt::white);
 
 // The picture as a 24-bit bitmap; where it is transparent it shows white.
 QImage toBitmap24(const QImage &picture);
