@@ -45,3 +45,13 @@ QString describeColour(QColor color)
 {
     return QStringLiteral("(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
+
+QImage stripedPicture(int width, int height, int period, int green, int blue)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int x = 0; x < width; x += period)
+        painter.fillRect(x, 0, period / 2, height, QColor(x % 256, green, blue));
+    return image;
+}

@@ -12,6 +12,10 @@ QImage filledPicture(QSize size, QColor color);
 // The same, saved as PNG; returns the path.
 QString writeFilledPng(const QString &path, QSize size, QColor color);
 
+// White with vertical stripes of colour (x % 256, green, blue), half a period wide, so that a
+// picture shrunk or shifted by a pixel compares unequal.
+QImage stripedPicture(int width, int height, int period, int green, int blue);
+
 // Left half pure red, right half pure blue: lossless formats must give both back exactly, and
 // a picture mirrored or cut short shows as a wrong colour.
 QImage redBlueHalves(QSize size);

@@ -7,25 +7,19 @@
 #include "app/mainwindow.h"
 #include "app/tests/fakedesktop.h"
 #include "app/usermessage.h"
+#include "testsupport/pictures.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <memory>
 
-// Stripes, so a picture shrunk or shifted compares unequal.
 inline QImage drawn(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int x = 0; x < width; x += 6)
-        painter.fillRect(x, 0, 3, height, QColor(x % 256, 90, 160));
-    return image;
+    return stripedPicture(width, height, 6, 90, 160);
 }
 
 class WindowFixture

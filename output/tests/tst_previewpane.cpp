@@ -3,13 +3,13 @@
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/pictures.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QImageReader>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,15 +39,9 @@ public:
     QStringList errors;
 };
 
-// Stripes, so a picture shrunk or shifted by a pixel compares unequal.
 QImage drawnPicture(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int x = 0; x < width; x += 4)
-        painter.fillRect(x, 0, 2, height, QColor(x % 256, 40, 200));
-    return image;
+    return stripedPicture(width, height, 4, 40, 200);
 }
 
 // A 1x1 GIF: Qt reads GIF but cannot write it.
