@@ -1,0 +1,191 @@
+#include "picture/colorprofile.h"
+
+#include <QColorSpace>
+
+#include <algorithm>
+#include <deque>
+#include <lcms2.h>
+#include <mutex>
+
+namespace {
+
+using Transform = std::shared_ptr<void>;
+
+// Grey held in the first of three bytes, as a grey picture decoded into RGB888 holds it.
+constexpr cmsUInt32Number GreyInRgb8 =
+    COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(2);
+
+std::unique_ptr<void, decltype(&cmsCloseProfile)> openProfile(const QByteArray &iccProfile)
+{
+    return { cmsOpenProfileFromMem(iccProfile.constData(), cmsUInt32Number(iccProfile.size())),
+        &cmsCloseProfile };
+}
+
+// The profile's colour space as far as a conversion here can start from it.
+SrgbRowConverter::Samples profileSamples(const QByteArray &iccProfile)
+{
+    const auto profile = openProfile(iccProfile);
+    if (!profile)
+        return SrgbRowConverter::Samples::None;
+    switch (cmsGetColorSpace(profile.get())) {
+    case cmsSigRgbData:
+        return SrgbRowConverter::Samples::Rgb;
+    case cmsSigGrayData:
+        return SrgbRowConverter::Samples::Grey;
+    case cmsSigCmykData:
+        return SrgbRowConverter::Samples::Cmyk;
+    default:
+        return SrgbRowConverter::Samples::None;
+    }
+}
+
+// A transform to sRGB, or none when the pixels are to stay as they are.
+Transform makeTransform(
+    const QByteArray &iccProfile, cmsUInt32Number inputFormat, cmsUInt32Number outputFormat)
+{
+    // sRGB-tagged pictures keep the bytes they had before profiles were read; a conversion
+    // from sRGB to itself would move some values by one.
+    if (T_COLORSPACE(inputFormat) == PT_RGB
+        && QColorSpace::fromIccProfile(iccProfile) == QColorSpace(QColorSpace::SRgb))
+        return {};
+    const auto source = openProfile(iccProfile);
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> srgb(
+        cmsCreate_sRGBProfile(), &cmsCloseProfile);
+    if (!source || !srgb)
+        return {};
+    // Relative colorimetric keeps every colour that sRGB holds exactly where it is and clips
+    // the rest, as a browser shows the picture; perceptual tables, where a profile has them,
+    // would shift colours that need no change. Black point compensation keeps the shadows of
+    // print profiles, whose black is lighter than sRGB's, from closing up. NOCACHE: one
+    // transform serves every thread at once.
+    cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_BLACKPOINTCOMPENSATION;
+    if (T_EXTRA(inputFormat) && T_EXTRA(outputFormat))
+        flags |= cmsFLAGS_COPY_ALPHA;
+    cmsHTRANSFORM transform = cmsCreateTransform(
+        source.get(), inputFormat, srgb.get(), outputFormat, INTENT_RELATIVE_COLORIMETRIC, flags);
+    if (!transform)
+        return {};
+    return Transform(transform, &cmsDeleteTransform);
+}
+
+struct CachedTransform
+{
+    QByteArray iccProfile;
+    cmsUInt32Number inputFormat = 0;
+    cmsUInt32Number outputFormat = 0;
+    Transform transform; // null: keep the pixels
+};
+
+// A sheet's pictures mostly share one or two profiles (the camera's, the phone's).
+constexpr std::size_t CachedTransforms = 8;
+
+std::mutex cacheMutex;
+std::deque<CachedTransform> cache; // the most recently made last
+
+// The transform from the cache, made when it is not there. Making one takes long enough that
+// the lock is not held meanwhile; two threads may then make the same one, and the first kept
+// wins.
+Transform transformToSrgb(
+    const QByteArray &iccProfile, cmsUInt32Number inputFormat, cmsUInt32Number outputFormat)
+{
+    const auto matches = [&](const CachedTransform &cached) {
+        return cached.inputFormat == inputFormat && cached.outputFormat == outputFormat
+            && cached.iccProfile == iccProfile;
+    };
+    {
+        const std::lock_guard lock(cacheMutex);
+        const auto found = std::find_if(cache.begin(), cache.end(), matches);
+        if (found != cache.end())
+            return found->transform;
+    }
+    Transform made = makeTransform(iccProfile, inputFormat, outputFormat);
+    const std::lock_guard lock(cacheMutex);
+    const auto found = std::find_if(cache.begin(), cache.end(), matches);
+    if (found != cache.end())
+        return found->transform;
+    if (cache.size() >= CachedTransforms)
+        cache.pop_front();
+    cache.push_back({ iccProfile, inputFormat, outputFormat, made });
+    return made;
+}
+
+void transformRows(const Transform &transform, const QImage &from, QImage &to)
+{
+    for (int y = 0; y < from.height(); ++y) {
+        cmsDoTransform(
+            transform.get(), from.constScanLine(y), to.scanLine(y), cmsUInt32Number(from.width()));
+    }
+}
+
+} // namespace
+
+QImage convertToSrgb(const QImage &image, const QByteArray &iccProfile)
+{
+    if (iccProfile.isEmpty() || image.isNull())
+        return image;
+    switch (profileSamples(iccProfile)) {
+    case SrgbRowConverter::Samples::Rgb: {
+        const bool alpha = image.hasAlphaChannel();
+        const cmsUInt32Number format = alpha ? TYPE_RGBA_8 : TYPE_RGB_8;
+        const Transform transform = transformToSrgb(iccProfile, format, format);
+        if (!transform)
+            return image;
+        QImage converted =
+            image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        converted.detach(); // it may still share the picture's own pixels
+        transformRows(transform, converted, converted);
+        converted.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        return converted;
+    }
+    case SrgbRowConverter::Samples::Grey: {
+        // A grey profile describes grey pixels only; transparency would be lost on the way.
+        if (image.hasAlphaChannel() || !image.isGrayscale())
+            return image;
+        const Transform transform = transformToSrgb(iccProfile, TYPE_GRAY_8, TYPE_RGB_8);
+        if (!transform)
+            return image;
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        QImage converted(grey.size(), QImage::Format_RGB888);
+        if (converted.isNull())
+            return image;
+        transformRows(transform, grey, converted);
+        converted.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        return converted;
+    }
+    case SrgbRowConverter::Samples::Cmyk: // no picture reaches here in CMYK
+    case SrgbRowConverter::Samples::None:
+        break;
+    }
+    return image;
+}
+
+SrgbRowConverter::SrgbRowConverter(const QByteArray &iccProfile)
+{
+    if (iccProfile.isEmpty())
+        return;
+    const Samples samples = profileSamples(iccProfile);
+    cmsUInt32Number inputFormat = 0;
+    switch (samples) {
+    case Samples::Rgb:
+        inputFormat = TYPE_RGB_8;
+        break;
+    case Samples::Grey:
+        inputFormat = GreyInRgb8;
+        break;
+    case Samples::Cmyk:
+        inputFormat = TYPE_CMYK_8;
+        break;
+    case Samples::None:
+        return;
+    }
+    m_transform = transformToSrgb(iccProfile, inputFormat, TYPE_RGB_8);
+    if (m_transform)
+        m_samples = samples;
+}
+
+void SrgbRowConverter::convert(
+    const unsigned char *in, unsigned char *out, int width) const noexcept
+{
+    Q_ASSERT(m_transform);
+    cmsDoTransform(m_transform.get(), in, out, cmsUInt32Number(width));
+}
