@@ -39,26 +39,54 @@ SrgbRowConverter::Samples profileSamples(const QByteArray &iccProfile)
     }
 }
 
+// Relative colorimetric keeps every colour that sRGB holds exactly where it is and clips the
+// rest, as a browser shows the picture; perceptual tables, where a profile has them, would shift
+// colours that need no change. Black point compensation keeps the shadows of print profiles,
+// whose black is lighter than sRGB's, from closing up. NOCACHE: one transform serves every
+// thread at once.
+constexpr cmsUInt32Number TransformFlags = cmsFLAGS_NOCACHE | cmsFLAGS_BLACKPOINTCOMPENSATION;
+
+// Whether the RGB profile gives every colour of a grid back within one step: a profile of sRGB
+// itself, however it is written. Its pictures keep the bytes they had before profiles were
+// read.
+bool describesSrgb(cmsHPROFILE source, cmsHPROFILE srgb)
+{
+    const std::unique_ptr<void, decltype(&cmsDeleteTransform)> transform(
+        cmsCreateTransform(
+            source, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, TransformFlags),
+        &cmsDeleteTransform);
+    if (!transform)
+        return false;
+    constexpr int Steps = 16; // 0, 17, ... 255 on each side
+    std::vector<unsigned char> grid;
+    grid.reserve(Steps * Steps * Steps * 3);
+    for (int r = 0; r < Steps; ++r) {
+        for (int g = 0; g < Steps; ++g) {
+            for (int b = 0; b < Steps; ++b)
+                grid.insert(grid.end(), { uchar(r * 17), uchar(g * 17), uchar(b * 17) });
+        }
+    }
+    std::vector<unsigned char> converted(grid.size());
+    cmsDoTransform(transform.get(), grid.data(), converted.data(), Steps * Steps * Steps);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        if (std::abs(int(grid[i]) - int(converted[i])) > 1)
+            return false;
+    }
+    return true;
+}
+
 // A transform to sRGB, or none when the pixels are to stay as they are.
 Transform makeTransform(
     const QByteArray &iccProfile, cmsUInt32Number inputFormat, cmsUInt32Number outputFormat)
 {
-    // sRGB-tagged pictures keep the bytes they had before profiles were read; a conversion
-    // from sRGB to itself would move some values by one.
-    if (T_COLORSPACE(inputFormat) == PT_RGB
-        && QColorSpace::fromIccProfile(iccProfile) == QColorSpace(QColorSpace::SRgb))
-        return {};
     const auto source = openProfile(iccProfile);
     const std::unique_ptr<void, decltype(&cmsCloseProfile)> srgb(
         cmsCreate_sRGBProfile(), &cmsCloseProfile);
     if (!source || !srgb)
         return {};
-    // Relative colorimetric keeps every colour that sRGB holds exactly where it is and clips
-    // the rest, as a browser shows the picture; perceptual tables, where a profile has them,
-    // would shift colours that need no change. Black point compensation keeps the shadows of
-    // print profiles, whose black is lighter than sRGB's, from closing up. NOCACHE: one
-    // transform serves every thread at once.
-    cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_BLACKPOINTCOMPENSATION;
+    if (T_COLORSPACE(inputFormat) == PT_RGB && describesSrgb(source.get(), srgb.get()))
+        return {};
+    cmsUInt32Number flags = TransformFlags;
     if (T_EXTRA(inputFormat) && T_EXTRA(outputFormat))
         flags |= cmsFLAGS_COPY_ALPHA;
     cmsHTRANSFORM transform = cmsCreateTransform(

@@ -20,6 +20,13 @@ inline QByteArray savedProfile(cmsHPROFILE profile)
     return bytes;
 }
 
+inline QByteArray srgbProfileOfLittleCms()
+{
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(
+        cmsCreate_sRGBProfile(), &cmsCloseProfile);
+    return savedProfile(profile.get());
+}
+
 // A grey profile whose samples are linear light (gamma 1.0).
 inline QByteArray linearGreyProfile()
 {
@@ -74,7 +81,10 @@ inline QByteArray swappedCmykProfile()
         cmsPipelineAlloc(nullptr, 4, 3), &cmsPipelineFree);
     cmsStage *table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
     cmsStageSampleCLut16bit(table, iccfixtures::swappedInk, toLab.get(), 0);
+    // The table between curves, the shape the ICC format stores; the curves change nothing.
+    cmsPipelineInsertStage(pipeline.get(), cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
     cmsPipelineInsertStage(pipeline.get(), cmsAT_END, table);
+    cmsPipelineInsertStage(pipeline.get(), cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
     cmsWriteTag(cmyk.get(), cmsSigAToB0Tag, pipeline.get());
     cmsWriteTag(cmyk.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
     const std::unique_ptr<cmsMLU, decltype(&cmsMLUfree)> description(

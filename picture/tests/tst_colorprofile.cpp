@@ -1,8 +1,13 @@
 #include "picture/colorprofile.h"
+#include "picture/picture.h"
 #include "picture/tests/iccfixtures.h"
+#include "picture/tests/jpegfixtures.h"
 #include "picture/tests/madeprofiles.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/formatbytes.h"
 #include "testsupport/pictures.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -19,6 +24,13 @@ private slots:
     void keepsPicturesItCannotConvert_data();
     void keepsPicturesItCannotConvert();
     void convertsOnManyThreadsAtOnce();
+    void picturesComeInSrgb_data();
+    void picturesComeInSrgb();
+    void srgbTaggedPicturesKeepTheirBytes_data();
+    void srgbTaggedPicturesKeepTheirBytes();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 namespace {
@@ -36,6 +48,32 @@ QImage picture(QImage::Format format, QColor colour)
 QColorSpace adobePrimariesWithGamma(int i)
 {
     return QColorSpace(QColorSpace::Primaries::AdobeRgb, 1.6f + 0.1f * float(i));
+}
+
+// The picture as Qt writes it in the format, tagged with the colour space.
+QByteArray taggedPicture(
+    const QImage &picture, QColorSpace::NamedColorSpace space, const char *format)
+{
+    QImage tagged = picture;
+    tagged.setColorSpace(QColorSpace(space));
+    return encodedPicture(tagged, format);
+}
+
+// An iCCP chunk as PNG stores it: a name, the compression method and the zlib stream.
+QByteArray withIccpChunk(const QByteArray &png, const QByteArray &profile)
+{
+    return withPngChunk(png, "iCCP", QByteArray("made\0\0", 6) + qCompress(profile).mid(4));
+}
+
+// Smooth shades of every hue, so that a change to any range of values shows.
+QImage shades()
+{
+    QImage image(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 255 / 95, y * 4, (x * y) % 256));
+    }
+    return image;
 }
 
 } // namespace
@@ -100,6 +138,7 @@ void TestColorProfile::keepsPicturesItCannotConvert_data()
     const QImage red = picture(QImage::Format_RGB888, Red);
     QTest::newRow("no profile") << red << QByteArray();
     QTest::newRow("sRGB made by Qt") << red << profileOf(QColorSpace::SRgb);
+    QTest::newRow("sRGB made by littleCMS") << red << srgbProfileOfLittleCms();
     QTest::newRow("cut short") << red << profileOf(QColorSpace::AdobeRgb).left(200);
     QTest::newRow("not a profile") << red << QByteArray("ICC_PROFILE but nothing more");
     QTest::newRow("CMYK profile, RGB pixels") << red << swappedCmykProfile();
@@ -148,6 +187,104 @@ void TestColorProfile::convertsOnManyThreadsAtOnce()
     for (std::thread &thread : threads)
         thread.join();
     QCOMPARE(wrong.load(), 0);
+}
+
+void TestColorProfile::picturesComeInSrgb_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("scale"); // for a JPEG
+    QTest::addColumn<QColor>("expected");
+
+    const QImage red = filledPicture({ 64, 48 }, Red);
+    const QByteArray adobe = profileOf(QColorSpace::AdobeRgb);
+    const QColor adobeRed = inSrgb(Red, QColorSpace::AdobeRgb);
+    const QByteArray jpeg = encodeJpeg(red, 95);
+    QTest::newRow("JPEG, Adobe RGB") << "a.jpg" << withIccProfile(jpeg, adobe) << 1 << adobeRed;
+    QTest::newRow("JPEG at an eighth, Adobe RGB")
+        << "a.jpg" << withIccProfile(jpeg, adobe) << 8 << adobeRed;
+    QTest::newRow("JPEG, CMYK through its profile")
+        << "a.jpg"
+        << withIccProfile(writeJpegFixture(red, JpegColour::CmykAdobe), swappedCmykProfile()) << 1
+        << redBlueSwapped(Red);
+    QTest::newRow("PNG, Adobe RGB")
+        << "a.png" << taggedPicture(red, QColorSpace::AdobeRgb, "PNG") << 1 << adobeRed;
+    QTest::newRow("PNG, Display P3 with alpha")
+        << "a.png"
+        << taggedPicture(filledPicture({ 8, 8 }, Red).convertToFormat(QImage::Format_ARGB32),
+               QColorSpace::DisplayP3, "PNG")
+        << 1 << inSrgb(Red, QColorSpace::DisplayP3);
+    const int grey = linearGreyInSrgb(100);
+    QImage greyPicture(8, 8, QImage::Format_Grayscale8);
+    greyPicture.fill(QColor(100, 100, 100));
+    QTest::newRow("PNG, grey, linear grey profile")
+        << "a.png" << withIccpChunk(encodedPicture(greyPicture, "PNG"), linearGreyProfile()) << 1
+        << QColor(grey, grey, grey);
+    QTest::newRow("TIFF, Adobe RGB")
+        << "a.tif" << taggedPicture(red, QColorSpace::AdobeRgb, "TIFF") << 1 << adobeRed;
+    // gAMA and cHRM are no profile: the picture is taken as sRGB, as before.
+    QTest::newRow("PNG, gamma 1.8 only, as stored")
+        << "a.png" << withPngChunk(encodedPicture(red, "PNG"), "gAMA", be32(55556)) << 1 << Red;
+    QTest::newRow("PNG, CMYK profile, as stored")
+        << "a.png" << withIccpChunk(encodedPicture(red, "PNG"), swappedCmykProfile()) << 1 << Red;
+    QTest::newRow("PNG, damaged profile, as stored")
+        << "a.png"
+        << withPngChunk(encodedPicture(red, "PNG"), "iCCP", QByteArray("made\0\0not zlib", 14)) << 1
+        << Red;
+}
+
+void TestColorProfile::picturesComeInSrgb()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, scale);
+    QFETCH(QColor, expected);
+
+    const QString path = m_dir.filePath(fileName);
+    QVERIFY(writeFileBytes(path, bytes));
+    Picture picture = Picture::load(path);
+    if (picture.kind() == PictureKind::Jpeg)
+        picture.setJpegScale(scale);
+    const QImage image = picture.toImage();
+    const QColor actual = image.pixelColor(image.width() / 2, image.height() / 2);
+    QVERIFY2(coloursNear(actual, expected, 3),
+        qPrintable(describeColour(actual) + ", expected " + describeColour(expected)));
+}
+
+void TestColorProfile::srgbTaggedPicturesKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("untagged");
+    QTest::addColumn<QByteArray>("tagged");
+
+    const QByteArray jpeg = encodeJpeg(shades(), 90);
+    const QByteArray png = encodedPicture(shades(), "PNG");
+    QTest::newRow("JPEG, sRGB made by Qt")
+        << "a.jpg" << jpeg << withIccProfile(jpeg, profileOf(QColorSpace::SRgb));
+    QTest::newRow("JPEG, sRGB made by littleCMS")
+        << "a.jpg" << jpeg << withIccProfile(jpeg, srgbProfileOfLittleCms());
+    QTest::newRow("PNG, sRGB made by littleCMS")
+        << "a.png" << png << withIccpChunk(png, srgbProfileOfLittleCms());
+    QTest::newRow("TIFF, sRGB made by Qt") << "a.tif" << encodedPicture(shades(), "TIFF")
+                                           << taggedPicture(shades(), QColorSpace::SRgb, "TIFF");
+}
+
+void TestColorProfile::srgbTaggedPicturesKeepTheirBytes()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, untagged);
+    QFETCH(QByteArray, tagged);
+
+    QVERIFY(tagged != untagged);
+    const QString path = m_dir.filePath(fileName);
+    QVERIFY(writeFileBytes(path, untagged));
+    const QImage before = Picture::load(path).toImage();
+    QVERIFY(writeFileBytes(path, tagged));
+    QImage after = Picture::load(path).toImage();
+    QCOMPARE(after.format(), before.format());
+    // Qt keeps the file's colour space beside the pixels; what is written comes of the pixels.
+    after.setColorSpace(before.colorSpace());
+    QVERIFY(after == before);
 }
 
 QTEST_GUILESS_MAIN(TestColorProfile)
