@@ -2,10 +2,12 @@
 
 #include <QColorSpace>
 
-#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <lcms2.h>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,45 +98,68 @@ Transform makeTransform(
     return Transform(transform, &cmsDeleteTransform);
 }
 
-struct CachedTransform
+// The last few values made, shared by all threads, the most recent last. Making a value takes
+// long enough that the lock is not held meanwhile; two threads may then make the same one, and
+// the first kept wins.
+template <typename Key, typename Value> class SharedCache
+{
+public:
+    template <typename Make> Value value(const Key &key, Make make)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (const Value *found = find(key))
+                return *found;
+        }
+        Value made = make();
+        const std::lock_guard lock(m_mutex);
+        if (const Value *found = find(key))
+            return *found;
+        if (m_entries.size() >= Capacity)
+            m_entries.pop_front();
+        m_entries.emplace_back(key, made);
+        return made;
+    }
+
+private:
+    // A sheet's pictures mostly share one or two profiles (the camera's, the phone's).
+    static constexpr std::size_t Capacity = 8;
+
+    const Value *find(const Key &key) const
+    {
+        for (const auto &entry : m_entries) {
+            if (entry.first == key)
+                return &entry.second;
+        }
+        return nullptr;
+    }
+
+    std::mutex m_mutex;
+    std::deque<std::pair<Key, Value>> m_entries;
+};
+
+struct TransformKey
 {
     QByteArray iccProfile;
     cmsUInt32Number inputFormat = 0;
     cmsUInt32Number outputFormat = 0;
-    Transform transform; // null: keep the pixels
+    bool operator==(const TransformKey &) const = default;
 };
 
-// A sheet's pictures mostly share one or two profiles (the camera's, the phone's).
-constexpr std::size_t CachedTransforms = 8;
+// Opening a profile copies and parses it: large print profiles are read once.
+SrgbRowConverter::Samples samplesOf(const QByteArray &iccProfile)
+{
+    static SharedCache<QByteArray, SrgbRowConverter::Samples> cache;
+    return cache.value(iccProfile, [&] { return profileSamples(iccProfile); });
+}
 
-std::mutex cacheMutex;
-std::deque<CachedTransform> cache; // the most recently made last
-
-// The transform from the cache, made when it is not there. Making one takes long enough that
-// the lock is not held meanwhile; two threads may then make the same one, and the first kept
-// wins.
+// Null when the pixels are to stay as they are.
 Transform transformToSrgb(
     const QByteArray &iccProfile, cmsUInt32Number inputFormat, cmsUInt32Number outputFormat)
 {
-    const auto matches = [&](const CachedTransform &cached) {
-        return cached.inputFormat == inputFormat && cached.outputFormat == outputFormat
-            && cached.iccProfile == iccProfile;
-    };
-    {
-        const std::lock_guard lock(cacheMutex);
-        const auto found = std::find_if(cache.begin(), cache.end(), matches);
-        if (found != cache.end())
-            return found->transform;
-    }
-    Transform made = makeTransform(iccProfile, inputFormat, outputFormat);
-    const std::lock_guard lock(cacheMutex);
-    const auto found = std::find_if(cache.begin(), cache.end(), matches);
-    if (found != cache.end())
-        return found->transform;
-    if (cache.size() >= CachedTransforms)
-        cache.pop_front();
-    cache.push_back({ iccProfile, inputFormat, outputFormat, made });
-    return made;
+    static SharedCache<TransformKey, Transform> cache;
+    return cache.value({ iccProfile, inputFormat, outputFormat },
+        [&] { return makeTransform(iccProfile, inputFormat, outputFormat); });
 }
 
 void transformRows(const Transform &transform, const QImage &from, QImage &to)
@@ -151,7 +176,7 @@ QImage convertToSrgb(const QImage &image, const QByteArray &iccProfile)
 {
     if (iccProfile.isEmpty() || image.isNull())
         return image;
-    switch (profileSamples(iccProfile)) {
+    switch (samplesOf(iccProfile)) {
     case SrgbRowConverter::Samples::Rgb: {
         const bool alpha = image.hasAlphaChannel();
         const cmsUInt32Number format = alpha ? TYPE_RGBA_8 : TYPE_RGB_8;
@@ -161,6 +186,8 @@ QImage convertToSrgb(const QImage &image, const QByteArray &iccProfile)
         QImage converted =
             image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
         converted.detach(); // it may still share the picture's own pixels
+        if (converted.isNull()) // no memory for it: the picture is shown as it is
+            return image;
         transformRows(transform, converted, converted);
         converted.setColorSpace(QColorSpace(QColorSpace::SRgb));
         return converted;
@@ -174,13 +201,13 @@ QImage convertToSrgb(const QImage &image, const QByteArray &iccProfile)
             return image;
         const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
         QImage converted(grey.size(), QImage::Format_RGB888);
-        if (converted.isNull())
+        if (grey.isNull() || converted.isNull())
             return image;
         transformRows(transform, grey, converted);
         converted.setColorSpace(QColorSpace(QColorSpace::SRgb));
         return converted;
     }
-    case SrgbRowConverter::Samples::Cmyk: // no picture reaches here in CMYK
+    case SrgbRowConverter::Samples::Cmyk: // Qt's readers give CMYK pictures as RGB
     case SrgbRowConverter::Samples::None:
         break;
     }
@@ -191,7 +218,7 @@ SrgbRowConverter::SrgbRowConverter(const QByteArray &iccProfile)
 {
     if (iccProfile.isEmpty())
         return;
-    const Samples samples = profileSamples(iccProfile);
+    const Samples samples = samplesOf(iccProfile);
     cmsUInt32Number inputFormat = 0;
     switch (samples) {
     case Samples::Rgb:
