@@ -19,8 +19,8 @@ inline QByteArray withJpegSegment(const QByteArray &jpeg, int marker, const QByt
     return jpeg.left(2) + segment + payload + jpeg.mid(2);
 }
 
-// The profile in APP2 "ICC_PROFILE" segments of at most chunk bytes each, as the ICC
-// specification splits profiles larger than one segment.
+// The profile in APP2 "ICC_PROFILE" segments of at most chunk bytes each, numbered from 1, the
+// way a profile larger than one segment is split.
 inline QByteArray withIccProfile(
     const QByteArray &jpeg, const QByteArray &profile, qsizetype chunk = 65519)
 {
