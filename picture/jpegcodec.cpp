@@ -1,5 +1,6 @@
 #include "picture/jpegcodec.h"
 
+#include "picture/colorprofile.h"
 #include "picture/pictureformats.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 // jpeglib.h expects FILE and size_t to be declared already.
 #include <jerror.h>
@@ -78,10 +80,16 @@ struct DecodeJob
     unsigned char *(*allocate)(
         void *context, int width, int height, std::ptrdiff_t *stride) = nullptr;
     void *context = nullptr;
+    bool readIccProfile = false; // with the header
+    // Converts the rows to sRGB; nullptr keeps them as decoded. Its convert() throws nothing
+    // and returns normally, so calling it leaves only C frames for a longjmp to cross.
+    const SrgbRowConverter *toSrgb = nullptr;
 
     int width = 0; // full size
     int height = 0;
     int components = 0;
+    JOCTET *iccProfile = nullptr; // malloc'd by libjpeg; the caller frees it
+    unsigned int iccProfileSize = 0;
     char message[JMSG_LENGTH_MAX] = {};
 };
 
@@ -106,6 +114,8 @@ void convertCmykRow(const JSAMPLE *cmyk, unsigned char *rgb, JDIMENSION width, b
 // The full size and components; false with job->message set for a picture over the limit.
 bool readHeader(j_decompress_ptr cinfo, DecodeJob *job)
 {
+    if (job->readIccProfile)
+        jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
     job->width = static_cast<int>(cinfo->image_width);
     job->height = static_cast<int>(cinfo->image_height);
@@ -117,12 +127,43 @@ bool readHeader(j_decompress_ptr cinfo, DecodeJob *job)
             static_cast<long long>(MaxPicturePixels / 1000000));
         return false;
     }
+    // A profile that is damaged or split wrongly is left out; the picture is then taken as
+    // sRGB.
+    if (job->readIccProfile
+        && !jpeg_read_icc_profile(cinfo, &job->iccProfile, &job->iccProfileSize))
+        job->iccProfile = nullptr;
     return true;
 }
 
-// Decodes every row into the RGB888 rows that start at first; rows the data does not reach
-// are grey.
-void readScanlines(j_decompress_ptr cinfo, bool cmyk, unsigned char *first, std::ptrdiff_t stride)
+// The converter when it takes the samples this picture decodes to, else nullptr.
+const SrgbRowConverter *fittingConverter(j_decompress_ptr cinfo, const SrgbRowConverter *toSrgb)
+{
+    if (!toSrgb)
+        return nullptr;
+    switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        return toSrgb->samples() == SrgbRowConverter::Samples::Grey ? toSrgb : nullptr;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        return toSrgb->samples() == SrgbRowConverter::Samples::Rgb ? toSrgb : nullptr;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return toSrgb->samples() == SrgbRowConverter::Samples::Cmyk ? toSrgb : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void invertInk(JSAMPLE *cmyk, JDIMENSION width)
+{
+    for (JDIMENSION i = 0; i < width * 4; ++i)
+        cmyk[i] = static_cast<JSAMPLE>(255 - cmyk[i]);
+}
+
+// Decodes every row into the RGB888 rows that start at first, converted to sRGB by toSrgb when
+// it is set; rows the data does not reach are grey.
+void readScanlines(j_decompress_ptr cinfo, bool cmyk, const SrgbRowConverter *toSrgb,
+    unsigned char *first, std::ptrdiff_t stride)
 {
     JSAMPARRAY cmykRow = nullptr;
     if (cmyk) {
@@ -137,13 +178,20 @@ void readScanlines(j_decompress_ptr cinfo, bool cmyk, unsigned char *first, std:
         JDIMENSION read = 0;
         if (cmyk) {
             read = jpeg_read_scanlines(cinfo, cmykRow, 1);
-            if (read == 1)
+            if (read == 1 && toSrgb) {
+                if (inverted)
+                    invertInk(cmykRow[0], cinfo->output_width); // the profile takes plain ink
+                toSrgb->convert(cmykRow[0], first + stride * y, int(cinfo->output_width));
+            } else if (read == 1) {
                 convertCmykRow(cmykRow[0], first + stride * y, cinfo->output_width, inverted);
+            }
         } else {
             const JDIMENSION count = std::min(RowsPerCall, cinfo->output_height - y);
             for (JDIMENSION i = 0; i < count; ++i)
                 rows[i] = first + stride * (y + i);
             read = jpeg_read_scanlines(cinfo, rows, count);
+            for (JDIMENSION i = 0; toSrgb && i < read; ++i)
+                toSrgb->convert(rows[i], rows[i], int(cinfo->output_width));
         }
         if (read == 0)
             break; // memory input never suspends; guards against a loop without progress
@@ -169,7 +217,7 @@ bool readPixels(j_decompress_ptr cinfo, DecodeJob *job)
         return false;
     }
     jpeg_start_decompress(cinfo);
-    readScanlines(cinfo, cmyk, first, stride);
+    readScanlines(cinfo, cmyk, fittingConverter(cinfo, job->toSrgb), first, stride);
     // Every row is in; reading on to the end marker would only find trailing data to complain
     // about.
     return true;
@@ -330,12 +378,21 @@ JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg)
     DecodeJob job;
     job.data = reinterpret_cast<const unsigned char *>(jpeg.constData());
     job.size = static_cast<unsigned long>(jpeg.size());
-    if (!decompress(&job))
+    job.readIccProfile = true;
+    const bool read = decompress(&job);
+    const std::unique_ptr<JOCTET, decltype(&std::free)> iccProfile(job.iccProfile, &std::free);
+    if (!read)
         throw readError(path, QString::fromUtf8(job.message));
-    return { QSize(job.width, job.height), job.components };
+    JpegHeader header { QSize(job.width, job.height), job.components, {} };
+    if (iccProfile) {
+        header.iccProfile = QByteArray(
+            reinterpret_cast<const char *>(iccProfile.get()), qsizetype(job.iccProfileSize));
+    }
+    return header;
 }
 
-QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator)
+QImage decodeJpeg(
+    const QString &path, const QByteArray &jpeg, int denominator, const QByteArray &iccProfile)
 {
     Q_ASSERT(denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8);
     QImage image;
@@ -345,6 +402,12 @@ QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator)
     job.denominator = denominator;
     job.allocate = allocateImage;
     job.context = &image;
+    std::optional<SrgbRowConverter> toSrgb;
+    if (!iccProfile.isEmpty()) {
+        toSrgb.emplace(iccProfile);
+        if (toSrgb->samples() != SrgbRowConverter::Samples::None)
+            job.toSrgb = &*toSrgb;
+    }
     if (!decompress(&job))
         throw readError(path, QString::fromUtf8(job.message));
     return image;

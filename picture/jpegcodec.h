@@ -13,6 +13,7 @@ struct JpegHeader
 {
     QSize size; // full size, as the frame header gives it
     int components = 0;
+    QByteArray iccProfile; // from the APP2 segments; empty when there is none
 };
 
 // Reads the markers up to the first scan; no pixel is decoded. Refuses pictures over
@@ -20,9 +21,12 @@ struct JpegHeader
 JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg);
 
 // Decodes at 1/denominator of each side (1, 2, 4 or 8, rounded up) into Format_RGB888:
-// greyscale becomes RGB, CMYK and YCCK are converted here. A truncated file decodes as far as
-// its data goes, the rest grey.
-QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator);
+// greyscale becomes RGB, CMYK and YCCK are converted here. Each row is converted from the
+// picture's ICC profile to sRGB as it is decoded (see convertToSrgb; CMYK through its profile
+// too); without one, or with one that does not fit the picture, the colours are taken as sRGB.
+// A truncated file decodes as far as its data goes, the rest grey.
+QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator,
+    const QByteArray &iccProfile = {});
 
 // Baseline, libjpeg's defaults, three components, quality clamped to 1..100.
 QByteArray encodeJpegRgb888(const QImage &rgb888, int quality);

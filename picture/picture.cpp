@@ -1,10 +1,13 @@
 #include "picture/picture.h"
 
+#include "picture/colorprofile.h"
 #include "picture/decoders.h"
 #include "picture/jpegcodec.h"
+#include "picture/pngprofile.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,6 +148,15 @@ QImage readIcon(const QString &path)
     return best;
 }
 
+// The ICC profile the file embeds. Qt's PNG reader also makes a colour space of the gAMA and
+// cHRM chunks, which carry no profile: such pictures are taken as sRGB, as they always were.
+QByteArray embeddedIccProfile(const QString &path, PictureFamily family, const QImage &image)
+{
+    if (family == PictureFamily::Png)
+        return readPngIccProfile(path);
+    return image.colorSpace().iccProfile();
+}
+
 bool isFax(const QString &path)
 {
     return extensionOf(path).compare(QLatin1String(".fax"), Qt::CaseInsensitive) == 0;
@@ -191,7 +203,9 @@ Picture Picture::load(const QString &path)
     if (family == PictureFamily::Jpeg) {
         picture.m_kind = PictureKind::Jpeg;
         picture.m_jpegData = readFile(path);
-        picture.m_size = readJpegHeader(path, picture.m_jpegData).size;
+        const JpegHeader header = readJpegHeader(path, picture.m_jpegData);
+        picture.m_size = header.size;
+        picture.m_iccProfile = header.iccProfile;
         return picture;
     }
     if (family == PictureFamily::Icon) {
@@ -201,11 +215,13 @@ Picture Picture::load(const QString &path)
         // A .fax file is either a TIFF fax or raw Group 3 data without any header.
         try {
             picture.m_image = readWithQt(path, family);
+            picture.m_iccProfile = embeddedIccProfile(path, family, picture.m_image);
         } catch (const UserError &) {
             picture.m_image = decodeOtherFamily(path, family);
         }
     } else if (readByQt(family)) {
         picture.m_image = readWithQt(path, family);
+        picture.m_iccProfile = embeddedIccProfile(path, family, picture.m_image);
     } else {
         if (family == PictureFamily::Metafile)
             picture.m_kind = PictureKind::Metafile;
@@ -227,14 +243,15 @@ QImage Picture::toImage() const
 {
     switch (m_kind) {
     case PictureKind::Jpeg:
-        return decodeJpeg(m_path, m_jpegData, m_denominator);
+        // Its rows are converted to sRGB as they are decoded, while they are in the cache.
+        return decodeJpeg(m_path, m_jpegData, m_denominator, m_iccProfile);
     case PictureKind::Metafile:
     case PictureKind::Icon:
         return onWhite(m_image);
     case PictureKind::Raster:
         break;
     }
-    return m_image;
+    return convertToSrgb(m_image, m_iccProfile);
 }
 
 QSize readPictureSize(const QString &path)

@@ -29,9 +29,10 @@ public:
     void setJpegScale(int denominator);
     int jpegScale() const { return m_denominator; }
 
-    // The decoded pixels: a JPEG at its scale (decoded anew at each call, in RGB888), a
-    // metafile or icon drawn on white at its own size (RGB888), any other kind in its own pixel
-    // format. Throws UserError.
+    // The decoded pixels in sRGB (converted from the picture's ICC profile when it has one): a
+    // JPEG at its scale (decoded anew at each call, in RGB888), a metafile or icon drawn on
+    // white at its own size (RGB888), any other kind in its own pixel format, or in RGB888 or
+    // RGBA8888 when it was converted. Throws UserError.
     QImage toImage() const;
 
 private:
@@ -41,6 +42,7 @@ private:
     QByteArray m_jpegData;
     int m_denominator = 1;
     QImage m_image;
+    QByteArray m_iccProfile; // the picture's ICC profile; empty: taken as sRGB
 };
 
 // Width and height from the file's header wherever the format allows. Throws UserError.

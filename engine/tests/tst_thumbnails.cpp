@@ -1,7 +1,12 @@
+#include "engine/cellwork.h"
 #include "engine/thumbnails.h"
+#include "picture/jpegcodec.h"
 #include "picture/picture.h"
+#include "picture/tests/iccfixtures.h"
+#include "picture/tests/jpegfixtures.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/formatbytes.h"
 #include "testsupport/pictures.h"
 
 #include <QDir>
@@ -17,6 +22,30 @@ QString writeJpeg(const QString &path, QSize size, QColor color)
 {
     writeFileBytes(path, encodeJpeg(filledPicture(size, color), 90));
     return path;
+}
+
+// An EXIF block with a GPS position, as a phone writes it: what must never reach a web folder.
+QByteArray exifWithGpsPosition()
+{
+    QByteArray tiff = QByteArray("II*\0", 4) + le32(8);
+    tiff += le16(1) + le16(0x8825) + le16(4) + le32(1) + le32(26) + le32(0); // GPS IFD at 26
+    tiff += le16(1) + le16(1) + le16(2) + le32(2) + QByteArray("N\0\0\0", 4) + le32(0);
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
+// The segments of a baseline JFIF file and nothing else: no EXIF, no profile, no comment.
+bool onlyBaselineSegments(const QByteArray &jpeg)
+{
+    const QList<int> markers = jpegMarkersBeforeScan(jpeg);
+    const QList<int> baseline { 0xE0, 0xDB, 0xC0, 0xC4, 0xDA };
+    return markers.contains(0xE0) && markers.contains(0xC0)
+        && std::all_of(
+            markers.begin(), markers.end(), [&](int marker) { return baseline.contains(marker); });
+}
+
+QColor middleColour(const QImage &image)
+{
+    return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
 } // namespace
@@ -42,6 +71,8 @@ private slots:
     void saveJpegCopy();
     void saveJpegCopyFailures_data();
     void saveJpegCopyFailures();
+    void thumbnailsAndCopiesAreSrgbWithoutMetadata_data();
+    void thumbnailsAndCopiesAreSrgbWithoutMetadata();
 
 private:
     QTemporaryDir m_dir;
@@ -293,6 +324,77 @@ void TestThumbnails::saveJpegCopyFailures()
     }
     // Nothing written, nothing of the user's changed.
     QCOMPARE(readFileBytes(m_dir.filePath(destination)), before);
+}
+
+void TestThumbnails::thumbnailsAndCopiesAreSrgbWithoutMetadata_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("resize");
+    QTest::addColumn<QColor>("expected");
+
+    const QColor brick(200, 30, 40);
+    const QImage picture = filledPicture({ 800, 600 }, brick);
+    const QColor adobeBrick = inSrgb(brick, QColorSpace::AdobeRgb);
+    QByteArray phoneJpeg =
+        withIccProfile(encodeJpeg(picture, 95), profileOf(QColorSpace::AdobeRgb));
+    phoneJpeg = withJpegSegment(phoneJpeg, 0xFE, "taken at home");
+    phoneJpeg = withJpegSegment(phoneJpeg, 0xE1, exifWithGpsPosition());
+    QTest::newRow("JPEG with EXIF, a comment and Adobe RGB, reduced copy")
+        << "photo.jpg" << phoneJpeg << true << adobeBrick;
+    QTest::newRow("the same, full-size copy") << "photo.jpg" << phoneJpeg << false << adobeBrick;
+    QImage tagged = picture;
+    tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    QTest::newRow("PNG with Adobe RGB")
+        << "picture.png" << encodedPicture(tagged, "PNG") << true << adobeBrick;
+    QTest::newRow("JPEG without a profile")
+        << "plain.jpg" << withJpegSegment(encodeJpeg(picture, 95), 0xE1, exifWithGpsPosition())
+        << true << brick;
+}
+
+void TestThumbnails::thumbnailsAndCopiesAreSrgbWithoutMetadata()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, resize);
+    QFETCH(QColor, expected);
+
+    const QString path = m_dir.filePath(fileName);
+    QVERIFY(writeFileBytes(path, bytes));
+    if (fileName.endsWith(".jpg"))
+        QVERIFY(jpegMarkersBeforeScan(bytes).contains(0xE1)); // what the copy must leave out
+    const auto verifyColour = [&](QColor actual, const char *what) {
+        QVERIFY2(coloursNear(actual, expected, 4),
+            qPrintable(QString::fromLatin1(what) + ": " + describeColour(actual) + ", expected "
+                + describeColour(expected)));
+    };
+
+    // The sheet's thumbnail without copies, and the copy written on its own.
+    const Thumbnail thumbnail = ::loadThumbnail(path, 127, m_default);
+    QCOMPARE(thumbnail.usedPath, path);
+    verifyColour(middleColour(thumbnail.image), "thumbnail");
+    QDir(m_dir.path()).mkpath("copies");
+    const QString copyPath = m_dir.filePath("copies/" + fileName);
+    writeJpegCopy(path, copyPath, 300, resize);
+    const QByteArray written = readFileBytes(copyPath);
+    QVERIFY(onlyBaselineSegments(written));
+    verifyColour(middleColour(decodeJpeg(copyPath, written, 1)), "written copy");
+
+    // A build with copies: both from one decode.
+    CellJob job;
+    job.path = path;
+    job.maximumSide = 127;
+    job.defaultImagePath = m_default;
+    job.options.copyFiles = true;
+    job.options.destinationFolder = m_dir.filePath("copies");
+    job.options.resizeCopies = resize;
+    job.options.copySize = 300;
+    const CellWork work = prepareCell(job);
+    QVERIFY(!work.copyError);
+    QCOMPARE(work.copySize, resize ? QSize(300, 225) : QSize(800, 600));
+    QVERIFY(onlyBaselineSegments(work.copyJpeg));
+    verifyColour(middleColour(decodeJpeg(copyPath, work.copyJpeg, 1)), "cell's copy");
+    verifyColour(middleColour(work.thumbnail.image), "cell's thumbnail");
 }
 
 QTEST_MAIN(TestThumbnails)

@@ -1,5 +1,7 @@
 #include "picture/jpegcodec.h"
+#include "picture/tests/iccfixtures.h"
 #include "picture/tests/jpegfixtures.h"
+#include "picture/tests/madeprofiles.h"
 #include "platform/usererror.h"
 #include "testsupport/pictures.h"
 
@@ -18,6 +20,8 @@ private slots:
     void decodesAtScale();
     void decodesColourSpaces_data();
     void decodesColourSpaces();
+    void decodesThroughProfile_data();
+    void decodesThroughProfile();
     void failsCleanlyInsideDecoding();
     void largePicturesStayTheirOwn();
 };
@@ -158,6 +162,73 @@ void TestJpegCodec::decodesColourSpaces()
     const QImage image = decodeJpeg(QStringLiteral("x.jpg"), jpeg, 1);
     QCOMPARE(image.format(), QImage::Format_RGB888);
     QCOMPARE(image.size(), source.size());
+    verifyQuarters(image, expectedA, expectedB, 10);
+}
+
+void TestJpegCodec::decodesThroughProfile_data()
+{
+    QTest::addColumn<int>("colour"); // JpegColour
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<int>("chunk"); // profile bytes in each APP2 segment
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<QColor>("expectedA");
+    QTest::addColumn<QColor>("expectedB");
+
+    const int ycc = int(JpegColour::YCbCr);
+    const QByteArray adobe = profileOf(QColorSpace::AdobeRgb);
+    const QColor adobeA = inSrgb(Red, QColorSpace::AdobeRgb);
+    const QColor adobeB = inSrgb(Green, QColorSpace::AdobeRgb);
+    const QByteArray swapped = swappedCmykProfile();
+    const QColor swappedA = redBlueSwapped(Red);
+    const QColor swappedB = redBlueSwapped(Green);
+    const int greyA = linearGreyInSrgb(qGray(Red.rgb()));
+    const int greyB = linearGreyInSrgb(qGray(Green.rgb()));
+
+    QTest::newRow("Adobe RGB") << ycc << false << adobe << 65519 << 1 << adobeA << adobeB;
+    QTest::newRow("Adobe RGB at an eighth")
+        << ycc << false << adobe << 65519 << 8 << adobeA << adobeB;
+    QTest::newRow("Adobe RGB in three segments")
+        << ycc << false << adobe << 160 << 1 << adobeA << adobeB;
+    QTest::newRow("progressive, Display P3")
+        << ycc << true << profileOf(QColorSpace::DisplayP3) << 65519 << 2
+        << inSrgb(Red, QColorSpace::DisplayP3) << inSrgb(Green, QColorSpace::DisplayP3);
+    QTest::newRow("grey, linear grey profile")
+        << int(JpegColour::Grey) << false << linearGreyProfile() << 65519 << 1
+        << QColor(greyA, greyA, greyA) << QColor(greyB, greyB, greyB);
+    QTest::newRow("CMYK, Adobe inverted, through its profile")
+        << int(JpegColour::CmykAdobe) << false << swapped << 65519 << 1 << swappedA << swappedB;
+    QTest::newRow("CMYK, plain ink, through its profile")
+        << int(JpegColour::CmykPlain) << false << swapped << 65519 << 2 << swappedA << swappedB;
+    QTest::newRow("YCCK through its profile, profile in segments")
+        << int(JpegColour::Ycck) << false << swapped << 20000 << 1 << swappedA << swappedB;
+    // A profile that does not fit the picture's colours is left out.
+    QTest::newRow("YCbCr with a CMYK profile")
+        << ycc << false << swapped << 65519 << 1 << Red << Green;
+    QTest::newRow("CMYK with an RGB profile")
+        << int(JpegColour::CmykAdobe) << false << adobe << 65519 << 1 << Red << Green;
+    QTest::newRow("damaged profile")
+        << ycc << false << adobe.left(300) << 65519 << 1 << Red << Green;
+}
+
+void TestJpegCodec::decodesThroughProfile()
+{
+    QFETCH(int, colour);
+    QFETCH(bool, progressive);
+    QFETCH(QByteArray, profile);
+    QFETCH(int, chunk);
+    QFETCH(int, denominator);
+    QFETCH(QColor, expectedA);
+    QFETCH(QColor, expectedB);
+
+    const QImage source = quarters(64, 48, Red, Green);
+    const QByteArray jpeg =
+        withIccProfile(writeJpegFixture(source, JpegColour(colour), progressive), profile, chunk);
+    const JpegHeader header = readJpegHeader(QStringLiteral("x.jpg"), jpeg);
+    QCOMPARE(header.iccProfile, profile);
+    const QImage image = decodeJpeg(QStringLiteral("x.jpg"), jpeg, denominator, header.iccProfile);
+    QCOMPARE(image.format(), QImage::Format_RGB888);
+    QCOMPARE(image.size(), source.size() / denominator);
     verifyQuarters(image, expectedA, expectedB, 10);
 }
 
