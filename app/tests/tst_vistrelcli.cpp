@@ -1,5 +1,6 @@
 #include "picture/picture.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/orientedpictures.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -31,6 +32,8 @@ private slots:
     void quietKeepsMessages();
     void folderArguments_data();
     void folderArguments();
+    void orientation_data();
+    void orientation();
 
 private:
     struct Result
@@ -74,6 +77,9 @@ void TestVistrelCli::initTestCase()
     QVERIFY(writeFileBytes(
         path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
+    for (int value = 1; value <= 8; ++value)
+        QVERIFY(
+            writeFileBytes(path(QStringLiteral("turned%1.jpg").arg(value)), orientedJpeg(value)));
 }
 
 TestVistrelCli::Result TestVistrelCli::run(
@@ -386,6 +392,69 @@ void TestVistrelCli::folderArguments()
     for (const QString &file : files)
         expected.append(path(file));
     QCOMPARE(listed, expected);
+}
+
+void TestVistrelCli::orientation_data()
+{
+    QTest::addColumn<bool>("keepOrientation");
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("upright") << false << false;
+    QTest::newRow("upright, with copies") << false << true;
+    QTest::newRow("--keep-orientation") << true << false;
+    QTest::newRow("--keep-orientation, with copies") << true << true;
+}
+
+void TestVistrelCli::orientation()
+{
+    QFETCH(bool, keepOrientation);
+    QFETCH(bool, copies);
+    // One picture for each orientation value, stored as a camera would store it.
+    QStringList arguments { "--width", "600", "--cols", "4", "--sides", "20", "--no-numbers",
+        "--quality", "90", "--map-json", path("turned.json"), "-o", path("turned-sheet.jpg") };
+    const QString folder = path("turned-copies");
+    QDir(folder).removeRecursively();
+    if (copies) {
+        QVERIFY(QDir().mkpath(folder));
+        arguments << "--copy-to" << folder;
+    }
+    if (keepOrientation)
+        arguments << "--keep-orientation";
+    for (int value = 1; value <= 8; ++value)
+        arguments << path(QStringLiteral("turned%1.jpg").arg(value));
+    const Result result = run(arguments);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+
+    const QImage sheet(path("turned-sheet.jpg"));
+    const QJsonArray recs = readJsonArray(path("turned.json"));
+    QCOMPARE(recs.size(), 8);
+    // Value 1 is stored upright: every other thumbnail has its size, or the turned one.
+    const QSize upright(recs.at(0).toObject().value("width").toInt(),
+        recs.at(0).toObject().value("height").toInt());
+    QVERIFY(upright.width() > upright.height());
+    for (int value = 1; value <= 8; ++value) {
+        const QJsonObject rec = recs.at(value - 1).toObject();
+        const int shown = keepOrientation ? value : 1;
+        const QSize size = storedPicture(shown).size();
+        const QRect area(rec.value("left").toInt(), rec.value("top").toInt(),
+            rec.value("width").toInt(), rec.value("height").toInt());
+        QCOMPARE(area.size(), size == UprightFixtureSize ? upright : upright.transposed());
+        QCOMPARE(QSize(rec.value("popWidth").toInt(), rec.value("popHeight").toInt()),
+            size + QSize(20, 20));
+        const Quarters thumbnail = quartersOf(sheet.copy(area));
+        QVERIFY2(quartersNear(thumbnail, storedQuarters(shown), 60),
+            qPrintable(QStringLiteral("value %1: %2").arg(value).arg(describeQuarters(thumbnail))));
+        if (!copies)
+            continue;
+        const QString copyPath = QStringLiteral("%1/turned%2.jpg").arg(folder).arg(value);
+        const QImage copy(copyPath);
+        QCOMPARE(copy.size(), size);
+        // No orientation travels with a copy, so no viewer turns it a second time.
+        QVERIFY(!readFileBytes(copyPath).contains("Exif"));
+        QVERIFY2(quartersNear(quartersOf(copy), storedQuarters(shown), 48),
+            qPrintable(QStringLiteral("copy of value %1: %2")
+                           .arg(value)
+                           .arg(describeQuarters(quartersOf(copy)))));
+    }
 }
 
 QTEST_MAIN(TestVistrelCli)
