@@ -16,14 +16,25 @@
 
 namespace {
 
+std::mutex xmpToolkitMutex;
+
+void lockXmpToolkit(void *, bool lock)
+{
+    if (lock)
+        xmpToolkitMutex.lock();
+    else
+        xmpToolkitMutex.unlock();
+}
+
 // The XMP toolkit must be set up once before threads use exiv2 (opening a file reads its XMP
-// too), and exiv2's warnings about odd files would otherwise reach standard error.
+// too), with a lock for the namespaces a file's XMP may register; exiv2's warnings about odd
+// files would otherwise reach standard error.
 void prepareExiv2()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(lockXmpToolkit, nullptr);
     });
 }
 
