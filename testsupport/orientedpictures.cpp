@@ -53,10 +53,10 @@ Quarters storedQuarters(int orientation)
     }
 }
 
-QImage storedPicture(int orientation)
+QImage storedPicture(int orientation, QSize upright)
 {
     const bool turned = orientation >= 5 && orientation <= 8;
-    const QSize size = turned ? UprightFixtureSize.transposed() : UprightFixtureSize;
+    const QSize size = turned ? upright.transposed() : upright;
     const int w = size.width() / 2;
     const int h = size.height() / 2;
     const Quarters quarters = storedQuarters(orientation);
@@ -118,8 +118,8 @@ QByteArray pngWithOrientation(const QByteArray &png, int value)
     return png.left(afterHeader) + chunk + png.mid(afterHeader);
 }
 
-QByteArray orientedJpeg(int orientation)
+QByteArray orientedJpeg(int orientation, QSize upright)
 {
-    const QByteArray jpeg = encodedPicture(storedPicture(orientation), "JPEG", 95);
+    const QByteArray jpeg = encodedPicture(storedPicture(orientation, upright), "JPEG", 95);
     return orientation == 0 ? jpeg : jpegWithOrientation(jpeg, orientation);
 }

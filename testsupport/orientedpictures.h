@@ -7,9 +7,10 @@
 #include <QString>
 
 // A photograph stored turned or mirrored, as cameras store them, with the EXIF Orientation value
-// that makes it upright again. Upright it is 96 x 64 with quarters red (top left), green (top
-// right), blue (bottom left) and yellow (bottom right): every turn and mirror moves the colours
-// somewhere else. Quarters of 48 x 32 pixels keep JPEG's 16-pixel blocks within one colour.
+// that makes it upright again. Upright it is 96 x 64 unless asked otherwise, with quarters red
+// (top left), green (top right), blue (bottom left) and yellow (bottom right): every turn and
+// mirror moves the colours somewhere else. Quarters of 48 x 32 pixels keep JPEG's 16-pixel
+// blocks within one colour.
 
 inline const QSize UprightFixtureSize(96, 64);
 
@@ -28,7 +29,7 @@ Quarters uprightQuarters();
 Quarters storedQuarters(int orientation);
 
 // The stored pixels for an orientation value, 24 bits a pixel: 64 x 96 for the values 5 to 8.
-QImage storedPicture(int orientation);
+QImage storedPicture(int orientation, QSize upright = UprightFixtureSize);
 
 // The colours in the middle of each quarter of a picture.
 Quarters quartersOf(const QImage &image);
@@ -47,4 +48,4 @@ QByteArray pngWithOrientation(const QByteArray &png, int value);
 
 // The stored picture for the value as a JPEG (quality 95) tagged with it; value 0 gives the
 // upright picture without any Exif segment.
-QByteArray orientedJpeg(int orientation);
+QByteArray orientedJpeg(int orientation, QSize upright = UprightFixtureSize);

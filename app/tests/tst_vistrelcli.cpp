@@ -60,6 +60,8 @@ QImage drawn(int width, int height, QColor colour)
     return image;
 }
 
+const QSize TurnedPictureSize(240, 160);
+
 QJsonArray readJsonArray(const QString &path)
 {
     return QJsonDocument::fromJson(readFileBytes(path)).array();
@@ -77,9 +79,10 @@ void TestVistrelCli::initTestCase()
     QVERIFY(writeFileBytes(
         path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
+    // Large enough for copies reduced to --resize's least value, 100.
     for (int value = 1; value <= 8; ++value)
-        QVERIFY(
-            writeFileBytes(path(QStringLiteral("turned%1.jpg").arg(value)), orientedJpeg(value)));
+        QVERIFY(writeFileBytes(path(QStringLiteral("turned%1.jpg").arg(value)),
+            orientedJpeg(value, TurnedPictureSize)));
 }
 
 TestVistrelCli::Result TestVistrelCli::run(
@@ -397,26 +400,33 @@ void TestVistrelCli::folderArguments()
 void TestVistrelCli::orientation_data()
 {
     QTest::addColumn<bool>("keepOrientation");
-    QTest::addColumn<bool>("copies");
-    QTest::newRow("upright") << false << false;
-    QTest::newRow("upright, with copies") << false << true;
-    QTest::newRow("--keep-orientation") << true << false;
-    QTest::newRow("--keep-orientation, with copies") << true << true;
+    QTest::addColumn<QStringList>("copies"); // empty: no copies
+    QTest::addColumn<int>("copyScale"); // the copies' sides are the picture's divided by it
+
+    const QStringList full { "--copy-to", "%1" };
+    const QStringList reduced { "--copy-to", "%1", "--resize", "120" };
+    QTest::newRow("upright") << false << QStringList() << 1;
+    QTest::newRow("upright, with copies") << false << full << 1;
+    QTest::newRow("upright, with reduced copies") << false << reduced << 2;
+    QTest::newRow("--keep-orientation") << true << QStringList() << 1;
+    QTest::newRow("--keep-orientation, with copies") << true << full << 1;
+    QTest::newRow("--keep-orientation, with reduced copies") << true << reduced << 2;
 }
 
 void TestVistrelCli::orientation()
 {
     QFETCH(bool, keepOrientation);
-    QFETCH(bool, copies);
+    QFETCH(QStringList, copies);
+    QFETCH(int, copyScale);
     // One picture for each orientation value, stored as a camera would store it.
     QStringList arguments { "--width", "600", "--cols", "4", "--sides", "20", "--no-numbers",
         "--quality", "90", "--map-json", path("turned.json"), "-o", path("turned-sheet.jpg") };
     const QString folder = path("turned-copies");
     QDir(folder).removeRecursively();
-    if (copies) {
+    if (!copies.isEmpty())
         QVERIFY(QDir().mkpath(folder));
-        arguments << "--copy-to" << folder;
-    }
+    for (const QString &argument : copies)
+        arguments << QString(argument).replace("%1", folder);
     if (keepOrientation)
         arguments << "--keep-orientation";
     for (int value = 1; value <= 8; ++value)
@@ -434,20 +444,21 @@ void TestVistrelCli::orientation()
     for (int value = 1; value <= 8; ++value) {
         const QJsonObject rec = recs.at(value - 1).toObject();
         const int shown = keepOrientation ? value : 1;
-        const QSize size = storedPicture(shown).size();
+        const QSize size = storedPicture(shown, TurnedPictureSize).size();
+        const QSize popup = copies.isEmpty() ? size : size / copyScale;
         const QRect area(rec.value("left").toInt(), rec.value("top").toInt(),
             rec.value("width").toInt(), rec.value("height").toInt());
-        QCOMPARE(area.size(), size == UprightFixtureSize ? upright : upright.transposed());
+        QCOMPARE(area.size(), size == TurnedPictureSize ? upright : upright.transposed());
         QCOMPARE(QSize(rec.value("popWidth").toInt(), rec.value("popHeight").toInt()),
-            size + QSize(20, 20));
+            popup + QSize(20, 20));
         const Quarters thumbnail = quartersOf(sheet.copy(area));
         QVERIFY2(quartersNear(thumbnail, storedQuarters(shown), 60),
             qPrintable(QStringLiteral("value %1: %2").arg(value).arg(describeQuarters(thumbnail))));
-        if (!copies)
+        if (copies.isEmpty())
             continue;
         const QString copyPath = QStringLiteral("%1/turned%2.jpg").arg(folder).arg(value);
         const QImage copy(copyPath);
-        QCOMPARE(copy.size(), size);
+        QCOMPARE(copy.size(), popup);
         // No orientation travels with a copy, so no viewer turns it a second time.
         QVERIFY(!readFileBytes(copyPath).contains("Exif"));
         QVERIFY2(quartersNear(quartersOf(copy), storedQuarters(shown), 48),
