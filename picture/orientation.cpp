@@ -8,6 +8,7 @@
 // exiv2 0.27 still declares its owning pointers as std::auto_ptr.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/basicio.hpp>
 #include <exiv2/error.hpp>
 #include <exiv2/exif.hpp>
 #include <exiv2/image.hpp>
@@ -104,7 +105,10 @@ int fileOrientation(const QString &path)
 {
     prepareExiv2();
     try {
-        const auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        // Opened as a plain file: given a name, exiv2 would fetch one that looks like a URL
+        // and read standard input for "-". Ownership passes to exiv2 at once.
+        Exiv2::BasicIo::AutoPtr file(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
+        const auto image = Exiv2::ImageFactory::open(file);
         if (!image.get())
             return 1;
         image->readMetadata();
