@@ -2,7 +2,6 @@
 #include "picture/picture.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/orientedpictures.h"
-#include "testsupport/pictures.h"
 
 #include <QBuffer>
 #include <QDir>
