@@ -110,9 +110,14 @@ QByteArray jpegWithOrientation(const QByteArray &jpeg, int value)
 
 QByteArray pngWithOrientation(const QByteArray &png, int value)
 {
+    return pngWithExif(png, exifWithOrientation(value));
+}
+
+QByteArray pngWithExif(const QByteArray &png, const QByteArray &exif)
+{
     // The signature (8 bytes) and the IHDR chunk (25 bytes) come first in every PNG.
     const qsizetype afterHeader = 8 + 25;
-    const QByteArray typeAndData = QByteArray("eXIf") + exifWithOrientation(value);
+    const QByteArray typeAndData = QByteArray("eXIf") + exif;
     const QByteArray chunk =
         be32(quint32(typeAndData.size() - 4)) + typeAndData + be32(pngCrc(typeAndData));
     return png.left(afterHeader) + chunk + png.mid(afterHeader);

@@ -43,7 +43,8 @@ QByteArray exifWithOrientation(int value);
 // The JPEG with an Exif APP1 segment holding the value right after its start marker.
 QByteArray jpegWithOrientation(const QByteArray &jpeg, int value);
 
-// The PNG with an eXIf chunk holding the value right after its header chunk.
+// The PNG with an eXIf chunk of these bytes, or holding the value, right after its header chunk.
+QByteArray pngWithExif(const QByteArray &png, const QByteArray &exif);
 QByteArray pngWithOrientation(const QByteArray &png, int value);
 
 // The stored picture for the value as a JPEG (quality 95) tagged with it; value 0 gives the

@@ -1,6 +1,7 @@
 #include "picture/picture.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/orientedpictures.h"
+#include "testsupport/pictures.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -79,6 +80,17 @@ void TestVistrelCli::initTestCase()
     QVERIFY(writeFileBytes(
         path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
+    // An Orientation entry of no known type, which exiv2 would warn about: read as upright,
+    // and quietly.
+    const QByteArray damagedExif = exifWithOrientation(6).replace(12, 2, QByteArray(2, '\0'));
+    QVERIFY(writeFileBytes(path("damaged-exif.png"),
+        pngWithExif(encodedPicture(storedPicture(1), "PNG"), damagedExif)));
+    QVERIFY(writeFileBytes(path("damaged-exif.jpg"),
+        orientedJpeg(0).left(2)
+            + QByteArray("\xff\xe1\0\x12"
+                         "Exif\0\0",
+                10)
+            + damagedExif + orientedJpeg(0).mid(2)));
     // Large enough for copies reduced to --resize's least value, 100.
     for (int value = 1; value <= 8; ++value)
         QVERIFY(writeFileBytes(path(QStringLiteral("turned%1.jpg").arg(value)),
@@ -110,6 +122,8 @@ void TestVistrelCli::exitStatus_data()
 
     const QStringList pictures { "%1/landscape.png", "%1/portrait.jpg", "%1/square.png" };
     QTest::newRow("three pictures") << pictures << 0 << QString() << true;
+    QTest::newRow("damaged orientation data")
+        << QStringList { "%1/damaged-exif.png", "%1/damaged-exif.jpg" } << 0 << QString() << true;
     QTest::newRow("missing picture falls back to the default image")
         << (pictures + QStringList { "%1/none.jpg", "--default-image", "%1/default.png" }) << 0
         << "File loading problem: %1/none.jpg, " << true;
