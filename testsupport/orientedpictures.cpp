@@ -113,14 +113,30 @@ QByteArray pngWithOrientation(const QByteArray &png, int value)
     return pngWithExif(png, exifWithOrientation(value));
 }
 
-QByteArray pngWithExif(const QByteArray &png, const QByteArray &exif)
+namespace {
+
+QByteArray withChunk(const QByteArray &png, const QByteArray &type, const QByteArray &data)
 {
     // The signature (8 bytes) and the IHDR chunk (25 bytes) come first in every PNG.
     const qsizetype afterHeader = 8 + 25;
-    const QByteArray typeAndData = QByteArray("eXIf") + exif;
-    const QByteArray chunk =
-        be32(quint32(typeAndData.size() - 4)) + typeAndData + be32(pngCrc(typeAndData));
+    const QByteArray typeAndData = type + data;
+    const QByteArray chunk = be32(quint32(data.size())) + typeAndData + be32(pngCrc(typeAndData));
     return png.left(afterHeader) + chunk + png.mid(afterHeader);
+}
+
+} // namespace
+
+QByteArray pngWithExif(const QByteArray &png, const QByteArray &exif)
+{
+    return withChunk(png, "eXIf", exif);
+}
+
+QByteArray pngWithOrientationText(const QByteArray &png, int value)
+{
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + exifWithOrientation(value);
+    const QByteArray text = QByteArray("Raw profile type exif\0\nexif\n", 28)
+        + QByteArray::number(exif.size()).rightJustified(8, ' ') + '\n' + exif.toHex() + '\n';
+    return withChunk(png, "tEXt", text);
 }
 
 QByteArray orientedJpeg(int orientation, QSize upright)

@@ -47,6 +47,10 @@ QByteArray jpegWithOrientation(const QByteArray &jpeg, int value);
 QByteArray pngWithExif(const QByteArray &png, const QByteArray &exif);
 QByteArray pngWithOrientation(const QByteArray &png, int value);
 
+// The PNG with the value in a text chunk, as ImageMagick and exiv2 write Exif data into PNGs
+// older than eXIf: "Raw profile type exif", the data in hexadecimal digits.
+QByteArray pngWithOrientationText(const QByteArray &png, int value);
+
 // The stored picture for the value as a JPEG (quality 95) tagged with it; value 0 gives the
 // upright picture without any Exif segment.
 QByteArray orientedJpeg(int orientation, QSize upright = UprightFixtureSize);

@@ -162,6 +162,8 @@ void TestOrientation::turnsOtherFormatsUpright_data()
     QTest::newRow("PNG eXIf, value 6") << "six.png" << pngWithOrientation(png6, 6) << 6;
     QTest::newRow("PNG eXIf, value 3")
         << "three.png" << pngWithOrientation(encodedPicture(storedPicture(3), "PNG"), 3) << 3;
+    QTest::newRow("PNG text chunk, value 6")
+        << "text.png" << pngWithOrientationText(encodedPicture(storedPicture(6), "PNG"), 6) << 6;
     QTest::newRow("PNG without eXIf")
         << "plain.png" << encodedPicture(storedPicture(1), "PNG") << 1;
     QTest::newRow("TIFF, value 6")
