@@ -88,6 +88,9 @@ private:
             QStringLiteral("FILE"));
         number(QStringLiteral("quality"), QStringLiteral("JPEG quality of the sheet"), Quality);
         flag({ QStringLiteral("no-numbers") }, QStringLiteral("Do not number the thumbnails."));
+        flag({ QStringLiteral("keep-orientation") },
+            QStringLiteral("Show every picture as its file stores it, without turning it upright "
+                           "by the orientation it carries (EXIF)."));
     }
 
     void addCellOptions()
@@ -263,6 +266,8 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
         sheet.backgroundImage = nonEmpty(parser, QStringLiteral("background-image"));
         sheet.useBackgroundImage = true;
     }
+    if (parser.isSet(QStringLiteral("keep-orientation")))
+        sheet.orientation = Orientation::AsStored;
 }
 
 // A fixed pop-up size in place of each picture's own.

@@ -36,7 +36,7 @@ CellPipeline::CellPipeline(
     m_state->inputs = inputs;
     m_state->options = options;
     if (!inputs.backgroundImage.isEmpty())
-        submitBackground(inputs.backgroundImage);
+        submitBackground(inputs.backgroundImage, inputs.orientation);
 }
 
 CellPipeline::~CellPipeline()
@@ -118,7 +118,7 @@ void CellPipeline::submit(int index)
                 return;
             // The options are read as the job starts, so a change applies to every job after it.
             job = { index, state->inputs.files.at(index), state->inputs.maximumSide,
-                state->inputs.defaultImagePath, state->options };
+                state->inputs.defaultImagePath, state->options, state->inputs.orientation };
         }
         CellWork work = prepareCell(job);
         std::lock_guard lock(state->mutex);
@@ -130,10 +130,10 @@ void CellPipeline::submit(int index)
     });
 }
 
-void CellPipeline::submitBackground(const QString &path)
+void CellPipeline::submitBackground(const QString &path, Orientation orientation)
 {
-    m_pool.start([state = m_state, path] {
-        QImage tile = loadAsBitmap(path);
+    m_pool.start([state = m_state, path, orientation] {
+        QImage tile = loadAsBitmap(path, orientation);
         std::lock_guard lock(state->mutex);
         if (!state->owner)
             return;

@@ -24,6 +24,7 @@ public:
         int maximumSide = 0;
         QString defaultImagePath;
         QString backgroundImage; // empty: no background picture to load
+        Orientation orientation = Orientation::Upright;
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.
@@ -58,7 +59,7 @@ signals:
 private:
     struct State;
     void submit(int index);
-    void submitBackground(const QString &path);
+    void submitBackground(const QString &path, Orientation orientation);
 
     std::shared_ptr<State> m_state;
     QThreadPool &m_pool;

@@ -56,11 +56,12 @@ void prepareCopiedCell(CellWork &work)
     std::optional<Picture> picture;
     std::exception_ptr loadError;
     try {
-        picture = Picture::load(job.path);
+        picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
     } catch (const std::exception &error) {
         loadError = std::current_exception();
-        work.thumbnail = defaultThumbnail(job.path, error, job.maximumSide, job.defaultImagePath);
+        work.thumbnail = defaultThumbnail(
+            job.path, error, job.maximumSide, job.defaultImagePath, job.orientation);
     }
     try {
         work.copyPath = copyDestination(job.options.destinationFolder, work.thumbnail.usedPath);
@@ -88,7 +89,7 @@ void prepareUncopiedCell(CellWork &work)
     const CellJob &job = work.job;
     std::optional<QSize> headerSize;
     try {
-        Picture picture = Picture::load(job.path);
+        Picture picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
         if (picture.kind() == PictureKind::Jpeg)
             headerSize = QSize(picture.width(), picture.height());
@@ -98,7 +99,8 @@ void prepareUncopiedCell(CellWork &work)
             work.thumbnail.error = std::current_exception(); // no fallback once it loaded
         }
     } catch (const std::exception &error) {
-        work.thumbnail = defaultThumbnail(job.path, error, job.maximumSide, job.defaultImagePath);
+        work.thumbnail = defaultThumbnail(
+            job.path, error, job.maximumSide, job.defaultImagePath, job.orientation);
     } catch (...) {
         work.thumbnail.usedPath = job.path;
         work.thumbnail.error = std::current_exception();
@@ -110,7 +112,7 @@ void prepareUncopiedCell(CellWork &work)
         return;
     }
     try {
-        work.pictureSize = readPictureSize(work.thumbnail.usedPath);
+        work.pictureSize = readPictureSize(work.thumbnail.usedPath, job.orientation);
     } catch (...) {
         work.sizeError = std::current_exception();
     }

@@ -18,6 +18,7 @@ struct CellJob
     int maximumSide = 0;
     QString defaultImagePath;
     CellOptions options;
+    Orientation orientation = Orientation::Upright; // for every picture the cell loads
 };
 
 // Everything a cell needs before the composer places it. Errors are kept, not thrown, so that

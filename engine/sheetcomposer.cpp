@@ -43,6 +43,7 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
     inputs.files = files;
     inputs.maximumSide = m_geometry.maximumSide();
     inputs.defaultImagePath = defaultImagePath;
+    inputs.orientation = options.orientation;
     if (options.useBackgroundImage)
         inputs.backgroundImage = options.backgroundImage;
     m_backgroundPainted = inputs.backgroundImage.isEmpty();

@@ -2,6 +2,7 @@
 
 #include "engine/sheetgeometry.h"
 #include "picture/maparea.h"
+#include "picture/picture.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,6 +32,9 @@ struct SheetOptions
     QColor backgroundColor = Qt::white;
     QFont windowFont; // draws the numbers and the footer; its pixel size is w
     QColor windowTextColor = Qt::black;
+    // Every picture the build loads (listed, default and background) is turned upright by the
+    // orientation it carries, or kept as its file stores it.
+    Orientation orientation = Orientation::Upright;
 };
 
 // Read again at every cell, so a change made during a build applies from the next cell.

@@ -86,13 +86,13 @@ QImage makeThumbnail(Picture &picture, int maximumSide)
 }
 
 Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int maximumSide,
-    const QString &defaultImagePath)
+    const QString &defaultImagePath, Orientation orientation)
 {
     Thumbnail result;
     result.usedPath = path; // until the default image is read
     result.loadProblem = QStringLiteral("File loading problem: %1, %2").arg(path, errorText(error));
     try {
-        Picture picture = Picture::load(defaultImagePath);
+        Picture picture = Picture::load(defaultImagePath, orientation);
         result.usedPath = defaultImagePath;
         result.image = makeThumbnail(picture, maximumSide);
     } catch (...) {
@@ -102,13 +102,14 @@ Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int
     return result;
 }
 
-Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath)
+Thumbnail loadThumbnail(
+    const QString &path, int maximumSide, const QString &defaultImagePath, Orientation orientation)
 {
     std::optional<Picture> picture;
     try {
-        picture = Picture::load(path);
+        picture = Picture::load(path, orientation);
     } catch (const std::exception &error) {
-        return defaultThumbnail(path, error, maximumSide, defaultImagePath);
+        return defaultThumbnail(path, error, maximumSide, defaultImagePath, orientation);
     } catch (...) {
         Thumbnail failed;
         failed.usedPath = path;
@@ -126,11 +127,11 @@ Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &def
     return result;
 }
 
-QImage loadAsBitmap(const QString &path)
+QImage loadAsBitmap(const QString &path, Orientation orientation)
 {
     std::optional<Picture> picture;
     try {
-        picture = Picture::load(path);
+        picture = Picture::load(path, orientation);
     } catch (const std::exception &) {
         return {};
     }
@@ -160,13 +161,14 @@ void refuseReplacingSource(const QString &source, const QString &destination)
                             .arg(QDir::toNativeSeparators(source)));
 }
 
-QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce)
+QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce,
+    Orientation orientation)
 {
     refuseReplacingSource(source, destination);
 
     QImage bitmap;
     {
-        const Picture picture = Picture::load(source);
+        const Picture picture = Picture::load(source, orientation);
         bitmap = opaqueBitmap(picture.toImage()); // the stretch and the encoder take its format
     }
     if (reduce) {

@@ -37,15 +37,16 @@ struct Thumbnail
 
 // A pure function of its arguments: it keeps nothing and shows nothing, so it may run
 // ahead on another thread. A file that cannot be loaded is replaced by the default image.
-Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath);
+Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath,
+    Orientation orientation = Orientation::Upright);
 
 // What loadThumbnail gives for a listed file that could not be loaded because of error.
 Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int maximumSide,
-    const QString &defaultImagePath);
+    const QString &defaultImagePath, Orientation orientation = Orientation::Upright);
 
 // The picture at full size as a 24-bit bitmap, or a null image when the file cannot be
 // loaded. An error while converting a loaded picture is thrown.
-QImage loadAsBitmap(const QString &path);
+QImage loadAsBitmap(const QString &path, Orientation orientation = Orientation::Upright);
 
 // The size of a copy reduced to maximumSide: only pictures with a side over it shrink, and
 // no side goes below 1 pixel.
@@ -60,8 +61,8 @@ void refuseReplacingSource(const QString &source, const QString &destination);
 // Writes the source, re-encoded as JPEG at quality 90, to the destination (replacing a file
 // there), reduced to maximumSide when reduce is set, and returns the size written. Throws
 // UserError; nothing is written when the source cannot be read.
-QSize writeJpegCopy(
-    const QString &source, const QString &destination, int maximumSide, bool reduce);
+QSize writeJpegCopy(const QString &source, const QString &destination, int maximumSide, bool reduce,
+    Orientation orientation = Orientation::Upright);
 
 // Writes an encoded copy to destination, replacing a file there only once it is complete.
 // Throws UserError.

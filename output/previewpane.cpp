@@ -215,7 +215,10 @@ void PreviewPane::showListedPicture(const QString &currentEntry)
     loaded.image = picture.toImage();
     loaded.kind = picture.kind();
     loaded.gif = familyForPath(currentEntry) == PictureFamily::Gif;
-    if (loaded.kind == PictureKind::Jpeg || loaded.gif) {
+    // A turned JPEG is saved as the upright pixels shown, without the orientation that would
+    // turn it again.
+    const bool jpegAsStored = loaded.kind == PictureKind::Jpeg && picture.orientation() == 1;
+    if (jpegAsStored || loaded.gif) {
         QFile file(currentEntry);
         if (!file.open(QIODevice::ReadOnly))
             throw UserError(QStringLiteral("Cannot read %1: %2")
@@ -229,7 +232,7 @@ void PreviewPane::showListedPicture(const QString &currentEntry)
 
 QByteArray PreviewPane::singleAsJpeg(int quality) const
 {
-    if (m_picture.kind == PictureKind::Jpeg)
+    if (m_picture.kind == PictureKind::Jpeg && !m_picture.data.isEmpty())
         return m_picture.data;
     if (m_picture.gif)
         throw UserError(QStringLiteral("Cannot convert a GIF picture to JPEG"));

@@ -78,7 +78,9 @@ private:
         QImage image;
         PictureKind kind = PictureKind::Raster;
         bool gif = false;
-        QByteArray data; // the file as read: JPEG data is saved unchanged, GIF data is copied
+        // The file as read: JPEG data is saved unchanged unless it had to be turned upright,
+        // GIF data is copied.
+        QByteArray data;
     };
 
     QByteArray singleAsJpeg(int quality) const;

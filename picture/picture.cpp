@@ -3,6 +3,7 @@
 #include "picture/colorprofile.h"
 #include "picture/decoders.h"
 #include "picture/jpegcodec.h"
+#include "picture/orientation.h"
 #include "picture/pngprofile.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
@@ -177,24 +178,35 @@ QImage onWhite(const QImage &image)
     return flat.convertToFormat(QImage::Format_RGB888);
 }
 
-QSize jpegFileSize(const QString &path)
+QSize jpegFileSize(const QString &path, Orientation orientation)
 {
     // The markers before the first scan sit at the start; only a file with unusually large
     // metadata needs reading in full.
     constexpr qint64 HeadBytes = 256 * 1024;
-    const QByteArray head = readFile(path, HeadBytes);
-    if (head.size() < HeadBytes)
-        return readJpegHeader(path, head).size;
-    try {
-        return readJpegHeader(path, head).size;
-    } catch (const UserError &) {
-        return readJpegHeader(path, readFile(path)).size;
+    QByteArray head = readFile(path, HeadBytes);
+    QSize size;
+    if (head.size() < HeadBytes) {
+        size = readJpegHeader(path, head).size;
+    } else {
+        try {
+            size = readJpegHeader(path, head).size;
+        } catch (const UserError &) {
+            head = readFile(path);
+            size = readJpegHeader(path, head).size;
+        }
     }
+    return orientation == Orientation::Upright ? orientedSize(size, jpegOrientation(head)) : size;
+}
+
+// The families whose orientation exiv2 reads from the file; a JPEG's comes from its data.
+bool carriesFileOrientation(PictureFamily family)
+{
+    return family == PictureFamily::Tiff || family == PictureFamily::Png;
 }
 
 } // namespace
 
-Picture Picture::load(const QString &path)
+Picture Picture::load(const QString &path, Orientation orientation)
 {
     checkReadableFile(path);
     const PictureFamily family = registeredFamily(path);
@@ -206,6 +218,9 @@ Picture Picture::load(const QString &path)
         const JpegHeader header = readJpegHeader(path, picture.m_jpegData);
         picture.m_size = header.size;
         picture.m_iccProfile = header.iccProfile;
+        if (orientation == Orientation::Upright)
+            picture.m_orientation = jpegOrientation(picture.m_jpegData);
+        picture.m_size = orientedSize(picture.m_size, picture.m_orientation);
         return picture;
     }
     if (family == PictureFamily::Icon) {
@@ -229,7 +244,9 @@ Picture Picture::load(const QString &path)
     }
     if (picture.m_image.isNull())
         throw readError(path, QStringLiteral("the picture has no pixels"));
-    picture.m_size = picture.m_image.size();
+    if (orientation == Orientation::Upright && carriesFileOrientation(family))
+        picture.m_orientation = fileOrientation(path);
+    picture.m_size = orientedSize(picture.m_image.size(), picture.m_orientation);
     return picture;
 }
 
@@ -241,35 +258,45 @@ void Picture::setJpegScale(int denominator)
 
 QImage Picture::toImage() const
 {
+    QImage image;
     switch (m_kind) {
     case PictureKind::Jpeg:
         // Its rows are converted to sRGB as they are decoded, while they are in the cache.
-        return decodeJpeg(m_path, m_jpegData, m_denominator, m_iccProfile);
+        image = decodeJpeg(m_path, m_jpegData, m_denominator, m_iccProfile);
+        break;
     case PictureKind::Metafile:
     case PictureKind::Icon:
-        return onWhite(m_image);
+        image = onWhite(m_image);
+        break;
     case PictureKind::Raster:
+        image = m_image;
         break;
     }
-    return convertToSrgb(m_image, m_iccProfile);
+    if (m_kind != PictureKind::Jpeg)
+        image = convertToSrgb(image, m_iccProfile);
+    // The last step, on the pixels as they are used (a reduced JPEG stays reduced): the turn
+    // only moves them.
+    return applyOrientation(image, m_orientation);
 }
 
-QSize readPictureSize(const QString &path)
+QSize readPictureSize(const QString &path, Orientation orientation)
 {
     checkReadableFile(path);
     const PictureFamily family = registeredFamily(path);
     if (family == PictureFamily::Jpeg)
-        return jpegFileSize(path);
+        return jpegFileSize(path, orientation);
     if (readByQt(family) && family != PictureFamily::Icon) {
         QImageReader reader;
         openReader(reader, path, qtFormat(family, path));
         const QSize size = reader.size();
         if (size.isValid()) {
             checkPictureSize(path, size.width(), size.height());
+            if (orientation == Orientation::Upright && carriesFileOrientation(family))
+                return orientedSize(size, fileOrientation(path));
             return size;
         }
         // No size in the header that Qt can give: decoding tells the size or the reason.
-        const Picture picture = Picture::load(path);
+        const Picture picture = Picture::load(path, orientation);
         return { picture.width(), picture.height() };
     }
     if (readByQt(family))

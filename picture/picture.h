@@ -10,20 +10,28 @@
 // The four kinds of picture that drawing treats differently.
 enum class PictureKind { Jpeg, Metafile, Icon, Raster };
 
+// Whether a picture is turned upright by the orientation it carries, or kept as stored.
+enum class Orientation { Upright, AsStored };
+
 // A picture loaded by the decoder registered for its file's extension (never chosen by the
 // content). Loading, converting, sizing and encoding share no state: worker threads may call
 // them at once on different pictures. A JPEG keeps its data
 // and header only, and is decoded when first converted, at the scale set until then; every
-// other kind is decoded when loaded.
+// other kind is decoded when loaded. A picture is turned upright by the orientation it carries
+// (EXIF) unless loaded AsStored; the turn is made on the decoded, possibly reduced, pixels.
 class Picture
 {
 public:
     // Throws UserError("Cannot read <file>: <reason>") when the file cannot be loaded.
-    static Picture load(const QString &path);
+    static Picture load(const QString &path, Orientation orientation = Orientation::Upright);
 
-    int width() const { return m_size.width(); } // full size, also for a scaled JPEG
+    // The full size as toImage() gives it at scale 1, also for a scaled JPEG: upright unless
+    // loaded AsStored.
+    int width() const { return m_size.width(); }
     int height() const { return m_size.height(); }
     PictureKind kind() const { return m_kind; }
+    // The EXIF orientation that toImage() applies: 1 when it gives the pixels as stored.
+    int orientation() const { return m_orientation; }
 
     // JPEG only: decode at 1/denominator of each side (1, 2, 4 or 8), rounded up.
     void setJpegScale(int denominator);
@@ -43,10 +51,12 @@ private:
     int m_denominator = 1;
     QImage m_image;
     QByteArray m_iccProfile; // the picture's ICC profile; empty: taken as sRGB
+    int m_orientation = 1; // the EXIF value still to apply to the decoded pixels
 };
 
-// Width and height from the file's header wherever the format allows. Throws UserError.
-QSize readPictureSize(const QString &path);
+// Width and height from the file's header wherever the format allows, upright unless asked
+// AsStored. Throws UserError.
+QSize readPictureSize(const QString &path, Orientation orientation = Orientation::Upright);
 
 // A baseline JPEG with libjpeg's defaults and three components, quality clamped to 1..100,
 // never progressive. Any pixel format is taken; transparent parts are flattened onto white.

@@ -43,6 +43,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "windowPixels", o.sheet.windowFont.pixelSize() },
         { "background", o.sheet.backgroundColor.name() },
         { "useBackgroundImage", o.sheet.useBackgroundImage },
+        { "keepOrientation", o.sheet.orientation == Orientation::AsStored },
         { "backgroundImage", o.sheet.backgroundImage },
         { "quality", o.quality },
         { "numbers", o.cell.numbers },
@@ -89,6 +90,7 @@ void TestCliOptions::accepted_data()
     QTest::newRow("own pop-up size by default") << none << "fullSizePopup" << QVariant(true);
     QTest::newRow("no copies by default") << none << "copyFiles" << QVariant(false);
     QTest::newRow("no default image") << none << "defaultImage" << QVariant(QString());
+    QTest::newRow("upright by default") << none << "keepOrientation" << QVariant(false);
 
     QTest::newRow("width at minimum")
         << QStringList { "--width", "100" } << "width" << QVariant(100);
@@ -113,6 +115,8 @@ void TestCliOptions::accepted_data()
     QTest::newRow("background image turns tiling on") << QStringList { "--background-image",
         "tile.png" } << "useBackgroundImage" << QVariant(true);
     QTest::newRow("no numbers") << QStringList { "--no-numbers" } << "numbers" << QVariant(false);
+    QTest::newRow("keep orientation")
+        << QStringList { "--keep-orientation" } << "keepOrientation" << QVariant(true);
     QTest::newRow("default image")
         << QStringList { "--default-image", "d.png" } << "defaultImage" << QVariant("d.png");
     QTest::newRow("copy-to turns copies on")

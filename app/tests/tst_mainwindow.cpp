@@ -4,7 +4,9 @@
 #include "output/pictureview.h"
 #include "output/previewpane.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"
+#include "testsupport/orientedpictures.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -53,6 +55,7 @@ private slots:
     void goRefused_data();
     void goRefused();
     void fullRoad();
+    void turnedPhotographStandsUpright();
     void interruptedBuild_data();
     void interruptedBuild();
     void commandLineFolder_data();
@@ -277,6 +280,29 @@ void TestMainWindow::fullRoad()
     QCOMPARE(m_desktop->opened, QStringList { page });
     browse->click();
     QCOMPARE(m_desktop->opened, (QStringList { page, page }));
+}
+
+void TestMainWindow::turnedPhotographStandsUpright()
+{
+    // The window has no choice to offer: a photograph stored turned is built upright.
+    const QString folder = m_dir->filePath(QStringLiteral("turned"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFileBytes(folder + QStringLiteral("/portrait.jpg"), orientedJpeg(6)));
+    makeWindow({ QStringLiteral("vistrel"), folder });
+    auto *addFiles = child<QPushButton>(QStringLiteral("addFilesButton"));
+    addFiles->click();
+    QTRY_COMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))
+        ->setText(folder + QStringLiteral("/portrait.jpg"));
+
+    child<QPushButton>(QStringLiteral("goButton"))->click();
+    QTRY_VERIFY(!m_window->building());
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(program::mapAreas.size(), 1);
+    const MapArea &area = program::mapAreas.first();
+    QVERIFY2(area.width > area.height,
+        qPrintable(QStringLiteral("%1 x %2").arg(area.width).arg(area.height)));
+    QCOMPARE(QSize(area.popupWidth, area.popupHeight), UprightFixtureSize + QSize(20, 20));
 }
 
 void TestMainWindow::interruptedBuild_data()

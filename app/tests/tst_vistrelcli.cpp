@@ -1,5 +1,7 @@
 #include "picture/picture.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/orientedpictures.h"
+#include "testsupport/pictures.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -31,6 +33,8 @@ private slots:
     void quietKeepsMessages();
     void folderArguments_data();
     void folderArguments();
+    void orientation_data();
+    void orientation();
 
 private:
     struct Result
@@ -57,6 +61,8 @@ QImage drawn(int width, int height, QColor colour)
     return image;
 }
 
+const QSize TurnedPictureSize(240, 160);
+
 QJsonArray readJsonArray(const QString &path)
 {
     return QJsonDocument::fromJson(readFileBytes(path)).array();
@@ -74,6 +80,21 @@ void TestVistrelCli::initTestCase()
     QVERIFY(writeFileBytes(
         path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
+    // An Orientation entry of no known type, which exiv2 would warn about: read as upright,
+    // and quietly.
+    const QByteArray damagedExif = exifWithOrientation(6).replace(12, 2, QByteArray(2, '\0'));
+    QVERIFY(writeFileBytes(path("damaged-exif.png"),
+        pngWithExif(encodedPicture(storedPicture(1), "PNG"), damagedExif)));
+    QVERIFY(writeFileBytes(path("damaged-exif.jpg"),
+        orientedJpeg(0).left(2)
+            + QByteArray("\xff\xe1\0\x12"
+                         "Exif\0\0",
+                10)
+            + damagedExif + orientedJpeg(0).mid(2)));
+    // Large enough for copies reduced to --resize's least value, 100.
+    for (int value = 1; value <= 8; ++value)
+        QVERIFY(writeFileBytes(path(QStringLiteral("turned%1.jpg").arg(value)),
+            orientedJpeg(value, TurnedPictureSize)));
 }
 
 TestVistrelCli::Result TestVistrelCli::run(
@@ -101,6 +122,8 @@ void TestVistrelCli::exitStatus_data()
 
     const QStringList pictures { "%1/landscape.png", "%1/portrait.jpg", "%1/square.png" };
     QTest::newRow("three pictures") << pictures << 0 << QString() << true;
+    QTest::newRow("damaged orientation data")
+        << QStringList { "%1/damaged-exif.png", "%1/damaged-exif.jpg" } << 0 << QString() << true;
     QTest::newRow("missing picture falls back to the default image")
         << (pictures + QStringList { "%1/none.jpg", "--default-image", "%1/default.png" }) << 0
         << "File loading problem: %1/none.jpg, " << true;
@@ -386,6 +409,77 @@ void TestVistrelCli::folderArguments()
     for (const QString &file : files)
         expected.append(path(file));
     QCOMPARE(listed, expected);
+}
+
+void TestVistrelCli::orientation_data()
+{
+    QTest::addColumn<bool>("keepOrientation");
+    QTest::addColumn<QStringList>("copies"); // empty: no copies
+    QTest::addColumn<int>("copyScale"); // the copies' sides are the picture's divided by it
+
+    const QStringList full { "--copy-to", "%1" };
+    const QStringList reduced { "--copy-to", "%1", "--resize", "120" };
+    QTest::newRow("upright") << false << QStringList() << 1;
+    QTest::newRow("upright, with copies") << false << full << 1;
+    QTest::newRow("upright, with reduced copies") << false << reduced << 2;
+    QTest::newRow("--keep-orientation") << true << QStringList() << 1;
+    QTest::newRow("--keep-orientation, with copies") << true << full << 1;
+    QTest::newRow("--keep-orientation, with reduced copies") << true << reduced << 2;
+}
+
+void TestVistrelCli::orientation()
+{
+    QFETCH(bool, keepOrientation);
+    QFETCH(QStringList, copies);
+    QFETCH(int, copyScale);
+    // One picture for each orientation value, stored as a camera would store it.
+    QStringList arguments { "--width", "600", "--cols", "4", "--sides", "20", "--no-numbers",
+        "--quality", "90", "--map-json", path("turned.json"), "-o", path("turned-sheet.jpg") };
+    const QString folder = path("turned-copies");
+    QDir(folder).removeRecursively();
+    if (!copies.isEmpty())
+        QVERIFY(QDir().mkpath(folder));
+    for (const QString &argument : copies)
+        arguments << QString(argument).replace("%1", folder);
+    if (keepOrientation)
+        arguments << "--keep-orientation";
+    for (int value = 1; value <= 8; ++value)
+        arguments << path(QStringLiteral("turned%1.jpg").arg(value));
+    const Result result = run(arguments);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+
+    const QImage sheet(path("turned-sheet.jpg"));
+    const QJsonArray recs = readJsonArray(path("turned.json"));
+    QCOMPARE(recs.size(), 8);
+    // Value 1 is stored upright: every other thumbnail has its size, or the turned one.
+    const QSize upright(recs.at(0).toObject().value("width").toInt(),
+        recs.at(0).toObject().value("height").toInt());
+    QVERIFY(upright.width() > upright.height());
+    for (int value = 1; value <= 8; ++value) {
+        const QJsonObject rec = recs.at(value - 1).toObject();
+        const int shown = keepOrientation ? value : 1;
+        const QSize size = storedPicture(shown, TurnedPictureSize).size();
+        const QSize popup = copies.isEmpty() ? size : size / copyScale;
+        const QRect area(rec.value("left").toInt(), rec.value("top").toInt(),
+            rec.value("width").toInt(), rec.value("height").toInt());
+        QCOMPARE(area.size(), size == TurnedPictureSize ? upright : upright.transposed());
+        QCOMPARE(QSize(rec.value("popWidth").toInt(), rec.value("popHeight").toInt()),
+            popup + QSize(20, 20));
+        const Quarters thumbnail = quartersOf(sheet.copy(area));
+        QVERIFY2(quartersNear(thumbnail, storedQuarters(shown), 60),
+            qPrintable(QStringLiteral("value %1: %2").arg(value).arg(describeQuarters(thumbnail))));
+        if (copies.isEmpty())
+            continue;
+        const QString copyPath = QStringLiteral("%1/turned%2.jpg").arg(folder).arg(value);
+        const QImage copy(copyPath);
+        QCOMPARE(copy.size(), popup);
+        // No orientation travels with a copy, so no viewer turns it a second time.
+        QVERIFY(!readFileBytes(copyPath).contains("Exif"));
+        QVERIFY2(quartersNear(quartersOf(copy), storedQuarters(shown), 48),
+            qPrintable(QStringLiteral("copy of value %1: %2")
+                           .arg(value)
+                           .arg(describeQuarters(quartersOf(copy)))));
+    }
 }
 
 QTEST_MAIN(TestVistrelCli)

@@ -2,6 +2,8 @@
 #include "engine/tests/fakebuildhost.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/orientedpictures.h"
 #include "testsupport/pictures.h"
 
 #include <QDate>
@@ -284,20 +286,33 @@ void TestSheetComposer::background_data()
     QTest::addColumn<QString>("backgroundImage");
     QTest::addColumn<QRgb>("atOrigin");
     QTest::addColumn<QRgb>("atTileRepeat"); // at (400, 300)
-    QTest::newRow("colour") << false << "p0.png" << qRgb(0, 128, 0) << qRgb(0, 128, 0);
-    QTest::newRow("tiled picture") << true << "tile.png" << qRgb(255, 0, 0) << qRgb(255, 0, 0);
+    QTest::addColumn<bool>("keepOrientation");
+    QTest::newRow("colour") << false << "p0.png" << qRgb(0, 128, 0) << qRgb(0, 128, 0) << false;
+    QTest::newRow("tiled picture")
+        << true << "tile.png" << qRgb(255, 0, 0) << qRgb(255, 0, 0) << false;
     QTest::newRow("picture that does not load: white")
-        << true << "gone.png" << qRgb(255, 255, 255) << qRgb(255, 255, 255);
-    QTest::newRow("empty picture text: colour") << true << "" << qRgb(0, 128, 0) << qRgb(0, 128, 0);
+        << true << "gone.png" << qRgb(255, 255, 255) << qRgb(255, 255, 255) << false;
+    QTest::newRow("empty picture text: colour")
+        << true << "" << qRgb(0, 128, 0) << qRgb(0, 128, 0) << false;
+    // Stored 300 x 400 with orientation 6: upright, its bottom left corner is the top left.
+    QTest::newRow("tiled picture turned upright")
+        << true << "turned-tile.png" << qRgb(255, 0, 0) << qRgb(255, 0, 0) << false;
+    QTest::newRow("tiled picture kept as stored")
+        << true << "turned-tile.png" << qRgb(0, 0, 255) << qRgb(0, 0, 255) << true;
 }
 
 void TestSheetComposer::background()
 {
     QFETCH(bool, useBackgroundImage);
     QFETCH(QString, backgroundImage);
+    QFETCH(bool, keepOrientation);
     QImage tile = filledPicture({ 400, 300 }, Qt::blue);
     tile.setPixel(0, 0, qRgb(255, 0, 0));
     tile.save(m_dir.filePath("tile.png"));
+    QImage turned = filledPicture({ 300, 400 }, Qt::blue);
+    turned.setPixel(0, 399, qRgb(255, 0, 0));
+    QVERIFY(writeFileBytes(
+        m_dir.filePath("turned-tile.png"), pngWithOrientation(encodedPicture(turned, "PNG"), 6)));
 
     FakeBuildHost host;
     prepare(host, 1);
@@ -306,6 +321,8 @@ void TestSheetComposer::background()
     host.inputs.sheet.useBackgroundImage = useBackgroundImage;
     host.inputs.sheet.backgroundImage =
         backgroundImage.isEmpty() ? QString() : m_dir.filePath(backgroundImage);
+    if (keepOrientation)
+        host.inputs.sheet.orientation = Orientation::AsStored;
     MapAreas mapAreas(1);
     composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
     QCOMPARE(host.messages, QStringList());

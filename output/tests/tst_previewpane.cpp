@@ -3,6 +3,7 @@
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/orientedpictures.h"
 #include "testsupport/pictures.h"
 
 #include <QApplication>
@@ -67,6 +68,8 @@ private slots:
     void viewImage();
     void copyImage_data();
     void copyImage();
+    void turnedJpeg_data();
+    void turnedJpeg();
     void privateFolder_data();
     void privateFolder();
 
@@ -344,6 +347,52 @@ void TestPreviewPane::copyImage()
     if (kind == QLatin1String("sheet"))
         QCOMPARE(copied.convertToFormat(QImage::Format_RGB888), sheet);
     QCOMPARE(data->hasFormat(QStringLiteral("image/gif")), withGif);
+}
+
+void TestPreviewPane::turnedJpeg_data()
+{
+    QTest::addColumn<QString>("command"); // a button's objectName, or empty for the view alone
+    QTest::newRow("single view") << QString();
+    QTest::newRow("Save image") << "saveImageButton";
+    QTest::newRow("View image") << "viewImageButton";
+    QTest::newRow("Copy image") << "copyImageButton";
+}
+
+void TestPreviewPane::turnedJpeg()
+{
+    // Whatever leaves the pane shows the upright pixels, and files carry no orientation that
+    // a viewer would apply a second time.
+    QFETCH(QString, command);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+    FakePreviewHost host;
+    host.qualityValue = 90;
+    host.savePath = m_dir->filePath(QStringLiteral("saved.jpg"));
+    PreviewPane pane(host);
+    const QString source = m_dir->filePath(QStringLiteral("turned.jpg"));
+    QVERIFY(writeFileBytes(source, orientedJpeg(6)));
+    pane.showListedPicture(source);
+
+    QImage result;
+    QString file;
+    if (command.isEmpty()) {
+        result = child<PictureView>(pane, "singleView")->image();
+    } else {
+        child<QPushButton>(pane, qPrintable(command))->click();
+        QCOMPARE(host.errors, QStringList());
+        if (command == QLatin1String("copyImageButton"))
+            result = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+        else
+            file =
+                command == QLatin1String("saveImageButton") ? host.savePath : host.opened.value(0);
+    }
+    if (!file.isEmpty()) {
+        QVERIFY(!readFileBytes(file).contains("Exif"));
+        result = QImage(file);
+    }
+    QCOMPARE(result.size(), UprightFixtureSize);
+    QVERIFY2(quartersNear(quartersOf(result), uprightQuarters(), 48),
+        qPrintable(describeQuarters(quartersOf(result))));
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 void TestPreviewPane::privateFolder_data()
