@@ -24,8 +24,7 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
     const QSize copySize = options.resizeCopies ? reducedSize(full, options.copySize) : full;
     QImage decoded;
     try {
-        if (picture.kind() == PictureKind::Jpeg)
-            setJpegScaleFor(picture, copySize.width(), copySize.height());
+        picture.setTargetSize(copySize.width(), copySize.height());
         decoded = opaqueBitmap(picture.toImage());
     } catch (...) {
         // Neither the thumbnail nor the copy can be made from a picture that does not decode.

@@ -7,19 +7,28 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
+class PictureSource;
+
 // The four kinds of picture that drawing treats differently.
 enum class PictureKind { Jpeg, Metafile, Icon, Raster };
+
+// Whether a picture is turned upright by the orientation it carries, or kept as stored.
+enum class Orientation { Upright, AsStored };
 
 // A picture loaded by the decoder registered for its file's extension (never chosen by the
 // content). Loading, converting, sizing and encoding share no state: worker threads may call
 // them at once on different pictures. A JPEG keeps its data
-// and header only, and is decoded when first converted, at the scale set until then; every
-// other kind is decoded when loaded.
+// and header only, and is decoded when first converted, at the scale set until then; so are
+// HEIF, AVIF and camera raw files, whose decoder chooses from the target size what to decode
+// (an embedded thumbnail or preview, or the picture itself); every other kind is decoded when
+// loaded.
 class Picture
 {
 public:
     // Throws UserError("Cannot read <file>: <reason>") when the file cannot be loaded.
-    static Picture load(const QString &path);
+    static Picture load(const QString &path, Orientation orientation = Orientation::Upright);
 
     int width() const { return m_size.width(); } // full size, also for a scaled JPEG
     int height() const { return m_size.height(); }
@@ -28,6 +37,12 @@ public:
     // JPEG only: decode at 1/denominator of each side (1, 2, 4 or 8), rounded up.
     void setJpegScale(int denominator);
     int jpegScale() const { return m_denominator; }
+
+    // The size the picture will be scaled to (both sides at least 1): toImage() may then give a
+    // smaller picture than width() x height(), never one smaller than this. A JPEG takes the
+    // scale jpegScaleFor() gives; a raw file its preview or a half-size development, a HEIF
+    // file its thumbnail, when they are large enough.
+    void setTargetSize(int width, int height);
 
     // The decoded pixels: a JPEG at its scale (decoded anew at each call, in RGB888), a
     // metafile or icon drawn on white at its own size (RGB888), any other kind in its own pixel
@@ -41,10 +56,18 @@ private:
     QByteArray m_jpegData;
     int m_denominator = 1;
     QImage m_image;
+    int m_orientation = 1;
+    QByteArray m_iccProfile;
+    QSize m_targetSize; // invalid: the full size
+    std::shared_ptr<const PictureSource> m_source; // decodes in toImage() when set
 };
 
 // Width and height from the file's header wherever the format allows. Throws UserError.
-QSize readPictureSize(const QString &path);
+QSize readPictureSize(const QString &path, Orientation orientation = Orientation::Upright);
+
+// The JPEG decoding denominator (1, 2, 4 or 8) for a picture of the full size shown at the
+// target size, whose sides are at least 1: never smaller than the target.
+int jpegScaleFor(QSize full, QSize target);
 
 // A baseline JPEG with libjpeg's defaults and three components, quality clamped to 1..100,
 // never progressive. Any pixel format is taken; transparent parts are flattened onto white.
