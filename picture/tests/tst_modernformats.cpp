@@ -3,6 +3,7 @@
 #include "platform/usererror.h"
 #include "testsupport/dngbytes.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/formatbytes.h"
 #include "testsupport/pictures.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@ private slots:
     void rawChoosesPreviewOrDevelopment();
     void rawOrientation_data();
     void rawOrientation();
+    void jpegXlOrientation_data();
+    void jpegXlOrientation();
     void heifThumbnailServesSmallTargets_data();
     void heifThumbnailServesSmallTargets();
     void decodesOnSeveralThreadsAtOnce();
@@ -78,6 +81,17 @@ QByteArray dngWithPreview(const QImage &picture, QSize previewSize, int orientat
     const QByteArray preview =
         previewSize.isValid() ? jpegOf(filledPicture(previewSize, Green)) : QByteArray();
     return dngFile(picture, preview, previewSize, orientation);
+}
+
+// A JPEG whose Exif block holds only the orientation tag.
+QByteArray jpegWithOrientation(const QImage &picture, int orientation)
+{
+    const QByteArray tiff = QByteArray("MM") + be16(42) + be32(8) + be16(1) + be16(0x112) + be16(3)
+        + be32(1) + be16(orientation) + be16(0) + be32(0);
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    const QByteArray jpeg = jpegOf(picture);
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + be16(int(exif.size()) + 2) + exif
+        + jpeg.mid(2);
 }
 
 } // namespace
@@ -363,6 +377,42 @@ void TestModernFormats::rawOrientation()
     QVERIFY2(left.red() > 2 * left.blue(), qPrintable(describeColour(left)));
     const QColor right = developed.pixelColor(60, 16);
     QVERIFY2(right.blue() > 2 * right.red(), qPrintable(describeColour(right)));
+}
+
+void TestModernFormats::jpegXlOrientation_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int value : { 1, 3, 5, 6, 8 })
+        QTest::addRow("orientation %d", value) << value;
+}
+
+void TestModernFormats::jpegXlOrientation()
+{
+    QFETCH(int, orientation);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("cjxl"));
+    if (program.isEmpty())
+        QSKIP("cjxl is not installed");
+    // cjxl keeps a JPEG's orientation as the JPEG XL picture's own.
+    const QSize stored(64, 32);
+    const QString jpeg = m_dir.filePath(QStringLiteral("turned %1.jpg").arg(orientation));
+    const QString path = m_dir.filePath(QStringLiteral("turned %1.jxl").arg(orientation));
+    QVERIFY(writeFileBytes(jpeg, jpegWithOrientation(halves(stored), orientation)));
+    QProcess process;
+    process.start(program, { jpeg, path });
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+
+    const QSize upright = orientation >= 5 ? stored.transposed() : stored;
+    const Picture picture = Picture::load(path);
+    QCOMPARE(QSize(picture.width(), picture.height()), upright);
+    QCOMPARE(readPictureSize(path), upright);
+    const Picture kept = Picture::load(path, Orientation::AsStored);
+    QCOMPARE(QSize(kept.width(), kept.height()), stored);
+    QCOMPARE(readPictureSize(path, Orientation::AsStored), stored);
+    const QImage image = kept.toImage();
+    QCOMPARE(image.size(), stored);
+    QVERIFY2(coloursNear(image.pixelColor(8, 16), Red, 24),
+        qPrintable(describeColour(image.pixelColor(8, 16))));
 }
 
 void TestModernFormats::heifThumbnailServesSmallTargets_data()
