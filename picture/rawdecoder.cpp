@@ -57,8 +57,8 @@ struct RawSizes
 // Must come last on an opened file: LibRaw needs a new open to process after it.
 RawSizes developedSizes(const QString &path, LibRaw &raw)
 {
+    // The sensor's own size, margins included, matters only when the raw data is unpacked.
     const libraw_image_sizes_t &sizes = raw.imgdata.sizes;
-    checkPictureSize(path, sizes.raw_width, sizes.raw_height);
     const int code = raw.adjust_sizes_info_only();
     if (code != LIBRAW_SUCCESS)
         throw readError(path, reasonOf(code));
