@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <libheif/heif.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,8 @@ private slots:
     void rawOrientation();
     void jpegXlOrientation_data();
     void jpegXlOrientation();
+    void heifTransformsAreApplied_data();
+    void heifTransformsAreApplied();
     void heifThumbnailServesSmallTargets_data();
     void heifThumbnailServesSmallTargets();
     void decodesOnSeveralThreadsAtOnce();
@@ -92,6 +96,76 @@ QByteArray jpegWithOrientation(const QImage &picture, int orientation)
     const QByteArray jpeg = jpegOf(picture);
     return jpeg.left(2) + QByteArray("\xff\xe1", 2) + be16(int(exif.size()) + 2) + exif
         + jpeg.mid(2);
+}
+
+// Four quadrants of four colours, 64 x 32, so that every turn and mirror shows.
+QImage quadrants()
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 32, 16, QColor(220, 30, 30));
+    painter.fillRect(32, 0, 32, 16, QColor(30, 200, 30));
+    painter.fillRect(0, 16, 32, 16, QColor(30, 30, 220));
+    painter.fillRect(32, 16, 32, 16, QColor(240, 240, 240));
+    return image;
+}
+
+// The picture as a viewer shows it, by the EXIF meaning of the value.
+QImage turned(const QImage &image, int orientation)
+{
+    const QImage clockwise = image.transformed(QTransform().rotate(90));
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.transformed(QTransform().rotate(180));
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return clockwise.mirrored(true, false);
+    case 6:
+        return clockwise;
+    case 7:
+        return clockwise.mirrored(false, true);
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
+
+// A HEIF file whose boxes turn the picture by the EXIF orientation value, written by libheif.
+bool writeHeif(const QString &path, const QImage &picture, int orientation)
+{
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(
+        heif_context_alloc(), &heif_context_free);
+    heif_encoder *encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code)
+        return false;
+    std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoderOwner(
+        encoder, &heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_encoder_set_parameter(encoder, "chroma", "444");
+    heif_image *image = nullptr;
+    if (heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB,
+            heif_chroma_interleaved_RGB, &image)
+            .code)
+        return false;
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> imageOwner(
+        image, &heif_image_release);
+    heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8);
+    int stride = 0;
+    uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        memcpy(pixels + y * stride, rgb.constScanLine(y), size_t(rgb.width() * 3));
+    std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
+        heif_encoding_options_alloc(), &heif_encoding_options_free);
+    options->image_orientation = heif_orientation(orientation);
+    return heif_context_encode_image(context.get(), image, encoder, options.get(), nullptr).code
+        == heif_error_Ok
+        && heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code
+        == heif_error_Ok;
 }
 
 } // namespace
@@ -413,6 +487,49 @@ void TestModernFormats::jpegXlOrientation()
     QCOMPARE(image.size(), stored);
     QVERIFY2(coloursNear(image.pixelColor(8, 16), Red, 24),
         qPrintable(describeColour(image.pixelColor(8, 16))));
+}
+
+void TestModernFormats::heifTransformsAreApplied_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int value = 1; value <= 8; ++value)
+        QTest::addRow("orientation %d", value) << value;
+}
+
+void TestModernFormats::heifTransformsAreApplied()
+{
+    QFETCH(int, orientation);
+    const QString path = m_dir.filePath(QStringLiteral("turned %1.heic").arg(orientation));
+    const QImage stored = quadrants();
+    QVERIFY(writeHeif(path, stored, orientation));
+
+    const auto verifyQuadrants = [](const QImage &image, const QImage &expected) {
+        QCOMPARE(image.size(), expected.size());
+        for (const QPointF at : { QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75),
+                 QPointF(0.75, 0.75) }) {
+            const QPoint pixel(int(at.x() * image.width()), int(at.y() * image.height()));
+            const QColor actual = image.pixelColor(pixel);
+            QVERIFY2(coloursNear(actual, expected.pixelColor(pixel), 24),
+                qPrintable(QStringLiteral("%1 at %2, %3")
+                               .arg(describeColour(actual))
+                               .arg(pixel.x())
+                               .arg(pixel.y())));
+        }
+    };
+    const QImage upright = turned(stored, orientation);
+    const Picture picture = Picture::load(path);
+    QCOMPARE(QSize(picture.width(), picture.height()), upright.size());
+    QCOMPARE(readPictureSize(path), upright.size());
+    verifyQuadrants(picture.toImage(), upright);
+
+    const Picture kept = Picture::load(path, Orientation::AsStored);
+    verifyQuadrants(kept.toImage(), stored);
+    // libheif's writer puts the turned size in the stored size's box ('ispe') of its files,
+    // so the sizes read as stored hold only where there is no quarter turn.
+    if (orientation <= 4) {
+        QCOMPARE(QSize(kept.width(), kept.height()), stored.size());
+        QCOMPARE(readPictureSize(path, Orientation::AsStored), stored.size());
+    }
 }
 
 void TestModernFormats::heifThumbnailServesSmallTargets_data()
