@@ -116,10 +116,23 @@ private:
     std::string m_coderPath;
 };
 
+// libjxl reports a file that is no JPEG XL on stderr; the signature is checked first.
+void checkJpegXlSignature(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(12) : QByteArray();
+    const bool codestream = head.startsWith(QByteArray("\xff\x0a", 2));
+    const bool container = head == QByteArray("\0\0\0\x0cJXL \x0d\x0a\x87\x0a", 12);
+    if (!codestream && !container)
+        throw readError(path, QStringLiteral("not a JPEG XL file"));
+}
+
 // Sets up an image to read the family's format, and Photo CD's 768 x 512 base picture.
 void prepare(Magick::Image &image, const QString &path, PictureFamily family)
 {
     image.quiet(true); // warnings (a truncated file read in part) keep what was decoded
+    if (family == PictureFamily::JpegXl)
+        checkJpegXlSignature(path);
     if (family == PictureFamily::KodakPhotoCd) {
         // Numbered from 192 x 128 up; without it Magick++ asks for the smallest.
         image.subImage(3);

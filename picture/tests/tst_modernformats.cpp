@@ -302,7 +302,7 @@ void TestModernFormats::refusesDamagedFiles_data()
     QTest::newRow("png named jxl") << "png.jxl"
                                    << "png"
                                    << ""
-                                   << "";
+                                   << "not a JPEG XL file";
     QTest::newRow("dng cut") << "cut.dng"
                              << "dng"
                              << "cut"
