@@ -372,6 +372,8 @@ void TestModernFormats::rawChoosesPreviewOrDevelopment_data()
 
     const QSize none;
     QTest::newRow("full-size preview, no target") << QSize(64, 32) << none << true << QSize(64, 32);
+    QTest::newRow("preview larger than the picture, no target: the picture's size")
+        << QSize(66, 33) << none << true << QSize(64, 32);
     QTest::newRow("full-size preview, an eighth")
         << QSize(64, 32) << QSize(8, 4) << true << QSize(8, 4);
     QTest::newRow("full-size preview, a bit over a quarter")
