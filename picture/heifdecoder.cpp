@@ -62,7 +62,9 @@ struct ParsedFile
     Handle primary { nullptr, &heif_image_handle_release };
 };
 
-ParsedFile parse(const QString &path, const QByteArray &data)
+// Parses the file's boxes from data, or from the file itself (its boxes only, not the coded
+// pictures) when data is null.
+ParsedFile parse(const QString &path, const QByteArray *data)
 {
     initializeHeif();
     ParsedFile file;
@@ -72,8 +74,10 @@ ParsedFile parse(const QString &path, const QByteArray &data)
     // Workers already decode one picture each on every core.
     heif_context_set_max_decoding_threads(file.context.get(), 0);
     check(path,
-        heif_context_read_from_memory_without_copy(
-            file.context.get(), data.constData(), size_t(data.size()), nullptr));
+        data ? heif_context_read_from_memory_without_copy(
+            file.context.get(), data->constData(), size_t(data->size()), nullptr)
+             : heif_context_read_from_file(
+                 file.context.get(), QFile::encodeName(path).constData(), nullptr));
     heif_image_handle *primary = nullptr;
     check(path, heif_context_get_primary_image_handle(file.context.get(), &primary));
     file.primary.reset(primary);
@@ -111,7 +115,7 @@ public:
 
     QImage decode(QSize target) const override
     {
-        const ParsedFile file = parse(m_path, m_data);
+        const ParsedFile file = parse(m_path, &m_data);
         const QSize full = sizeOf(file.primary.get(), m_upright);
         Handle chosen = target.isValid() ? thumbnailFor(file.primary.get(), full, target)
                                          : Handle(nullptr, &heif_image_handle_release);
@@ -181,7 +185,7 @@ private:
 OpenedPicture openHeifPicture(const QString &path, bool upright)
 {
     QByteArray data = readWholeFile(path);
-    const ParsedFile file = parse(path, data);
+    const ParsedFile file = parse(path, &data);
     OpenedPicture opened;
     opened.size = sizeOf(file.primary.get(), upright);
     checkPictureSize(path, opened.size.width(), opened.size.height());
@@ -192,8 +196,7 @@ OpenedPicture openHeifPicture(const QString &path, bool upright)
 
 QSize heifPictureSize(const QString &path, bool upright)
 {
-    const QByteArray data = readWholeFile(path);
-    const ParsedFile file = parse(path, data);
+    const ParsedFile file = parse(path, nullptr);
     const QSize size = sizeOf(file.primary.get(), upright);
     checkPictureSize(path, size.width(), size.height());
     return size;
