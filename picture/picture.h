@@ -34,15 +34,15 @@ public:
     int height() const { return m_size.height(); }
     PictureKind kind() const { return m_kind; }
 
-    // JPEG only: decode at 1/denominator of each side (1, 2, 4 or 8), rounded up.
-    void setJpegScale(int denominator);
-    int jpegScale() const { return m_denominator; }
-
     // The size the picture will be scaled to (both sides at least 1): toImage() may then give a
     // smaller picture than width() x height(), never one smaller than this. A JPEG takes the
     // scale jpegScaleFor() gives; a raw file its preview or a half-size development, a HEIF
     // file its thumbnail, when they are large enough.
     void setTargetSize(int width, int height);
+
+    // JPEG only: decode at 1/denominator of each side (1, 2, 4 or 8), rounded up.
+    void setJpegScale(int denominator);
+    int jpegScale() const { return m_denominator; }
 
     // The decoded pixels: a JPEG at its scale (decoded anew at each call, in RGB888), a
     // metafile or icon drawn on white at its own size (RGB888), any other kind in its own pixel
@@ -53,13 +53,13 @@ private:
     QString m_path;
     PictureKind m_kind = PictureKind::Raster;
     QSize m_size;
+    int m_orientation = 1;
+    QSize m_targetSize; // invalid: the full size
+    std::shared_ptr<const PictureSource> m_source; // decodes in toImage() when set
     QByteArray m_jpegData;
     int m_denominator = 1;
     QImage m_image;
-    int m_orientation = 1;
-    QByteArray m_iccProfile;
-    QSize m_targetSize; // invalid: the full size
-    std::shared_ptr<const PictureSource> m_source; // decodes in toImage() when set
+    QByteArray m_iccProfile; // the picture's ICC profile; empty: taken as sRGB
 };
 
 // Width and height from the file's header wherever the format allows. Throws UserError.
