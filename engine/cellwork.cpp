@@ -80,8 +80,8 @@ void prepareCopiedCell(CellWork &work)
     copyAndThumbnail(work, *picture);
 }
 
-// Without copies: the thumbnail, and the picture's own size for its pop-up. A JPEG's size comes
-// from the header just read with it, so its file is read once.
+// Without copies: the thumbnail, and the picture's own size for its pop-up. A JPEG's, HEIF's or
+// raw file's size comes from the headers just read with it, so its file is opened once.
 void prepareUncopiedCell(CellWork &work)
 {
     const CellJob &job = work.job;
@@ -89,7 +89,7 @@ void prepareUncopiedCell(CellWork &work)
     try {
         Picture picture = Picture::load(job.path);
         work.thumbnail.usedPath = job.path;
-        if (picture.kind() == PictureKind::Jpeg)
+        if (picture.sizeFromHeaders())
             headerSize = QSize(picture.width(), picture.height());
         try {
             work.thumbnail.image = makeThumbnail(picture, job.maximumSide);

@@ -33,6 +33,9 @@ public:
     int width() const { return m_size.width(); } // full size, also for a scaled JPEG
     int height() const { return m_size.height(); }
     PictureKind kind() const { return m_kind; }
+    // Whether width() and height() were read from the file's headers, as readPictureSize()
+    // reads them: true for JPEG, HEIF, AVIF and camera raw files.
+    bool sizeFromHeaders() const { return m_kind == PictureKind::Jpeg || m_source; }
 
     // The size the picture will be scaled to (both sides at least 1): toImage() may then give a
     // smaller picture than width() x height(), never one smaller than this. A JPEG takes the
