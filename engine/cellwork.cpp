@@ -24,8 +24,7 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
     const QSize copySize = options.resizeCopies ? reducedSize(full, options.copySize) : full;
     QImage decoded;
     try {
-        if (picture.kind() == PictureKind::Jpeg)
-            setJpegScaleFor(picture, copySize.width(), copySize.height());
+        picture.setTargetSize(copySize.width(), copySize.height());
         decoded = opaqueBitmap(picture.toImage());
     } catch (...) {
         // Neither the thumbnail nor the copy can be made from a picture that does not decode.
@@ -82,8 +81,8 @@ void prepareCopiedCell(CellWork &work)
     copyAndThumbnail(work, *picture);
 }
 
-// Without copies: the thumbnail, and the picture's own size for its pop-up. A JPEG's size comes
-// from the header just read with it, so its file is read once.
+// Without copies: the thumbnail, and the picture's own size for its pop-up. A JPEG's, HEIF's or
+// raw file's size comes from the headers just read with it, so its file is opened once.
 void prepareUncopiedCell(CellWork &work)
 {
     const CellJob &job = work.job;
@@ -91,7 +90,7 @@ void prepareUncopiedCell(CellWork &work)
     try {
         Picture picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
-        if (picture.kind() == PictureKind::Jpeg)
+        if (picture.sizeFromHeaders())
             headerSize = QSize(picture.width(), picture.height());
         try {
             work.thumbnail.image = makeThumbnail(picture, job.maximumSide);

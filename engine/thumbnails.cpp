@@ -46,22 +46,7 @@ int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight)
 {
     if (targetWidth <= 0 || targetHeight <= 0)
         throw tooNarrow(full);
-    const double ratio =
-        std::min(double(full.width()) / targetWidth, double(full.height()) / targetHeight);
-    const int whole = int(ratio);
-    if (whole >= 8)
-        return 8;
-    if (whole >= 4)
-        return 4;
-    if (whole >= 2)
-        return 2;
-    return 1;
-}
-
-void setJpegScaleFor(Picture &picture, int targetWidth, int targetHeight)
-{
-    picture.setJpegScale(
-        jpegScaleDenominator(QSize(picture.width(), picture.height()), targetWidth, targetHeight));
+    return jpegScaleFor(full, QSize(targetWidth, targetHeight));
 }
 
 QSize thumbnailSize(QSize picture, int maximumSide)
@@ -75,10 +60,9 @@ QSize thumbnailSize(QSize picture, int maximumSide)
 QImage makeThumbnail(Picture &picture, int maximumSide)
 {
     const QSize size = fitToSide(picture.width(), picture.height(), maximumSide);
-    if (picture.kind() == PictureKind::Jpeg)
-        setJpegScaleFor(picture, size.width(), size.height());
-    else if (size.isEmpty()) // as setJpegScaleFor refuses it for a JPEG
+    if (size.isEmpty())
         throw tooNarrow(QSize(picture.width(), picture.height()));
+    picture.setTargetSize(size.width(), size.height());
     const QImage working = opaqueBitmap(picture.toImage());
     QImage thumbnail = newBitmap(size.width(), size.height());
     areaAverageScale(working, thumbnail);

@@ -15,7 +15,6 @@ QSize fitToSide(int width, int height, int side);
 // The JPEG decoding denominator (1, 2, 4 or 8) for a picture of the full size shown at the
 // target size: never smaller than the target. Throws UserError when a target side is 0.
 int jpegScaleDenominator(QSize full, int targetWidth, int targetHeight);
-void setJpegScaleFor(Picture &picture, int targetWidth, int targetHeight);
 
 // Metafiles and icons come back from the decoder drawn on white; a picture with alpha is laid
 // on white the same way, so that transparent parts do not show their hidden colours.

@@ -50,6 +50,8 @@ const char *coderFor(const QString &path, PictureFamily family)
         return "FAX"; // a .fax file that is no TIFF: raw Group 3 data
     case PictureFamily::EncapsulatedPostScript:
         return "EPS";
+    case PictureFamily::JpegXl:
+        return "JXL";
     default:
         throw readError(path, QStringLiteral("unsupported picture format"));
     }
@@ -114,10 +116,23 @@ private:
     std::string m_coderPath;
 };
 
+// libjxl reports a file that is no JPEG XL on stderr; the signature is checked first.
+void checkJpegXlSignature(const QString &path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(12) : QByteArray();
+    const bool codestream = head.startsWith(QByteArray("\xff\x0a", 2));
+    const bool container = head == QByteArray("\0\0\0\x0cJXL \x0d\x0a\x87\x0a", 12);
+    if (!codestream && !container)
+        throw readError(path, QStringLiteral("not a JPEG XL file"));
+}
+
 // Sets up an image to read the family's format, and Photo CD's 768 x 512 base picture.
 void prepare(Magick::Image &image, const QString &path, PictureFamily family)
 {
     image.quiet(true); // warnings (a truncated file read in part) keep what was decoded
+    if (family == PictureFamily::JpegXl)
+        checkJpegXlSignature(path);
     if (family == PictureFamily::KodakPhotoCd) {
         // Numbered from 192 x 128 up; without it Magick++ asks for the smallest.
         image.subImage(3);
@@ -128,6 +143,13 @@ void prepare(Magick::Image &image, const QString &path, PictureFamily family)
     if (family == PictureFamily::EncapsulatedPostScript
         && QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
         throw readError(path, QStringLiteral("Encapsulated PostScript needs Ghostscript"));
+}
+
+// GraphicsMagick's orientation types are numbered as EXIF numbers its values.
+int orientationOf(Magick::Image &image)
+{
+    const int value = int(image.orientation());
+    return value >= 1 && value <= 8 ? value : 1;
 }
 
 QSize pingedSize(Magick::Image &image, const CoderSpec &file, const QString &path)
@@ -145,19 +167,22 @@ QSize pingedSize(Magick::Image &image, const CoderSpec &file, const QString &pat
 
 } // namespace
 
-QSize magickPictureSize(const QString &path, PictureFamily family)
+QSize magickPictureSize(const QString &path, PictureFamily family, int *orientation)
 {
     // Raw fax data has no header: its rows are known only once they are decoded.
     if (family == PictureFamily::Tiff)
-        return decodeWithMagick(path, family).size();
+        return decodeWithMagick(path, family, orientation).size();
     initializeMagick();
     const CoderSpec file(path, family);
     Magick::Image image;
     prepare(image, path, family);
-    return pingedSize(image, file, path);
+    const QSize size = pingedSize(image, file, path);
+    if (orientation)
+        *orientation = orientationOf(image);
+    return size;
 }
 
-QImage decodeWithMagick(const QString &path, PictureFamily family)
+QImage decodeWithMagick(const QString &path, PictureFamily family, int *orientation)
 {
     initializeMagick();
     const CoderSpec file(path, family);
@@ -180,17 +205,20 @@ QImage decodeWithMagick(const QString &path, PictureFamily family)
     if (width == 0 || height == 0)
         throw readError(path, QStringLiteral("damaged file"));
     checkPictureSize(path, width, height);
+    if (orientation)
+        *orientation = orientationOf(image);
 
-    // Vector pictures are drawn on white; rasters keep their colours and drop any alpha.
+    // Vector pictures are drawn on white; rasters keep their colours and drop any alpha, except
+    // JPEG XL, whose alpha is kept to be laid on white like that of other modern formats.
     const bool onWhite =
         family == PictureFamily::Metafile || family == PictureFamily::EncapsulatedPostScript;
-    QImage pixels(
-        int(width), int(height), onWhite ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const bool alpha = onWhite || (family == PictureFamily::JpegXl && image.matte());
+    QImage pixels(int(width), int(height), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (pixels.isNull())
         throw readError(path, QStringLiteral("not enough memory"));
     try {
         for (int y = 0; y < pixels.height(); ++y)
-            image.write(0, y, unsigned(width), 1, onWhite ? "RGBA" : "RGB", Magick::CharPixel,
+            image.write(0, y, unsigned(width), 1, alpha ? "RGBA" : "RGB", Magick::CharPixel,
                 pixels.scanLine(y));
     } catch (const std::exception &error) {
         throw readError(path, reasonOf(error));

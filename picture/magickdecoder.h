@@ -7,8 +7,10 @@
 #include <QString>
 
 // GraphicsMagick for Targa, PCX, SGI, Dr. Halo CUT, Kodak Photo CD, Alias/Wavefront, Windows
-// metafile (.wmf), raw Group 3 fax (family Tiff) and Encapsulated PostScript. The file is
-// handed over as bytes with the family's coder forced, so neither its name nor its content
-// can pick another coder. Throw UserError("Cannot read <file>: <reason>").
-QImage decodeWithMagick(const QString &path, PictureFamily family);
-QSize magickPictureSize(const QString &path, PictureFamily family);
+// metafile (.wmf), raw Group 3 fax (family Tiff), Encapsulated PostScript and JPEG XL. The
+// file is handed over as bytes with the family's coder forced, so neither its name nor its
+// content can pick another coder. Pixels and size are as stored; orientation, when given,
+// receives the EXIF orientation value the file carries (1 when it carries none). Throw
+// UserError("Cannot read <file>: <reason>").
+QImage decodeWithMagick(const QString &path, PictureFamily family, int *orientation = nullptr);
+QSize magickPictureSize(const QString &path, PictureFamily family, int *orientation = nullptr);

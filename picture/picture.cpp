@@ -2,9 +2,13 @@
 
 #include "picture/colorprofile.h"
 #include "picture/decoders.h"
+#include "picture/heifdecoder.h"
 #include "picture/jpegcodec.h"
 #include "picture/orientation.h"
 #include "picture/pngprofile.h"
+#include "picture/magickdecoder.h"
+#include "picture/picturesource.h"
+#include "picture/rawdecoder.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
 
@@ -15,7 +19,9 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -82,6 +88,8 @@ QByteArray qtFormat(PictureFamily family, const QString &path)
         return "tiff";
     case PictureFamily::PortableAnyMap:
         return extensionOf(path).mid(1).toLower().toLatin1(); // pbm, pgm or ppm
+    case PictureFamily::WebP:
+        return "webp";
     default:
         return {};
     }
@@ -91,7 +99,23 @@ bool readByQt(PictureFamily family)
 {
     return family == PictureFamily::Bitmap || family == PictureFamily::Icon
         || family == PictureFamily::Png || family == PictureFamily::Gif
-        || family == PictureFamily::Tiff || family == PictureFamily::PortableAnyMap;
+        || family == PictureFamily::Tiff || family == PictureFamily::PortableAnyMap
+        || family == PictureFamily::WebP;
+}
+
+// Families whose decoder chooses what to decode once the target size is known.
+std::optional<OpenedPicture> openDeferred(
+    const QString &path, PictureFamily family, Orientation orientation)
+{
+    switch (family) {
+    case PictureFamily::Heif:
+    case PictureFamily::Avif:
+        return openHeifPicture(path, orientation == Orientation::Upright);
+    case PictureFamily::CameraRaw:
+        return openRawPicture(path, orientation == Orientation::Upright);
+    default:
+        return std::nullopt;
+    }
 }
 
 // The family's format is forced: the registered extension chooses the decoder, never the
@@ -201,7 +225,8 @@ QSize jpegFileSize(const QString &path, Orientation orientation)
 // The families whose orientation exiv2 reads from the file; a JPEG's comes from its data.
 bool carriesFileOrientation(PictureFamily family)
 {
-    return family == PictureFamily::Tiff || family == PictureFamily::Png;
+    return family == PictureFamily::Tiff || family == PictureFamily::Png
+        || family == PictureFamily::WebP;
 }
 
 } // namespace
@@ -221,6 +246,24 @@ Picture Picture::load(const QString &path, Orientation orientation)
         if (orientation == Orientation::Upright)
             picture.m_orientation = jpegOrientation(picture.m_jpegData);
         picture.m_size = orientedSize(picture.m_size, picture.m_orientation);
+        return picture;
+    }
+    if (std::optional<OpenedPicture> opened = openDeferred(path, family, orientation)) {
+        picture.m_size = opened->size;
+        picture.m_orientation = opened->orientation;
+        picture.m_iccProfile = opened->iccProfile;
+        picture.m_source = opened->source;
+        return picture;
+    }
+    if (family == PictureFamily::JpegXl) {
+        int stored = 1;
+        picture.m_image = decodeWithMagick(path, family, &stored);
+        picture.m_size = picture.m_image.size();
+        if (orientation == Orientation::Upright && stored > 1) {
+            picture.m_orientation = stored;
+            if (stored >= 5)
+                picture.m_size.transpose();
+        }
         return picture;
     }
     if (family == PictureFamily::Icon) {
@@ -256,6 +299,14 @@ void Picture::setJpegScale(int denominator)
     m_denominator = denominator >= 8 ? 8 : denominator >= 4 ? 4 : denominator >= 2 ? 2 : 1;
 }
 
+void Picture::setTargetSize(int width, int height)
+{
+    Q_ASSERT(width > 0 && height > 0);
+    m_targetSize = QSize(width, height);
+    if (m_kind == PictureKind::Jpeg)
+        setJpegScale(jpegScaleFor(m_size, m_targetSize));
+}
+
 QImage Picture::toImage() const
 {
     QImage image;
@@ -269,7 +320,10 @@ QImage Picture::toImage() const
         image = onWhite(m_image);
         break;
     case PictureKind::Raster:
-        image = m_image;
+        // A deferred source is given the target as the picture is stored, before it is turned.
+        image = m_source
+            ? m_source->decode(m_orientation >= 5 ? m_targetSize.transposed() : m_targetSize)
+            : m_image;
         break;
     }
     if (m_kind != PictureKind::Jpeg)
@@ -285,6 +339,16 @@ QSize readPictureSize(const QString &path, Orientation orientation)
     const PictureFamily family = registeredFamily(path);
     if (family == PictureFamily::Jpeg)
         return jpegFileSize(path, orientation);
+    const bool upright = orientation == Orientation::Upright;
+    if (family == PictureFamily::Heif || family == PictureFamily::Avif)
+        return heifPictureSize(path, upright);
+    if (family == PictureFamily::CameraRaw)
+        return rawPictureSize(path, upright);
+    if (family == PictureFamily::JpegXl) {
+        int stored = 1;
+        const QSize size = magickPictureSize(path, family, &stored);
+        return upright && stored >= 5 ? size.transposed() : size;
+    }
     if (readByQt(family) && family != PictureFamily::Icon) {
         QImageReader reader;
         openReader(reader, path, qtFormat(family, path));
@@ -302,6 +366,21 @@ QSize readPictureSize(const QString &path, Orientation orientation)
     if (readByQt(family))
         return readIcon(path).size(); // icons are small; the chosen size needs them all read
     return otherFamilySize(path, family);
+}
+
+int jpegScaleFor(QSize full, QSize target)
+{
+    Q_ASSERT(target.width() > 0 && target.height() > 0);
+    const double ratio =
+        std::min(double(full.width()) / target.width(), double(full.height()) / target.height());
+    const int whole = int(ratio);
+    if (whole >= 8)
+        return 8;
+    if (whole >= 4)
+        return 4;
+    if (whole >= 2)
+        return 2;
+    return 1;
 }
 
 QByteArray encodeJpeg(const QImage &image, int quality)

@@ -7,6 +7,10 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
+class PictureSource;
+
 // The four kinds of picture that drawing treats differently.
 enum class PictureKind { Jpeg, Metafile, Icon, Raster };
 
@@ -15,10 +19,12 @@ enum class Orientation { Upright, AsStored };
 
 // A picture loaded by the decoder registered for its file's extension (never chosen by the
 // content). Loading, converting, sizing and encoding share no state: worker threads may call
-// them at once on different pictures. A JPEG keeps its data
-// and header only, and is decoded when first converted, at the scale set until then; every
-// other kind is decoded when loaded. A picture is turned upright by the orientation it carries
-// (EXIF) unless loaded AsStored; the turn is made on the decoded, possibly reduced, pixels.
+// them at once on different pictures. A JPEG keeps its data and header only, and is decoded
+// when first converted, at the scale set until then; so are HEIF, AVIF and camera raw files,
+// whose decoder chooses from the target size what to decode (an embedded thumbnail or
+// preview, or the picture itself); every other kind is decoded when loaded. A picture is
+// turned upright by the orientation it carries (EXIF, or the format's own) unless loaded
+// AsStored; the turn is made on the decoded, possibly reduced, pixels.
 class Picture
 {
 public:
@@ -32,6 +38,15 @@ public:
     PictureKind kind() const { return m_kind; }
     // The EXIF orientation that toImage() applies: 1 when it gives the pixels as stored.
     int orientation() const { return m_orientation; }
+    // Whether width() and height() were read from the file's headers, as readPictureSize()
+    // reads them: true for JPEG, HEIF, AVIF and camera raw files.
+    bool sizeFromHeaders() const { return m_kind == PictureKind::Jpeg || m_source; }
+
+    // The size the picture will be scaled to (both sides at least 1): toImage() may then give a
+    // smaller picture than width() x height(), never one smaller than this. A JPEG takes the
+    // scale jpegScaleFor() gives; a raw file its preview or a half-size development, a HEIF
+    // file its thumbnail, when they are large enough.
+    void setTargetSize(int width, int height);
 
     // JPEG only: decode at 1/denominator of each side (1, 2, 4 or 8), rounded up.
     void setJpegScale(int denominator);
@@ -47,6 +62,8 @@ private:
     QString m_path;
     PictureKind m_kind = PictureKind::Raster;
     QSize m_size;
+    QSize m_targetSize; // invalid: the full size
+    std::shared_ptr<const PictureSource> m_source; // decodes in toImage() when set
     QByteArray m_jpegData;
     int m_denominator = 1;
     QImage m_image;
@@ -57,6 +74,10 @@ private:
 // Width and height from the file's header wherever the format allows, upright unless asked
 // AsStored. Throws UserError.
 QSize readPictureSize(const QString &path, Orientation orientation = Orientation::Upright);
+
+// The JPEG decoding denominator (1, 2, 4 or 8) for a picture of the full size shown at the
+// target size, whose sides are at least 1: never smaller than the target.
+int jpegScaleFor(QSize full, QSize target);
 
 // A baseline JPEG with libjpeg's defaults and three components, quality clamped to 1..100,
 // never progressive. Any pixel format is taken; transparent parts are flattened onto white.

@@ -25,6 +25,11 @@ enum class PictureFamily {
     PaintShopPro,
     Png,
     Gif,
+    WebP,
+    Heif,
+    Avif,
+    JpegXl,
+    CameraRaw,
 };
 
 struct PictureFormat

@@ -94,8 +94,8 @@ void TestFolderScanner::labelsAndCaptionAroundScan_data()
     QTest::newRow("empty folder") << QStringList { "sub/" } << ".jpg" << QStringList();
     QTest::newRow("two pictures") << QStringList { "b.png", "a.JPG", "c.jpeg" } << ".jpg.jpeg"
                                   << QStringList { "a.JPG", "c.jpeg" };
-    QTest::newRow("star") << QStringList { "b.png", "a.JPG", "c.webp" } << "*"
-                          << QStringList { "a.JPG", "b.png" };
+    QTest::newRow("star") << QStringList { "b.png", "a.JPG", "c.webp", "d.bpg" } << "*"
+                          << QStringList { "a.JPG", "b.png", "c.webp" };
 }
 
 void TestFolderScanner::labelsAndCaptionAroundScan()

@@ -43,7 +43,7 @@ void TestFolderWalker::filters_data()
     QTest::newRow("star is every registered format")
         << "*" << false
         << QStringList { "x.jp", "y.ti", "z.webp", "w.TIF", "v.psd", "u.txt", "t.gif" }
-        << QStringList { "t.gif", "v.psd", "w.TIF", "x.jp", "y.ti" };
+        << QStringList { "t.gif", "v.psd", "w.TIF", "x.jp", "y.ti", "z.webp" };
     QTest::newRow("star dot star is text") << "*.*" << false << jpegs << QStringList();
     QTest::newRow("star with a blank is text") << "* " << false << jpegs << QStringList();
     QTest::newRow("empty filter") << "" << false << jpegs << QStringList();

@@ -16,6 +16,9 @@ private slots:
 void TestPictureFilters::maskHoldsEveryRowLastFirst()
 {
     QCOMPARE(registeredPictureMask(),
+        "*.rwl;*.mos;*.dcr;*.kdc;*.mrw;*.erf;*.iiq;*.3fr;*.x3f;*.srw;*.pef;*.raf;*.rw2;"
+        "*.orf;*.sr2;*.srf;*.arw;*.nrw;*.nef;*.crw;*.cr3;*.cr2;*.dng;*.jxl;*.avif;*.hif;"
+        "*.heif;*.heic;*.webp;"
         "*.gif;*.png;*.psp;*.cut;*.pcd;*.pic;*.cel;*.pbm;*.pgm;*.ppm;*.pdd;*.psd;*.bw;*.rgb;"
         "*.rgba;*.sgi;*.rla;*.rpf;*.scr;*.pcc;*.pcx;*.eps;*.fax;*.tif;*.tiff;*.icb;*.tga;*.vda;"
         "*.vst;*.win;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.emf;*.wmf;*.ico;*.bmp;*.jpg;*.jpeg;"
@@ -36,10 +39,10 @@ void TestPictureFilters::jpegFilter()
 void TestPictureFilters::allRowsFilter()
 {
     const QStringList parts = registeredPictureFilter().split('|');
-    QCOMPARE(parts.size(), 2 * (1 + 46));
+    QCOMPARE(parts.size(), 2 * (1 + 75));
     QCOMPARE(parts.at(0), "All (" + registeredPictureMask() + ")");
     QCOMPARE(parts.at(1), registeredPictureMask());
-    QCOMPARE(parts.at(2), "GIF Image (*.gif)");
+    QCOMPARE(parts.at(2), "Leica raw images (*.rwl)");
     QCOMPARE(parts.last(), "*.wmf");
     QCOMPARE(parts.at(parts.size() - 2), "Metafiles (*.wmf)");
 }

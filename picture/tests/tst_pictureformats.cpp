@@ -17,10 +17,11 @@ private slots:
 void TestPictureFormats::tableHasEveryRegistration()
 {
     const auto &formats = registeredPictureFormats();
-    QCOMPARE(formats.size(), 46);
+    QCOMPARE(formats.size(), 75);
     QCOMPARE(formats.first().extension, QStringLiteral("wmf"));
     QCOMPARE(formats.at(15).description, QStringLiteral("Device independant Windows bitmaps"));
-    QCOMPARE(formats.last().description, QStringLiteral("GIF Image"));
+    QCOMPARE(formats.at(45).description, QStringLiteral("GIF Image"));
+    QCOMPARE(formats.last().description, QStringLiteral("Leica raw images"));
 }
 
 void TestPictureFormats::familyByExtension_data()
@@ -36,7 +37,15 @@ void TestPictureFormats::familyByExtension_data()
     QTest::newRow("dot in folder only") << "/a.jpg/b" << -1;
     QTest::newRow("no extension") << "picture" << -1;
     QTest::newRow("trailing dot") << "picture." << -1;
-    QTest::newRow("unregistered") << "x.webp" << -1;
+    QTest::newRow("webp") << "x.webp" << int(PictureFamily::WebP);
+    QTest::newRow("heic in capitals") << "IMG_0001.HEIC" << int(PictureFamily::Heif);
+    QTest::newRow("hif is heif") << "x.hif" << int(PictureFamily::Heif);
+    QTest::newRow("avif") << "x.avif" << int(PictureFamily::Avif);
+    QTest::newRow("jpeg xl") << "x.jxl" << int(PictureFamily::JpegXl);
+    QTest::newRow("digital negative") << "x.dng" << int(PictureFamily::CameraRaw);
+    QTest::newRow("canon raw 3") << "x.CR3" << int(PictureFamily::CameraRaw);
+    QTest::newRow("hasselblad raw, digit first") << "x.3fr" << int(PictureFamily::CameraRaw);
+    QTest::newRow("unregistered") << "x.bpg" << -1;
 }
 
 void TestPictureFormats::familyByExtension()
