@@ -139,6 +139,36 @@ QByteArray pngWithOrientationText(const QByteArray &png, int value)
     return withChunk(png, "tEXt", text);
 }
 
+namespace {
+
+QByteArray le24(quint32 value)
+{
+    return QByteArray(1, char(value & 0xff)) + char((value >> 8) & 0xff)
+        + char((value >> 16) & 0xff);
+}
+
+QByteArray riffChunk(const QByteArray &fourCc, const QByteArray &data)
+{
+    QByteArray chunk = fourCc + le32(quint32(data.size())) + data;
+    if (data.size() % 2)
+        chunk += '\0';
+    return chunk;
+}
+
+} // namespace
+
+QByteArray webpWithOrientation(const QByteArray &webp, QSize canvas, int value)
+{
+    // RIFF, size, WEBP, then the one image chunk of a simple file.
+    const QByteArray image = webp.mid(12);
+    constexpr char ExifFlag = 0x08;
+    const QByteArray extended = QByteArray(1, ExifFlag) + QByteArray(3, '\0')
+        + le24(quint32(canvas.width() - 1)) + le24(quint32(canvas.height() - 1));
+    const QByteArray body = QByteArray("WEBP") + riffChunk("VP8X", extended) + image
+        + riffChunk("EXIF", exifWithOrientation(value));
+    return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+}
+
 QByteArray orientedJpeg(int orientation, QSize upright)
 {
     const QByteArray jpeg = encodedPicture(storedPicture(orientation, upright), "JPEG", 95);

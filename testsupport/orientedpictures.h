@@ -51,6 +51,10 @@ QByteArray pngWithOrientation(const QByteArray &png, int value);
 // older than eXIf: "Raw profile type exif", the data in hexadecimal digits.
 QByteArray pngWithOrientationText(const QByteArray &png, int value);
 
+// The WebP (a simple lossy or lossless one, of this canvas size) made extended, with an EXIF
+// chunk holding the value.
+QByteArray webpWithOrientation(const QByteArray &webp, QSize canvas, int value);
+
 // The stored picture for the value as a JPEG (quality 95) tagged with it; value 0 gives the
 // upright picture without any Exif segment.
 QByteArray orientedJpeg(int orientation, QSize upright = UprightFixtureSize);

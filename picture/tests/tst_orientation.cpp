@@ -166,6 +166,11 @@ void TestOrientation::turnsOtherFormatsUpright_data()
         << "text.png" << pngWithOrientationText(encodedPicture(storedPicture(6), "PNG"), 6) << 6;
     QTest::newRow("PNG without eXIf")
         << "plain.png" << encodedPicture(storedPicture(1), "PNG") << 1;
+    // Lossless at quality 100, so the pixels come back exactly.
+    const QImage webp6 = storedPicture(6);
+    QTest::newRow("WebP EXIF chunk, value 6")
+        << "six.webp" << webpWithOrientation(encodedPicture(webp6, "WEBP", 100), webp6.size(), 6)
+        << 6;
     QTest::newRow("TIFF, value 6")
         << "six.tif" << tiffWithOrientation(6, QImageIOHandler::TransformationRotate90) << 6;
     QTest::newRow("TIFF, value 8")
