@@ -182,7 +182,8 @@ QSize magickPictureSize(const QString &path, PictureFamily family, int *orientat
     return size;
 }
 
-QImage decodeWithMagick(const QString &path, PictureFamily family, int *orientation)
+QImage decodeWithMagick(
+    const QString &path, PictureFamily family, int *orientation, QByteArray *iccProfile)
 {
     initializeMagick();
     const CoderSpec file(path, family);
@@ -207,6 +208,11 @@ QImage decodeWithMagick(const QString &path, PictureFamily family, int *orientat
     checkPictureSize(path, width, height);
     if (orientation)
         *orientation = orientationOf(image);
+    if (iccProfile) {
+        const Magick::Blob profile = image.iccColorProfile();
+        *iccProfile =
+            QByteArray(static_cast<const char *>(profile.data()), qsizetype(profile.length()));
+    }
 
     // Vector pictures are drawn on white; rasters keep their colours and drop any alpha, except
     // JPEG XL, whose alpha is kept to be laid on white like that of other modern formats.

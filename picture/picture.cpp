@@ -4,10 +4,10 @@
 #include "picture/decoders.h"
 #include "picture/heifdecoder.h"
 #include "picture/jpegcodec.h"
-#include "picture/orientation.h"
-#include "picture/pngprofile.h"
 #include "picture/magickdecoder.h"
+#include "picture/orientation.h"
 #include "picture/picturesource.h"
+#include "picture/pngprofile.h"
 #include "picture/rawdecoder.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
@@ -257,7 +257,7 @@ Picture Picture::load(const QString &path, Orientation orientation)
     }
     if (family == PictureFamily::JpegXl) {
         int stored = 1;
-        picture.m_image = decodeWithMagick(path, family, &stored);
+        picture.m_image = decodeWithMagick(path, family, &stored, &picture.m_iccProfile);
         picture.m_size = picture.m_image.size();
         if (orientation == Orientation::Upright && stored > 1) {
             picture.m_orientation = stored;

@@ -7,6 +7,8 @@
 #include "testsupport/formatbytes.h"
 #include "testsupport/pictures.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +76,24 @@ QImage shades()
             image.setPixel(x, y, qRgb(x * 255 / 95, y * 4, (x * y) % 256));
     }
     return image;
+}
+
+// The PNG made a lossless JPEG XL file by cjxl, which keeps its profile; empty when cjxl is
+// not installed.
+QByteArray jpegXlFrom(const QByteArray &png)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("cjxl"));
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.png"));
+    const QString out = dir.filePath(QStringLiteral("out.jxl"));
+    if (program.isEmpty() || !writeFileBytes(in, png))
+        return {};
+    QProcess process;
+    process.start(program, { in, out, QStringLiteral("-d"), QStringLiteral("0") });
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -220,6 +240,8 @@ void TestColorProfile::picturesComeInSrgb_data()
     QTest::newRow("PNG, grey, linear grey profile")
         << "a.png" << withIccpChunk(encodedPicture(greyPicture, "PNG"), linearGreyProfile()) << 1
         << QColor(grey, grey, grey);
+    QTest::newRow("JPEG XL, Adobe RGB")
+        << "a.jxl" << jpegXlFrom(taggedPicture(red, QColorSpace::AdobeRgb, "PNG")) << 1 << adobeRed;
     QTest::newRow("TIFF, Adobe RGB")
         << "a.tif" << taggedPicture(red, QColorSpace::AdobeRgb, "TIFF") << 1 << adobeRed;
     // gAMA and cHRM are no profile: the picture is taken as sRGB, as before.
@@ -240,6 +262,8 @@ void TestColorProfile::picturesComeInSrgb()
     QFETCH(int, scale);
     QFETCH(QColor, expected);
 
+    if (bytes.isEmpty())
+        QSKIP("the tool that makes this fixture is not installed");
     const QString path = m_dir.filePath(fileName);
     QVERIFY(writeFileBytes(path, bytes));
     Picture picture = Picture::load(path);
