@@ -4,6 +4,7 @@
 #include "testsupport/dngbytes.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/formatbytes.h"
+#include "testsupport/manythreads.h"
 #include "testsupport/pictures.h"
 
 #include <QDir>
@@ -13,11 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <libheif/heif.h>
 #include <memory>
-#include <thread>
-#include <vector>
 
 // WebP, HEIF, AVIF, JPEG XL and camera raw files through Picture, as the engine uses them.
 class TestModernFormats : public QObject
@@ -578,27 +576,13 @@ void TestModernFormats::decodesOnSeveralThreadsAtOnce()
     for (const QString &path : paths)
         expected << Picture::load(path).toImage();
 
-    std::atomic<int> mismatches = 0;
-    std::atomic<int> errors = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 2 * paths.size(); ++round) {
-                const int i = (t + round) % int(paths.size());
-                try {
-                    if (Picture::load(paths[i]).toImage() != expected[i]
-                        || readPictureSize(paths[i]) != expected[i].size())
-                        ++mismatches;
-                } catch (const UserError &) {
-                    ++errors;
-                }
-            }
+    const ThreadedCheck found =
+        checkOnThreads(int(paths.size()), 2 * int(paths.size()), [&](int i) {
+            return Picture::load(paths[i]).toImage() == expected[i]
+                && readPictureSize(paths[i]) == expected[i].size();
         });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
-    QCOMPARE(errors.load(), 0);
-    QCOMPARE(mismatches.load(), 0);
+    QCOMPARE(found.errors, 0);
+    QCOMPARE(found.mismatches, 0);
 }
 
 QTEST_MAIN(TestModernFormats)

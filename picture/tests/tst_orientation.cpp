@@ -3,6 +3,7 @@
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/formatbytes.h"
+#include "testsupport/manythreads.h"
 #include "testsupport/orientedpictures.h"
 #include "testsupport/pictures.h"
 
@@ -10,10 +11,6 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
-#include <thread>
-#include <vector>
 
 Q_DECLARE_METATYPE(QImage::Format)
 
@@ -204,29 +201,13 @@ void TestOrientation::readsOnManyThreadsAtOnce()
             pngWithOrientation(encodedPicture(storedPicture(5), "PNG"), 5)),
         write(QStringLiteral("threads.tif"),
             tiffWithOrientation(6, QImageIOHandler::TransformationRotate90)) };
-    std::atomic<int> mismatches = 0;
-    std::atomic<int> errors = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round) {
-                const QString &path = paths[(t + round) % paths.size()];
-                try {
-                    const Picture picture = Picture::load(path);
-                    if (!quartersNear(
-                            quartersOf(picture.toImage()), uprightQuarters(), JpegTolerance)
-                        || readPictureSize(path) != UprightFixtureSize)
-                        ++mismatches;
-                } catch (const UserError &) {
-                    ++errors;
-                }
-            }
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
-    QCOMPARE(errors.load(), 0);
-    QCOMPARE(mismatches.load(), 0);
+    const ThreadedCheck found = checkOnThreads(int(paths.size()), 20, [&](int i) {
+        const Picture picture = Picture::load(paths[i]);
+        return quartersNear(quartersOf(picture.toImage()), uprightQuarters(), JpegTolerance)
+            && readPictureSize(paths[i]) == UprightFixtureSize;
+    });
+    QCOMPARE(found.errors, 0);
+    QCOMPARE(found.mismatches, 0);
 }
 
 QTEST_MAIN(TestOrientation)

@@ -4,6 +4,7 @@
 #include "picture/tests/metafilefixtures.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/manythreads.h"
 #include "testsupport/pictures.h"
 
 #include <QDir>
@@ -12,10 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
-#include <atomic>
-#include <thread>
-#include <vector>
 
 class TestPicture : public QObject
 {
@@ -537,30 +534,15 @@ void TestPicture::loadsOnManyThreadsAtOnce()
         expectedJpeg << encodeJpeg(expected.last(), 80);
     }
 
-    std::atomic<int> mismatches = 0;
-    std::atomic<int> errors = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 10; ++round) {
-                const int i = (t + round) % int(paths.size());
-                try {
-                    Picture picture = Picture::load(paths[i]);
-                    picture.setJpegScale(2);
-                    const QImage image = picture.toImage();
-                    if (image != expected[i] || encodeJpeg(image, 80) != expectedJpeg[i]
-                        || readPictureSize(paths[i]) != QSize(picture.width(), picture.height()))
-                        ++mismatches;
-                } catch (const UserError &) {
-                    ++errors;
-                }
-            }
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
-    QCOMPARE(errors.load(), 0);
-    QCOMPARE(mismatches.load(), 0);
+    const ThreadedCheck found = checkOnThreads(int(paths.size()), 10, [&](int i) {
+        Picture picture = Picture::load(paths[i]);
+        picture.setJpegScale(2);
+        const QImage image = picture.toImage();
+        return image == expected[i] && encodeJpeg(image, 80) == expectedJpeg[i]
+            && readPictureSize(paths[i]) == QSize(picture.width(), picture.height());
+    });
+    QCOMPARE(found.errors, 0);
+    QCOMPARE(found.mismatches, 0);
 }
 
 QTEST_MAIN(TestPicture)
