@@ -1,21 +1,13 @@
 #include "app/cliconsolehost.h"
 
+#include "app/cliinterrupt.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-// The first Ctrl+C acts as STOP; a second one ends the program as usual.
-extern "C" void onInterrupt(int)
-{
-    interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
-}
 
 constexpr int BarCells = 30;
 constexpr int NameChars = 36;
@@ -30,14 +22,11 @@ ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptio
     , m_progressBar(progressBar)
     , m_err(stderr)
 {
-    interrupted = 0;
-    std::signal(SIGINT, onInterrupt);
 }
 
 ConsoleHost::~ConsoleHost()
 {
     endProgress();
-    std::signal(SIGINT, SIG_DFL);
 }
 
 void ConsoleHost::showMessage(const QString &text)
@@ -57,7 +46,7 @@ void ConsoleHost::stepProgress()
 
 bool ConsoleHost::stopRequested() const
 {
-    return interrupted != 0;
+    return InterruptCatcher::interrupted();
 }
 
 void ConsoleHost::buildStateChanged(BuildState state)

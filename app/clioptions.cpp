@@ -378,13 +378,15 @@ CliOptions parseCliOptions(const QStringList &arguments)
     return options;
 }
 
-void expandFolderArguments(CliOptions &options)
+QStringList expandFolderArguments(
+    CliOptions &options, std::shared_ptr<const std::atomic_bool> stop)
 {
-    const PictureArguments expanded =
-        expandPictureArguments(options.pictures, options.extensions, options.includeSubFolders);
+    const PictureArguments expanded = expandPictureArguments(
+        options.pictures, options.extensions, options.includeSubFolders, std::move(stop));
     options.pictures = expanded.files;
     if (!options.folderTextSet && !expanded.firstFolder.isEmpty())
         options.folderText = expanded.firstFolder;
+    return expanded.emptyFolders;
 }
 
 QString cliHelpText()

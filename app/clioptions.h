@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 // Everything one vistrel-cli run needs, filled from its arguments.
@@ -51,8 +53,10 @@ CliOptions defaultCliOptions();
 CliOptions parseCliOptions(const QStringList &arguments);
 
 // Folders among the pictures become what "Add files" lists from them, in argument order; the
-// first such folder names the footer unless --folder-text was given.
-void expandFolderArguments(CliOptions &options);
+// first such folder names the footer unless --folder-text was given. Returns the folders that
+// yielded no file. A raised stop flag ends the walk at its next folder.
+QStringList expandFolderArguments(
+    CliOptions &options, std::shared_ptr<const std::atomic_bool> stop = nullptr);
 
 // The --help text.
 QString cliHelpText();

@@ -1,6 +1,7 @@
 #include "app/clirun.h"
 
 #include "app/cliconsolehost.h"
+#include "app/cliinterrupt.h"
 #include "app/clioptions.h"
 #include "output/mappage.h"
 #include "picture/picture.h"
@@ -59,6 +60,21 @@ struct AlreadyReported
 {
 };
 
+// Ends a run stopped by Ctrl+C; "Operation aborted" is on standard error.
+struct Interrupted
+{
+};
+
+const QString OperationAborted = QStringLiteral("Operation aborted");
+
+// A folder as the user gave it: --copy-to's value carries a separator added for the build.
+QString withoutTrailingSeparators(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
 // The steps of one run, in order; each throws UserError to end the run.
 class CliRun
 {
@@ -72,8 +88,12 @@ public:
     int run()
     {
         collectFiles();
+        checkCopyFolder();
         refuseOverwritingPictures();
         build();
+        // A Ctrl+C that came after the last row start still keeps the earlier outputs.
+        if (InterruptCatcher::interrupted())
+            abort();
         writeSheet();
         writePage();
         writeMapJson();
@@ -82,12 +102,48 @@ public:
     }
 
 private:
+    [[noreturn]] static void abort()
+    {
+        QTextStream(stderr) << OperationAborted << '\n';
+        throw Interrupted();
+    }
+
     void collectFiles()
     {
         CliOptions expanded = m_options;
-        expandFolderArguments(expanded);
+        const QStringList emptyFolders = expandFolderArguments(expanded, InterruptCatcher::flag());
+        if (InterruptCatcher::interrupted())
+            abort();
         m_files = expanded.pictures;
         m_folderText = expanded.folderText;
+        // GO's own message would blame the default image, which the command line may well have.
+        if (m_files.isEmpty() && !emptyFolders.isEmpty()) {
+            const QString which = m_options.extensions == QLatin1String("*")
+                ? QStringLiteral("no picture files")
+                : QStringLiteral("no files with the extensions \"%1\"").arg(m_options.extensions);
+            QStringList lines;
+            for (const QString &folder : emptyFolders)
+                lines.append(QStringLiteral("The folder %1 holds %2%3.")
+                                 .arg(QDir::toNativeSeparators(folder), which,
+                                     m_options.includeSubFolders
+                                         ? QStringLiteral(", nor do its sub-folders")
+                                         : QString()));
+            throw UserError(lines.join(QLatin1Char('\n')));
+        }
+    }
+
+    // GO's own message speaks of resizing, which may not have been asked for.
+    void checkCopyFolder() const
+    {
+        if (!m_options.cell.copyFiles)
+            return;
+        const QString given = withoutTrailingSeparators(m_options.cell.destinationFolder);
+        const QFileInfo folder(given); // with the separator, a file would not exist
+        const QString shown = QDir::toNativeSeparators(given);
+        if (!folder.exists())
+            throw UserError(QStringLiteral("The folder for --copy-to does not exist: %1").arg(shown));
+        if (!folder.isDir())
+            throw UserError(QStringLiteral("--copy-to names a file, not a folder: %1").arg(shown));
     }
 
     // Nothing the user listed may be replaced by what this run writes.
@@ -154,11 +210,10 @@ private:
         if (!host.started()) // refused: the check's message is out
             throw AlreadyReported();
         if (host.sheet().isNull()) {
-            const QString aborted = QStringLiteral("Operation aborted");
             // A stop seen only in the last row ends the build without the message.
-            if (!host.messages().contains(aborted))
-                throw UserError(aborted);
-            throw AlreadyReported();
+            if (!host.messages().contains(OperationAborted))
+                abort();
+            throw Interrupted();
         }
         m_sheet = host.sheet();
     }
@@ -192,11 +247,14 @@ private:
     {
         if (m_options.quiet)
             return;
-        QTextStream(stdout) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4 pictures)\n")
+        const QString pictures = m_files.size() == 1
+            ? QStringLiteral("1 picture")
+            : QStringLiteral("%1 pictures").arg(m_files.size());
+        QTextStream(stdout) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
                                    .arg(QDir::toNativeSeparators(m_options.output))
                                    .arg(m_sheet.width())
                                    .arg(m_sheet.height())
-                                   .arg(m_files.size());
+                                   .arg(pictures);
         if (!m_pagePath.isEmpty())
             QTextStream(stdout) << QStringLiteral("Map page written to %1\n")
                                        .arg(QDir::toNativeSeparators(m_pagePath));
@@ -232,6 +290,8 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
         return ExitWritten;
     }
 
+    // Caught from the folder walk to the last write, so no Ctrl+C ends a write halfway.
+    const InterruptCatcher interrupts;
     try {
         return CliRun(options, stderrIsTerminal).run();
     } catch (const CliUsageError &e) {
@@ -242,6 +302,8 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
         return ExitFailed;
     } catch (const AlreadyReported &) {
         return ExitFailed;
+    } catch (const Interrupted &) {
+        return ExitInterrupted;
     } catch (const std::exception &e) {
         err << QString::fromLocal8Bit(e.what()) << '\n';
         return ExitFailed;

@@ -142,18 +142,19 @@ void FolderWalker::flush()
     m_pending.clear();
 }
 
-QStringList listFiles(const ScanRequest &request)
+QStringList listFiles(const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop)
 {
     QStringList found;
-    FolderWalker walk(request);
+    FolderWalker walk(request, std::move(stop));
     QObject::connect(&walk, &FolderWalker::entriesFound,
         [&found](const QStringList &entries) { found += entries; });
     walk.run();
     return found;
 }
 
-PictureArguments expandPictureArguments(
-    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders)
+PictureArguments expandPictureArguments(const QStringList &arguments,
+    const QString &extensionsText, bool includeSubFolders,
+    std::shared_ptr<const std::atomic_bool> stop)
 {
     PictureArguments result;
     const QString filter = scanFilterFor(extensionsText);
@@ -164,7 +165,10 @@ PictureArguments expandPictureArguments(
         }
         if (result.firstFolder.isEmpty())
             result.firstFolder = argument;
-        result.files += listFiles({ argument, filter, true, includeSubFolders });
+        const QStringList found = listFiles({ argument, filter, true, includeSubFolders }, stop);
+        if (found.isEmpty())
+            result.emptyFolders.append(argument);
+        result.files += found;
     }
     return result;
 }

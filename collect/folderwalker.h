@@ -71,15 +71,18 @@ private:
 
 // The walk on the caller's thread, for the command line and scripts: every entry of the
 // request's folder that passes its filter, in the order a scan reports them.
-QStringList listFiles(const ScanRequest &request);
+QStringList listFiles(
+    const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop = nullptr);
 
 // Pictures named on a command line: a folder stands for what "Add files" would list from it
 // with the given Extensions text and sub-folder flag; anything else is kept as given, in
-// argument order.
+// argument order. A raised stop flag ends the walk at its next folder.
 struct PictureArguments
 {
     QStringList files;
     QString firstFolder; // as given; empty when no argument named a folder
+    QStringList emptyFolders; // folders, as given, that yielded no file
 };
-PictureArguments expandPictureArguments(
-    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders);
+PictureArguments expandPictureArguments(const QStringList &arguments,
+    const QString &extensionsText, bool includeSubFolders,
+    std::shared_ptr<const std::atomic_bool> stop = nullptr);

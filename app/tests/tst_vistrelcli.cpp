@@ -31,6 +31,8 @@ private slots:
     void failedBuildKeepsEarlierSheet();
     void interruptStopsAtNextRow();
     void quietKeepsMessages();
+    void summary_data();
+    void summary();
     void folderArguments_data();
     void folderArguments();
     void orientation_data();
@@ -80,6 +82,9 @@ void TestVistrelCli::initTestCase()
     QVERIFY(writeFileBytes(
         path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
+    QVERIFY(QDir(m_dir.path()).mkdir("empty"));
+    QVERIFY(QDir(m_dir.path()).mkdir("album.psd"));
+    QVERIFY(writeFileBytes(path("album.psd/notes.txt"), "not a picture"));
     // An Orientation entry of no known type, which exiv2 would warn about: read as upright,
     // and quietly.
     const QByteArray damagedExif = exifWithOrientation(6).replace(12, 2, QByteArray(2, '\0'));
@@ -143,7 +148,24 @@ void TestVistrelCli::exitStatus_data()
         << false;
     QTest::newRow("copy-to folder missing")
         << (pictures + QStringList { "--copy-to", "%1/nowhere" }) << 1
-        << "You must select a destination folder if resizing!" << false;
+        << "The folder for --copy-to does not exist: %1/nowhere\n" << false;
+    QTest::newRow("copy-to folder missing, resized")
+        << (pictures + QStringList { "--copy-to", "%1/nowhere/", "--resize", "200" }) << 1
+        << "The folder for --copy-to does not exist: %1/nowhere\n" << false;
+    QTest::newRow("copy-to names a file")
+        << (pictures + QStringList { "--copy-to", "%1/square.png" }) << 1
+        << "--copy-to names a file, not a folder: %1/square.png" << false;
+    QTest::newRow("folder without pictures, default image given")
+        << QStringList { "%1/empty", "--default-image", "%1/default.png" } << 1
+        << "The folder %1/empty holds no files with the extensions \".jpg.jpeg\".\n" << false;
+    QTest::newRow("folder named like a picture")
+        << QStringList { "%1/album.psd", "--extensions", "*", "--subs" } << 1
+        << "The folder %1/album.psd holds no picture files, nor do its sub-folders." << false;
+    QTest::newRow("two folders without pictures")
+        << QStringList { "%1/empty", "%1/album.psd" } << 1
+        << "The folder %1/empty holds no files with the extensions \".jpg.jpeg\".\n"
+           "The folder %1/album.psd holds no files with the extensions \".jpg.jpeg\".\n"
+        << false;
     QTest::newRow("sheet folder missing")
         << QStringList { "%1/landscape.png", "-o", "%1/nowhere/sheet.jpg" } << 1
         << "Cannot write %1/nowhere/sheet.jpg" << false;
@@ -355,9 +377,13 @@ void TestVistrelCli::interruptStopsAtNextRow()
     QVERIFY(process.waitForFinished(60000));
     err += process.readAllStandardError();
 
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
     QCOMPARE(err.count("Operation aborted"), 1);
     QVERIFY(!QFile::exists(sheet));
+    // Nothing half-written is left behind under the sheet's name.
+    QCOMPARE(QDir(m_dir.path()).entryList({ "stopped-sheet*" }, QDir::AllEntries | QDir::Hidden),
+        QStringList());
 }
 
 void TestVistrelCli::quietKeepsMessages()
@@ -370,6 +396,26 @@ void TestVistrelCli::quietKeepsMessages()
     QVERIFY2(
         result.err.startsWith("File loading problem: " + path("none.png")), qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+}
+
+void TestVistrelCli::summary_data()
+{
+    QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("one") << QStringList { "landscape.png" } << "1 picture)";
+    QTest::newRow("two") << QStringList { "landscape.png", "square.png" } << "2 pictures)";
+}
+
+void TestVistrelCli::summary()
+{
+    QFETCH(QStringList, pictures);
+    QFETCH(QString, count);
+    const Result result = run(
+        QStringList { "--no-map", "-o", "summary-sheet.jpg" } + pictures, m_dir.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith("Sheet written to summary-sheet.jpg (1500 x "),
+        qPrintable(result.out));
+    QVERIFY2(result.out.endsWith(" pixels, " + count + "\n"), qPrintable(result.out));
 }
 
 void TestVistrelCli::folderArguments_data()
