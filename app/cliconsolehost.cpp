@@ -1,6 +1,7 @@
 #include "app/cliconsolehost.h"
 
 #include "app/cliinterrupt.h"
+#include "app/clistandarderror.h"
 
 #include <QFileInfo>
 
@@ -20,7 +21,7 @@ ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptio
     , m_cellOptions(cellOptions)
     , m_folderText(folderText)
     , m_progressBar(progressBar)
-    , m_err(stderr)
+    , m_err(ownMessages())
 {
 }
 
@@ -33,7 +34,7 @@ void ConsoleHost::showMessage(const QString &text)
 {
     m_messages.append(text);
     endProgress();
-    m_err << text << '\n';
+    m_err << withProgramPrefix(text) << '\n';
     m_err.flush();
     if (m_progressBar && m_started)
         drawProgress();

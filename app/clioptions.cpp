@@ -378,8 +378,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     return options;
 }
 
-QStringList expandFolderArguments(
-    CliOptions &options, std::shared_ptr<const std::atomic_bool> stop)
+QStringList expandFolderArguments(CliOptions &options, std::shared_ptr<const std::atomic_bool> stop)
 {
     const PictureArguments expanded = expandPictureArguments(
         options.pictures, options.extensions, options.includeSubFolders, std::move(stop));

@@ -3,6 +3,7 @@
 #include "app/cliconsolehost.h"
 #include "app/cliinterrupt.h"
 #include "app/clioptions.h"
+#include "app/clistandarderror.h"
 #include "output/mappage.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
@@ -104,7 +105,7 @@ public:
 private:
     [[noreturn]] static void abort()
     {
-        QTextStream(stderr) << OperationAborted << '\n';
+        QTextStream(ownMessages()) << withProgramPrefix(OperationAborted) << '\n';
         throw Interrupted();
     }
 
@@ -123,11 +124,11 @@ private:
                 : QStringLiteral("no files with the extensions \"%1\"").arg(m_options.extensions);
             QStringList lines;
             for (const QString &folder : emptyFolders)
-                lines.append(QStringLiteral("The folder %1 holds %2%3.")
-                                 .arg(QDir::toNativeSeparators(folder), which,
-                                     m_options.includeSubFolders
-                                         ? QStringLiteral(", nor do its sub-folders")
-                                         : QString()));
+                lines.append(
+                    QStringLiteral("The folder %1 holds %2%3.")
+                        .arg(QDir::toNativeSeparators(folder), which,
+                            m_options.includeSubFolders ? QStringLiteral(", nor do its sub-folders")
+                                                        : QString()));
             throw UserError(lines.join(QLatin1Char('\n')));
         }
     }
@@ -141,7 +142,8 @@ private:
         const QFileInfo folder(given); // with the separator, a file would not exist
         const QString shown = QDir::toNativeSeparators(given);
         if (!folder.exists())
-            throw UserError(QStringLiteral("The folder for --copy-to does not exist: %1").arg(shown));
+            throw UserError(
+                QStringLiteral("The folder for --copy-to does not exist: %1").arg(shown));
         if (!folder.isDir())
             throw UserError(QStringLiteral("--copy-to names a file, not a folder: %1").arg(shown));
     }
@@ -250,14 +252,14 @@ private:
         const QString pictures = m_files.size() == 1
             ? QStringLiteral("1 picture")
             : QStringLiteral("%1 pictures").arg(m_files.size());
-        QTextStream(stdout) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
-                                   .arg(QDir::toNativeSeparators(m_options.output))
-                                   .arg(m_sheet.width())
-                                   .arg(m_sheet.height())
-                                   .arg(pictures);
+        QTextStream(ownOutput()) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
+                                        .arg(QDir::toNativeSeparators(m_options.output))
+                                        .arg(m_sheet.width())
+                                        .arg(m_sheet.height())
+                                        .arg(pictures);
         if (!m_pagePath.isEmpty())
-            QTextStream(stdout) << QStringLiteral("Map page written to %1\n")
-                                       .arg(QDir::toNativeSeparators(m_pagePath));
+            QTextStream(ownOutput()) << QStringLiteral("Map page written to %1\n")
+                                            .arg(QDir::toNativeSeparators(m_pagePath));
     }
 
     const CliOptions &m_options;
@@ -273,7 +275,7 @@ private:
 
 int runCli(const QStringList &arguments, bool stderrIsTerminal)
 {
-    QTextStream err(stderr);
+    QTextStream err(ownMessages());
     CliOptions options;
     try {
         options = parseCliOptions(arguments);
@@ -282,11 +284,11 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
         return ExitUsage;
     }
     if (options.help) {
-        QTextStream(stdout) << cliHelpText();
+        QTextStream(ownOutput()) << cliHelpText();
         return ExitWritten;
     }
     if (options.version) {
-        QTextStream(stdout) << "vistrel-cli " << VISTREL_VERSION_STRING << '\n';
+        QTextStream(ownOutput()) << "vistrel-cli " << VISTREL_VERSION_STRING << '\n';
         return ExitWritten;
     }
 
@@ -298,14 +300,14 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
         err << "vistrel-cli: " << e.text() << '\n';
         return ExitUsage;
     } catch (const UserError &e) {
-        err << e.text() << '\n';
+        err << withProgramPrefix(e.text()) << '\n';
         return ExitFailed;
     } catch (const AlreadyReported &) {
         return ExitFailed;
     } catch (const Interrupted &) {
         return ExitInterrupted;
     } catch (const std::exception &e) {
-        err << QString::fromLocal8Bit(e.what()) << '\n';
+        err << withProgramPrefix(QString::fromLocal8Bit(e.what())) << '\n';
         return ExitFailed;
     }
 }

@@ -152,9 +152,8 @@ QStringList listFiles(const ScanRequest &request, std::shared_ptr<const std::ato
     return found;
 }
 
-PictureArguments expandPictureArguments(const QStringList &arguments,
-    const QString &extensionsText, bool includeSubFolders,
-    std::shared_ptr<const std::atomic_bool> stop)
+PictureArguments expandPictureArguments(const QStringList &arguments, const QString &extensionsText,
+    bool includeSubFolders, std::shared_ptr<const std::atomic_bool> stop)
 {
     PictureArguments result;
     const QString filter = scanFilterFor(extensionsText);

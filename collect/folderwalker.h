@@ -83,6 +83,5 @@ struct PictureArguments
     QString firstFolder; // as given; empty when no argument named a folder
     QStringList emptyFolders; // folders, as given, that yielded no file
 };
-PictureArguments expandPictureArguments(const QStringList &arguments,
-    const QString &extensionsText, bool includeSubFolders,
-    std::shared_ptr<const std::atomic_bool> stop = nullptr);
+PictureArguments expandPictureArguments(const QStringList &arguments, const QString &extensionsText,
+    bool includeSubFolders, std::shared_ptr<const std::atomic_bool> stop = nullptr);

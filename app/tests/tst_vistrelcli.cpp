@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,8 @@ private slots:
     void quietKeepsMessages();
     void summary_data();
     void summary();
+    void decoderMessages_data();
+    void decoderMessages();
     void folderArguments_data();
     void folderArguments();
     void orientation_data();
@@ -148,23 +151,27 @@ void TestVistrelCli::exitStatus_data()
         << false;
     QTest::newRow("copy-to folder missing")
         << (pictures + QStringList { "--copy-to", "%1/nowhere" }) << 1
-        << "The folder for --copy-to does not exist: %1/nowhere\n" << false;
+        << "The folder for --copy-to does not exist: %1/nowhere\n"
+        << false;
     QTest::newRow("copy-to folder missing, resized")
         << (pictures + QStringList { "--copy-to", "%1/nowhere/", "--resize", "200" }) << 1
-        << "The folder for --copy-to does not exist: %1/nowhere\n" << false;
+        << "The folder for --copy-to does not exist: %1/nowhere\n"
+        << false;
     QTest::newRow("copy-to names a file")
         << (pictures + QStringList { "--copy-to", "%1/square.png" }) << 1
         << "--copy-to names a file, not a folder: %1/square.png" << false;
     QTest::newRow("folder without pictures, default image given")
         << QStringList { "%1/empty", "--default-image", "%1/default.png" } << 1
-        << "The folder %1/empty holds no files with the extensions \".jpg.jpeg\".\n" << false;
+        << "The folder %1/empty holds no files with the extensions \".jpg.jpeg\".\n"
+        << false;
     QTest::newRow("folder named like a picture")
         << QStringList { "%1/album.psd", "--extensions", "*", "--subs" } << 1
         << "The folder %1/album.psd holds no picture files, nor do its sub-folders." << false;
     QTest::newRow("two folders without pictures")
         << QStringList { "%1/empty", "%1/album.psd" } << 1
         << "The folder %1/empty holds no files with the extensions \".jpg.jpeg\".\n"
-           "The folder %1/album.psd holds no files with the extensions \".jpg.jpeg\".\n"
+           "vistrel-cli: The folder %1/album.psd holds no files with the extensions "
+           "\".jpg.jpeg\".\n"
         << false;
     QTest::newRow("sheet folder missing")
         << QStringList { "%1/landscape.png", "-o", "%1/nowhere/sheet.jpg" } << 1
@@ -372,7 +379,7 @@ void TestVistrelCli::interruptStopsAtNextRow()
     QByteArray err;
     while (!err.contains('\n') && process.waitForReadyRead(30000))
         err += process.readAllStandardError();
-    QVERIFY2(err.startsWith("File loading problem"), err.constData());
+    QVERIFY2(err.startsWith("vistrel-cli: File loading problem"), err.constData());
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(60000));
     err += process.readAllStandardError();
@@ -393,8 +400,8 @@ void TestVistrelCli::quietKeepsMessages()
         path("landscape.png"), path("none.png") });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QString());
-    QVERIFY2(
-        result.err.startsWith("File loading problem: " + path("none.png")), qPrintable(result.err));
+    QVERIFY2(result.err.startsWith("vistrel-cli: File loading problem: " + path("none.png")),
+        qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
 }
 
@@ -410,12 +417,52 @@ void TestVistrelCli::summary()
 {
     QFETCH(QStringList, pictures);
     QFETCH(QString, count);
-    const Result result = run(
-        QStringList { "--no-map", "-o", "summary-sheet.jpg" } + pictures, m_dir.path());
+    const Result result =
+        run(QStringList { "--no-map", "-o", "summary-sheet.jpg" } + pictures, m_dir.path());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY2(result.out.startsWith("Sheet written to summary-sheet.jpg (1500 x "),
         qPrintable(result.out));
     QVERIFY2(result.out.endsWith(" pixels, " + count + "\n"), qPrintable(result.out));
+}
+
+void TestVistrelCli::decoderMessages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("program"); // needed to decode; empty: none
+
+    QTest::newRow("PNG, libpng in Qt's reader")
+        << "bad.png" << QByteArray("not a PNG at all, text") << QString();
+    QTest::newRow("TIFF, libtiff in Qt's reader")
+        << "bad.tif" << QByteArray("II*\0\x08\0\0\0\xff\xff", 10) << QString();
+    QTest::newRow("WMF, libwmf in GraphicsMagick")
+        << "bad.wmf" << QByteArray("\xd7\xcd\xc6\x9a", 4) + QByteArray(16, '\0') + "garbage"
+        << QString();
+    QTest::newRow("EPS, Ghostscript")
+        << "bad.eps"
+        << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnot postscript {{\n")
+        << "gs";
+}
+
+void TestVistrelCli::decoderMessages()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, program);
+    if (!program.isEmpty() && QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP("the decoder's program is not installed");
+    QVERIFY(writeFileBytes(path(name), bytes));
+
+    // The library's own lines stay out of both streams: one problem, one line, ours.
+    const Result result = run({ "--no-map", "--popup", "300x300", "--extensions", "*", "-o",
+        path("noise-sheet.jpg"), path(name) });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.err.startsWith(
+                 "vistrel-cli: File loading problem: " + path(name) + ", Cannot read "),
+        qPrintable(result.err));
+    QVERIFY2(result.err.count('\n') == 1, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith("Sheet written to ") && result.out.count('\n') == 1,
+        qPrintable(result.out));
 }
 
 void TestVistrelCli::folderArguments_data()
