@@ -1,5 +1,6 @@
 #include "app/clirun.h"
 #include "app/clistandarderror.h"
+#include "collect/localfilenames.h"
 
 #include <QGuiApplication>
 
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
     // (-platform, -reverse, ...) stays a picture.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(fileNameFromBytes(QByteArray(argv[i]))); // keeps bytes that are not UTF-8
 
     const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
     separateLibraryOutput();

@@ -378,14 +378,15 @@ CliOptions parseCliOptions(const QStringList &arguments)
     return options;
 }
 
-QStringList expandFolderArguments(CliOptions &options, std::shared_ptr<const std::atomic_bool> stop)
+PictureArguments expandFolderArguments(
+    CliOptions &options, std::shared_ptr<const std::atomic_bool> stop)
 {
     const PictureArguments expanded = expandPictureArguments(
         options.pictures, options.extensions, options.includeSubFolders, std::move(stop));
     options.pictures = expanded.files;
     if (!options.folderTextSet && !expanded.firstFolder.isEmpty())
         options.folderText = expanded.firstFolder;
-    return expanded.emptyFolders;
+    return expanded;
 }
 
 QString cliHelpText()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sheetsettings.h"
+#include "collect/folderwalker.h"
 #include "engine/sheetcomposer.h"
 
 #include <QString>
@@ -53,9 +54,10 @@ CliOptions defaultCliOptions();
 CliOptions parseCliOptions(const QStringList &arguments);
 
 // Folders among the pictures become what "Add files" lists from them, in argument order; the
-// first such folder names the footer unless --folder-text was given. Returns the folders that
-// yielded no file. A raised stop flag ends the walk at its next folder.
-QStringList expandFolderArguments(
+// first such folder names the footer unless --folder-text was given. Returns the whole
+// expansion, for the folders that yielded no file and the names skipped. A raised stop flag
+// ends the walk at its next folder.
+PictureArguments expandFolderArguments(
     CliOptions &options, std::shared_ptr<const std::atomic_bool> stop = nullptr);
 
 // The --help text.

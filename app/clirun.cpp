@@ -4,6 +4,7 @@
 #include "app/cliinterrupt.h"
 #include "app/clioptions.h"
 #include "app/clistandarderror.h"
+#include "collect/localfilenames.h"
 #include "output/mappage.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
@@ -111,19 +112,21 @@ private:
 
     void collectFiles()
     {
+        refuseUndecodableNames();
         CliOptions expanded = m_options;
-        const QStringList emptyFolders = expandFolderArguments(expanded, InterruptCatcher::flag());
+        const PictureArguments found = expandFolderArguments(expanded, InterruptCatcher::flag());
         if (InterruptCatcher::interrupted())
             abort();
         m_files = expanded.pictures;
         m_folderText = expanded.folderText;
+        reportSkippedNames(found.undecodableNames);
         // GO's own message would blame the default image, which the command line may well have.
-        if (m_files.isEmpty() && !emptyFolders.isEmpty()) {
+        if (m_files.isEmpty() && !found.emptyFolders.isEmpty()) {
             const QString which = m_options.extensions == QLatin1String("*")
                 ? QStringLiteral("no picture files")
                 : QStringLiteral("no files with the extensions \"%1\"").arg(m_options.extensions);
             QStringList lines;
-            for (const QString &folder : emptyFolders)
+            for (const QString &folder : found.emptyFolders)
                 lines.append(
                     QStringLiteral("The folder %1 holds %2%3.")
                         .arg(QDir::toNativeSeparators(folder), which,
@@ -131,6 +134,52 @@ private:
                                                         : QString()));
             throw UserError(lines.join(QLatin1Char('\n')));
         }
+    }
+
+    // Qt opens files by names in UTF-8: one that is not would be looked for under another name
+    // and reported missing, or an output written under another name.
+    void refuseUndecodableNames() const
+    {
+        const auto refuseOption = [](const QString &name, const QString &option) {
+            if (hasUndecodableBytes(name))
+                throw CliUsageError(QStringLiteral("%1 names %2, which is not valid UTF-8")
+                                        .arg(option, shownFileName(name)));
+        };
+        refuseOption(m_options.output, QStringLiteral("-o"));
+        refuseOption(m_options.mapJson, QStringLiteral("--map-json"));
+        refuseOption(m_options.defaultImage, QStringLiteral("--default-image"));
+        refuseOption(m_options.cell.destinationFolder, QStringLiteral("--copy-to"));
+        refuseOption(m_options.sheet.backgroundImage, QStringLiteral("--background-image"));
+        QStringList lines;
+        for (const QString &picture : m_options.pictures) {
+            if (!hasUndecodableBytes(picture))
+                continue;
+            lines.append(fileNameExists(picture)
+                    ? QStringLiteral("Cannot read %1: its name is not valid UTF-8; rename it to "
+                                     "list it")
+                          .arg(shownFileName(picture))
+                    : QStringLiteral("Cannot read %1: No such file or directory")
+                          .arg(shownFileName(picture)));
+        }
+        if (!lines.isEmpty())
+            throw UserError(lines.join(QLatin1Char('\n')));
+    }
+
+    // Said even with --quiet, as a picture that cannot be loaded is.
+    static void reportSkippedNames(const QStringList &paths)
+    {
+        if (paths.isEmpty())
+            return;
+        QStringList shown;
+        for (const QString &path : paths)
+            shown.append(QDir::toNativeSeparators(shownFileName(path)));
+        const QString count = paths.size() == 1
+            ? QStringLiteral("1 file or folder")
+            : QStringLiteral("%1 files or folders").arg(paths.size());
+        QTextStream(ownMessages()) << withProgramPrefix(
+            QStringLiteral("Skipped %1 whose name is not valid UTF-8 (rename to list): %2")
+                .arg(count, shown.join(QStringLiteral(", "))))
+                                   << '\n';
     }
 
     // GO's own message speaks of resizing, which may not have been asked for.

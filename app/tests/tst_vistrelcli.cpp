@@ -9,11 +9,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 
 // Runs the built vistrel-cli on pictures drawn here, as a script would.
 class TestVistrelCli : public QObject
@@ -36,6 +40,8 @@ private slots:
     void summary();
     void decoderMessages_data();
     void decoderMessages();
+    void undecodableNames_data();
+    void undecodableNames();
     void folderArguments_data();
     void folderArguments();
     void orientation_data();
@@ -463,6 +469,67 @@ void TestVistrelCli::decoderMessages()
     QVERIFY2(result.err.count('\n') == 1, qPrintable(result.err));
     QVERIFY2(result.out.startsWith("Sheet written to ") && result.out.count('\n') == 1,
         qPrintable(result.out));
+}
+
+void TestVistrelCli::undecodableNames_data()
+{
+    // %1 stands for the fixture folder, \\0351 for the byte 0xE9 (Latin-1 "e acute").
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error"); // standard error, whole
+    QTest::newRow("named picture")
+        << QStringList { "%1/landscape.png", "%1/caf\\0351.jpg" } << 1
+        << "vistrel-cli: Cannot read %1/caf\\xE9.jpg: its name is not valid UTF-8; rename it to "
+           "list it\n";
+    QTest::newRow("named picture that is missing")
+        << QStringList { "%1/m\\0351.jpg" } << 1
+        << "vistrel-cli: Cannot read %1/m\\xE9.jpg: No such file or directory\n";
+    QTest::newRow("folder")
+        << QStringList { "%1/latin" } << 0
+        << "vistrel-cli: Skipped 1 file or folder whose name is not valid UTF-8 (rename to list): "
+           "%1/latin/caf\\xE9.jpg\n";
+    QTest::newRow("output") << QStringList { "%1/landscape.png", "-o", "%1/o\\0351.jpg" } << 2
+                            << "vistrel-cli: -o names %1/o\\xE9.jpg, which is not valid UTF-8\n";
+}
+
+void TestVistrelCli::undecodableNames()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    const QByteArray root = QFile::encodeName(m_dir.path());
+    const QList<QByteArray> names { "/caf\xe9.jpg", "/latin/caf\xe9.jpg", "/latin/good.jpg" };
+    // QTemporaryDir cannot remove what Qt cannot name.
+    const auto removeNames = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            std::remove((root + name).constData());
+        std::remove((root + "/latin").constData());
+    });
+    ::mkdir((root + "/latin").constData(), 0700);
+    const QByteArray picture = readFileBytes(path("portrait.jpg"));
+    for (const QByteArray &name : names) {
+        std::unique_ptr<FILE, int (*)(FILE *)> file(
+            std::fopen((root + name).constData(), "wb"), &std::fclose);
+        QVERIFY(file);
+        QCOMPARE(std::fwrite(picture.constData(), 1, picture.size(), file.get()),
+            size_t(picture.size()));
+    }
+
+    // QProcess passes its arguments as UTF-8, so a shell makes the other bytes.
+    QStringList args { "-c",
+        "program=$1; shift; n=$#; while [ $n -gt 0 ]; do set -- \"$@\" \"$(printf '%b' \"$1\")\"; "
+        "shift; n=$((n - 1)); done; exec \"$program\" \"$@\"",
+        "sh", QStringLiteral(VISTREL_CLI_PATH), "--no-map", "--popup", "300x300" };
+    if (!arguments.contains("-o"))
+        args << "-o" << path("names-sheet.jpg");
+    for (const QString &argument : arguments)
+        args.append(QString(argument).replace("%1", m_dir.path()));
+    QProcess process;
+    process.start("sh", args);
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
+    QCOMPARE(err, error.replace("%1", m_dir.path()));
 }
 
 void TestVistrelCli::folderArguments_data()
