@@ -95,7 +95,7 @@ public:
         build();
         // A Ctrl+C that came after the last row start still keeps the earlier outputs.
         if (InterruptCatcher::interrupted())
-            abort();
+            stopInterrupted();
         writeSheet();
         writePage();
         writeMapJson();
@@ -104,7 +104,7 @@ public:
     }
 
 private:
-    [[noreturn]] static void abort()
+    [[noreturn]] static void stopInterrupted()
     {
         QTextStream(ownMessages()) << withProgramPrefix(OperationAborted) << '\n';
         throw Interrupted();
@@ -116,7 +116,7 @@ private:
         CliOptions expanded = m_options;
         const PictureArguments found = expandFolderArguments(expanded, InterruptCatcher::flag());
         if (InterruptCatcher::interrupted())
-            abort();
+            stopInterrupted();
         m_files = expanded.pictures;
         m_folderText = expanded.folderText;
         reportSkippedNames(found.undecodableNames);
@@ -263,7 +263,7 @@ private:
         if (host.sheet().isNull()) {
             // A stop seen only in the last row ends the build without the message.
             if (!host.messages().contains(OperationAborted))
-                abort();
+                stopInterrupted();
             throw Interrupted();
         }
         m_sheet = host.sheet();
