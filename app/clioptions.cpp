@@ -3,6 +3,7 @@
 #include "app/profilefile.h"
 #include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
+#include "collect/localfilenames.h"
 #include "platform/usererror.h"
 
 #include <QColor>
@@ -194,6 +195,9 @@ QColor colour(const QCommandLineParser &parser, const QString &name, const QColo
 void applySettingsFile(CliOptions &options, const QString &path)
 {
     // Opening creates a missing file; a mistyped name must not leave one behind.
+    if (hasUndecodableBytes(path))
+        throw CliUsageError(QStringLiteral("--settings names %1, which is not valid UTF-8")
+                                .arg(shownFileName(path)));
     if (!QFileInfo(path).isFile())
         throw CliUsageError(QStringLiteral("--settings names no file: \"%1\"").arg(path));
     SheetOptions &sheet = options.sheet;
