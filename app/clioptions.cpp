@@ -194,10 +194,10 @@ QColor colour(const QCommandLineParser &parser, const QString &name, const QColo
 // missing or unreadable keys keep what options holds, numbers are clamped into the boxes' ranges.
 void applySettingsFile(CliOptions &options, const QString &path)
 {
-    // Opening creates a missing file; a mistyped name must not leave one behind.
     if (hasUndecodableBytes(path))
         throw CliUsageError(QStringLiteral("--settings names %1, which is not valid UTF-8")
                                 .arg(shownFileName(path)));
+    // Opening creates a missing file; a mistyped name must not leave one behind.
     if (!QFileInfo(path).isFile())
         throw CliUsageError(QStringLiteral("--settings names no file: \"%1\"").arg(path));
     SheetOptions &sheet = options.sheet;
