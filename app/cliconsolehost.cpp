@@ -1,21 +1,14 @@
 #include "app/cliconsolehost.h"
 
+#include "app/cliinterrupt.h"
+#include "app/clistandarderror.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-// The first Ctrl+C acts as STOP; a second one ends the program as usual.
-extern "C" void onInterrupt(int)
-{
-    interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
-}
 
 constexpr int BarCells = 30;
 constexpr int NameChars = 36;
@@ -28,23 +21,20 @@ ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptio
     , m_cellOptions(cellOptions)
     , m_folderText(folderText)
     , m_progressBar(progressBar)
-    , m_err(stderr)
+    , m_err(ownMessages())
 {
-    interrupted = 0;
-    std::signal(SIGINT, onInterrupt);
 }
 
 ConsoleHost::~ConsoleHost()
 {
     endProgress();
-    std::signal(SIGINT, SIG_DFL);
 }
 
 void ConsoleHost::showMessage(const QString &text)
 {
     m_messages.append(text);
     endProgress();
-    m_err << text << '\n';
+    m_err << withProgramPrefix(text) << '\n';
     m_err.flush();
     if (m_progressBar && m_started)
         drawProgress();
@@ -57,7 +47,7 @@ void ConsoleHost::stepProgress()
 
 bool ConsoleHost::stopRequested() const
 {
-    return interrupted != 0;
+    return InterruptCatcher::interrupted();
 }
 
 void ConsoleHost::buildStateChanged(BuildState state)

@@ -7,7 +7,7 @@
 
 // The GO button's host on a terminal: messages the window would show in a box become lines on
 // standard error and the build goes on; the progress bar is drawn there only on a terminal,
-// and Ctrl+C acts as STOP.
+// and Ctrl+C (caught by the run's InterruptCatcher) acts as STOP.
 class ConsoleHost : public BuildControllerHost
 {
 public:

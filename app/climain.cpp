@@ -1,4 +1,6 @@
 #include "app/clirun.h"
+#include "app/clistandarderror.h"
+#include "collect/localfilenames.h"
 
 #include <QGuiApplication>
 
@@ -7,12 +9,13 @@
 
 namespace {
 
-// Start-up notes of the platform (a missing XDG_RUNTIME_DIR for root on a server, ...) say
-// nothing about the sheet; errors still get through.
-void quietStartupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+// Start-up notes of the platform (a missing XDG_RUNTIME_DIR for root on a server, ...) and the
+// image readers' warnings (qt.gui.imageio: a picture over the allocation limit, ...) say
+// nothing the program's own messages do not; errors still get through.
+void onlyErrorMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        fprintf(stderr, "%s\n", qPrintable(message));
+        fprintf(ownMessages(), "%s\n", qPrintable(withProgramPrefix(message)));
 }
 
 } // namespace
@@ -27,12 +30,13 @@ int main(int argc, char *argv[])
     // (-platform, -reverse, ...) stays a picture.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(fileNameFromBytes(QByteArray(argv[i]))); // keeps bytes that are not UTF-8
 
-    const QtMessageHandler previous = qInstallMessageHandler(quietStartupMessages);
+    const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+    separateLibraryOutput();
+    qInstallMessageHandler(onlyErrorMessages);
     QGuiApplication app(argc, argv);
-    qInstallMessageHandler(previous);
     QGuiApplication::setApplicationName(QStringLiteral("vistrel-cli"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VISTREL_VERSION_STRING));
-    return runCli(arguments, isatty(STDERR_FILENO) == 1);
+    return runCli(arguments, stderrIsTerminal);
 }

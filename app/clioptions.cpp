@@ -3,6 +3,7 @@
 #include "app/profilefile.h"
 #include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
+#include "collect/localfilenames.h"
 #include "platform/usererror.h"
 
 #include <QColor>
@@ -193,6 +194,9 @@ QColor colour(const QCommandLineParser &parser, const QString &name, const QColo
 // missing or unreadable keys keep what options holds, numbers are clamped into the boxes' ranges.
 void applySettingsFile(CliOptions &options, const QString &path)
 {
+    if (hasUndecodableBytes(path))
+        throw CliUsageError(QStringLiteral("--settings names %1, which is not valid UTF-8")
+                                .arg(shownFileName(path)));
     // Opening creates a missing file; a mistyped name must not leave one behind.
     if (!QFileInfo(path).isFile())
         throw CliUsageError(QStringLiteral("--settings names no file: \"%1\"").arg(path));
@@ -378,13 +382,15 @@ CliOptions parseCliOptions(const QStringList &arguments)
     return options;
 }
 
-void expandFolderArguments(CliOptions &options)
+PictureArguments expandFolderArguments(
+    CliOptions &options, std::shared_ptr<const std::atomic_bool> stop)
 {
-    const PictureArguments expanded =
-        expandPictureArguments(options.pictures, options.extensions, options.includeSubFolders);
+    const PictureArguments expanded = expandPictureArguments(
+        options.pictures, options.extensions, options.includeSubFolders, std::move(stop));
     options.pictures = expanded.files;
     if (!options.folderTextSet && !expanded.firstFolder.isEmpty())
         options.folderText = expanded.firstFolder;
+    return expanded;
 }
 
 QString cliHelpText()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/sheetsettings.h"
+#include "collect/folderwalker.h"
 #include "engine/sheetcomposer.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 // Everything one vistrel-cli run needs, filled from its arguments.
@@ -51,8 +54,11 @@ CliOptions defaultCliOptions();
 CliOptions parseCliOptions(const QStringList &arguments);
 
 // Folders among the pictures become what "Add files" lists from them, in argument order; the
-// first such folder names the footer unless --folder-text was given.
-void expandFolderArguments(CliOptions &options);
+// first such folder names the footer unless --folder-text was given. Returns the whole
+// expansion, for the folders that yielded no file and the names skipped. A raised stop flag
+// ends the walk at its next folder.
+PictureArguments expandFolderArguments(
+    CliOptions &options, std::shared_ptr<const std::atomic_bool> stop = nullptr);
 
 // The --help text.
 QString cliHelpText();

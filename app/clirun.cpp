@@ -1,7 +1,10 @@
 #include "app/clirun.h"
 
 #include "app/cliconsolehost.h"
+#include "app/cliinterrupt.h"
 #include "app/clioptions.h"
+#include "app/clistandarderror.h"
+#include "collect/localfilenames.h"
 #include "output/mappage.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
@@ -59,6 +62,21 @@ struct AlreadyReported
 {
 };
 
+// Ends a run stopped by Ctrl+C; "Operation aborted" is on standard error.
+struct Interrupted
+{
+};
+
+const QString OperationAborted = QStringLiteral("Operation aborted");
+
+// A folder as the user gave it: --copy-to's value carries a separator added for the build.
+QString withoutTrailingSeparators(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
 // The steps of one run, in order; each throws UserError to end the run.
 class CliRun
 {
@@ -72,8 +90,12 @@ public:
     int run()
     {
         collectFiles();
+        checkCopyFolder();
         refuseOverwritingPictures();
         build();
+        // A Ctrl+C that came after the last row start still keeps the earlier outputs.
+        if (InterruptCatcher::interrupted())
+            stopInterrupted();
         writeSheet();
         writePage();
         writeMapJson();
@@ -82,12 +104,97 @@ public:
     }
 
 private:
+    [[noreturn]] static void stopInterrupted()
+    {
+        QTextStream(ownMessages()) << withProgramPrefix(OperationAborted) << '\n';
+        throw Interrupted();
+    }
+
     void collectFiles()
     {
+        refuseUndecodableNames();
         CliOptions expanded = m_options;
-        expandFolderArguments(expanded);
+        const PictureArguments found = expandFolderArguments(expanded, InterruptCatcher::flag());
+        if (InterruptCatcher::interrupted())
+            stopInterrupted();
         m_files = expanded.pictures;
         m_folderText = expanded.folderText;
+        reportSkippedNames(found.undecodableNames);
+        // GO's own message would blame the default image, which the command line may well have.
+        if (m_files.isEmpty() && !found.emptyFolders.isEmpty()) {
+            const QString which = m_options.extensions == QLatin1String("*")
+                ? QStringLiteral("no picture files")
+                : QStringLiteral("no files with the extensions \"%1\"").arg(m_options.extensions);
+            QStringList lines;
+            for (const QString &folder : found.emptyFolders)
+                lines.append(
+                    QStringLiteral("The folder %1 holds %2%3.")
+                        .arg(QDir::toNativeSeparators(folder), which,
+                            m_options.includeSubFolders ? QStringLiteral(", nor do its sub-folders")
+                                                        : QString()));
+            throw UserError(lines.join(QLatin1Char('\n')));
+        }
+    }
+
+    // Qt opens files by names in UTF-8: one that is not would be looked for under another name
+    // and reported missing, or an output written under another name.
+    void refuseUndecodableNames() const
+    {
+        const auto refuseOption = [](const QString &name, const QString &option) {
+            if (hasUndecodableBytes(name))
+                throw CliUsageError(QStringLiteral("%1 names %2, which is not valid UTF-8")
+                                        .arg(option, shownFileName(name)));
+        };
+        refuseOption(m_options.output, QStringLiteral("-o"));
+        refuseOption(m_options.mapJson, QStringLiteral("--map-json"));
+        refuseOption(m_options.defaultImage, QStringLiteral("--default-image"));
+        refuseOption(m_options.cell.destinationFolder, QStringLiteral("--copy-to"));
+        refuseOption(m_options.sheet.backgroundImage, QStringLiteral("--background-image"));
+        QStringList lines;
+        for (const QString &picture : m_options.pictures) {
+            if (!hasUndecodableBytes(picture))
+                continue;
+            lines.append(fileNameExists(picture)
+                    ? QStringLiteral("Cannot read %1: its name is not valid UTF-8; rename it to "
+                                     "list it")
+                          .arg(shownFileName(picture))
+                    : QStringLiteral("Cannot read %1: No such file or directory")
+                          .arg(shownFileName(picture)));
+        }
+        if (!lines.isEmpty())
+            throw UserError(lines.join(QLatin1Char('\n')));
+    }
+
+    // Said even with --quiet, as a picture that cannot be loaded is.
+    static void reportSkippedNames(const QStringList &paths)
+    {
+        if (paths.isEmpty())
+            return;
+        QStringList shown;
+        for (const QString &path : paths)
+            shown.append(QDir::toNativeSeparators(shownFileName(path)));
+        const QString count = paths.size() == 1
+            ? QStringLiteral("1 file or folder")
+            : QStringLiteral("%1 files or folders").arg(paths.size());
+        QTextStream(ownMessages()) << withProgramPrefix(
+            QStringLiteral("Skipped %1 whose name is not valid UTF-8 (rename to list): %2")
+                .arg(count, shown.join(QStringLiteral(", "))))
+                                   << '\n';
+    }
+
+    // GO's own message speaks of resizing, which may not have been asked for.
+    void checkCopyFolder() const
+    {
+        if (!m_options.cell.copyFiles)
+            return;
+        const QString given = withoutTrailingSeparators(m_options.cell.destinationFolder);
+        const QFileInfo folder(given); // with the separator, a file would not exist
+        const QString shown = QDir::toNativeSeparators(given);
+        if (!folder.exists())
+            throw UserError(
+                QStringLiteral("The folder for --copy-to does not exist: %1").arg(shown));
+        if (!folder.isDir())
+            throw UserError(QStringLiteral("--copy-to names a file, not a folder: %1").arg(shown));
     }
 
     // Nothing the user listed may be replaced by what this run writes.
@@ -154,11 +261,10 @@ private:
         if (!host.started()) // refused: the check's message is out
             throw AlreadyReported();
         if (host.sheet().isNull()) {
-            const QString aborted = QStringLiteral("Operation aborted");
             // A stop seen only in the last row ends the build without the message.
-            if (!host.messages().contains(aborted))
-                throw UserError(aborted);
-            throw AlreadyReported();
+            if (!host.messages().contains(OperationAborted))
+                stopInterrupted();
+            throw Interrupted();
         }
         m_sheet = host.sheet();
     }
@@ -192,14 +298,17 @@ private:
     {
         if (m_options.quiet)
             return;
-        QTextStream(stdout) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4 pictures)\n")
-                                   .arg(QDir::toNativeSeparators(m_options.output))
-                                   .arg(m_sheet.width())
-                                   .arg(m_sheet.height())
-                                   .arg(m_files.size());
+        const QString pictures = m_files.size() == 1
+            ? QStringLiteral("1 picture")
+            : QStringLiteral("%1 pictures").arg(m_files.size());
+        QTextStream(ownOutput()) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
+                                        .arg(QDir::toNativeSeparators(m_options.output))
+                                        .arg(m_sheet.width())
+                                        .arg(m_sheet.height())
+                                        .arg(pictures);
         if (!m_pagePath.isEmpty())
-            QTextStream(stdout) << QStringLiteral("Map page written to %1\n")
-                                       .arg(QDir::toNativeSeparators(m_pagePath));
+            QTextStream(ownOutput()) << QStringLiteral("Map page written to %1\n")
+                                            .arg(QDir::toNativeSeparators(m_pagePath));
     }
 
     const CliOptions &m_options;
@@ -215,7 +324,7 @@ private:
 
 int runCli(const QStringList &arguments, bool stderrIsTerminal)
 {
-    QTextStream err(stderr);
+    QTextStream err(ownMessages());
     CliOptions options;
     try {
         options = parseCliOptions(arguments);
@@ -224,26 +333,30 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
         return ExitUsage;
     }
     if (options.help) {
-        QTextStream(stdout) << cliHelpText();
+        QTextStream(ownOutput()) << cliHelpText();
         return ExitWritten;
     }
     if (options.version) {
-        QTextStream(stdout) << "vistrel-cli " << VISTREL_VERSION_STRING << '\n';
+        QTextStream(ownOutput()) << "vistrel-cli " << VISTREL_VERSION_STRING << '\n';
         return ExitWritten;
     }
 
+    // Caught from the folder walk to the last write, so no Ctrl+C ends a write halfway.
+    const InterruptCatcher interrupts;
     try {
         return CliRun(options, stderrIsTerminal).run();
     } catch (const CliUsageError &e) {
         err << "vistrel-cli: " << e.text() << '\n';
         return ExitUsage;
     } catch (const UserError &e) {
-        err << e.text() << '\n';
+        err << withProgramPrefix(e.text()) << '\n';
         return ExitFailed;
     } catch (const AlreadyReported &) {
         return ExitFailed;
+    } catch (const Interrupted &) {
+        return ExitInterrupted;
     } catch (const std::exception &e) {
-        err << QString::fromLocal8Bit(e.what()) << '\n';
+        err << withProgramPrefix(QString::fromLocal8Bit(e.what())) << '\n';
         return ExitFailed;
     }
 }

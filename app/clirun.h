@@ -7,6 +7,7 @@ enum CliExit : int {
     ExitWritten = 0, // the sheet (and whatever else was asked for) is written
     ExitFailed = 1, // refused, stopped or failed; the reason is on standard error
     ExitUsage = 2, // a wrong command line
+    ExitInterrupted = 130, // stopped by Ctrl+C (SIGINT), as shells report a program it ended
 };
 
 // One whole vistrel-cli run: arguments exclude the program name. Messages and progress go to

@@ -1,8 +1,10 @@
 #include "collect/folderscanner.h"
 
+#include "collect/localfilenames.h"
 #include "platform/workerthread.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -59,6 +61,7 @@ void FolderScanner::scanFolder(const QString &folder)
     auto *worker = new FolderWalker(request, m_stop);
     QThread *thread = workerThread(worker, [worker] { worker->run(); });
     connect(worker, &FolderWalker::entriesFound, this, &FolderScanner::entriesFound);
+    connect(worker, &FolderWalker::undecodableNamesSkipped, this, &FolderScanner::noteSkipped);
     connect(thread, &QThread::finished, this, &FolderScanner::finishScan);
     m_threads.removeAll(nullptr);
     m_threads.append(thread);
@@ -78,6 +81,21 @@ void FolderScanner::finishScan()
     if (--m_running == 0) {
         m_host.setCaption(tr("Add files"));
         m_host.restorePointer();
+        if (!m_skipped.isEmpty()) {
+            QStringList shown;
+            for (const QString &path : std::as_const(m_skipped))
+                shown.append(QDir::toNativeSeparators(shownFileName(path)));
+            m_skipped.clear();
+            m_host.showMessage(
+                tr("Names that are not valid UTF-8 cannot be opened; not added (%1):\n%2")
+                    .arg(shown.size())
+                    .arg(shown.join(QLatin1Char('\n'))));
+        }
     }
     emit scanFinished();
+}
+
+void FolderScanner::noteSkipped(const QStringList &paths)
+{
+    m_skipped += paths;
 }

@@ -34,7 +34,8 @@ public:
 //
 // Destroying the scanner (with the window) asks running walks to stop at their next folder,
 // drops whatever they still send, and waits a moment for them to end: nothing reaches the
-// list, and ScanFinished does not run, after the scanner is gone.
+// list, and ScanFinished does not run, after the scanner is gone. Files whose names are not
+// valid UTF-8, which cannot be opened, are named in one message after the scans have ended.
 class FolderScanner : public QObject
 {
     Q_OBJECT
@@ -54,9 +55,11 @@ signals:
 
 private:
     void finishScan();
+    void noteSkipped(const QStringList &paths);
 
     ScanHost &m_host;
     const std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
     QList<QPointer<QThread>> m_threads;
     int m_running = 0;
+    QStringList m_skipped; // names that are not UTF-8, told once the running scans have ended
 };

@@ -1,5 +1,6 @@
 #include "collect/folderwalker.h"
 
+#include "collect/localfilenames.h"
 #include "picture/picturefilters.h"
 #include "picture/pictureformats.h"
 #include "platform/naturalorder.h"
@@ -71,6 +72,8 @@ void FolderWalker::run()
     }
     try {
         flush();
+        if (!m_undecodable.isEmpty())
+            emit undecodableNamesSkipped(m_undecodable);
     } catch (...) {
     }
 }
@@ -111,6 +114,10 @@ void FolderWalker::walkFolder(const QString &path)
     m_visited.insert(canonical);
 
     const auto entries = sortedEntries(folder, m_request.includeSubFolders, m_collator);
+    // Qt's listing leaves such names out without a word; they are counted so the user hears.
+    for (const QString &name :
+        undecodableEntries(folder, m_extensionFilter, m_request.includeSubFolders))
+        m_undecodable.append(folder + name);
     for (const FolderEntry &entry : entries) {
         if (entry.isSubFolder) {
             walkFolder(folder + entry.name);
@@ -142,18 +149,22 @@ void FolderWalker::flush()
     m_pending.clear();
 }
 
-QStringList listFiles(const ScanRequest &request)
+QStringList listFiles(
+    const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop, QStringList *skipped)
 {
     QStringList found;
-    FolderWalker walk(request);
+    FolderWalker walk(request, std::move(stop));
     QObject::connect(&walk, &FolderWalker::entriesFound,
         [&found](const QStringList &entries) { found += entries; });
+    if (skipped)
+        QObject::connect(&walk, &FolderWalker::undecodableNamesSkipped,
+            [skipped](const QStringList &paths) { *skipped += paths; });
     walk.run();
     return found;
 }
 
-PictureArguments expandPictureArguments(
-    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders)
+PictureArguments expandPictureArguments(const QStringList &arguments, const QString &extensionsText,
+    bool includeSubFolders, std::shared_ptr<const std::atomic_bool> stop)
 {
     PictureArguments result;
     const QString filter = scanFilterFor(extensionsText);
@@ -164,7 +175,11 @@ PictureArguments expandPictureArguments(
         }
         if (result.firstFolder.isEmpty())
             result.firstFolder = argument;
-        result.files += listFiles({ argument, filter, true, includeSubFolders });
+        const QStringList found = listFiles(
+            { argument, filter, true, includeSubFolders }, stop, &result.undecodableNames);
+        if (found.isEmpty())
+            result.emptyFolders.append(argument);
+        result.files += found;
     }
     return result;
 }

@@ -53,6 +53,9 @@ public:
 
 signals:
     void entriesFound(const QStringList &entries);
+    // At the walk's end: entries that passed the filter but whose names are not valid UTF-8,
+    // so they cannot be opened, as full paths for shownFileName().
+    void undecodableNamesSkipped(const QStringList &paths);
 
 private:
     void walkFolder(const QString &path);
@@ -66,20 +69,25 @@ private:
     QCollator m_collator;
     QSet<QString> m_visited; // canonical folders walked, so links cannot lead round in circles
     QStringList m_pending;
+    QStringList m_undecodable;
     QElapsedTimer m_sinceFlush;
 };
 
 // The walk on the caller's thread, for the command line and scripts: every entry of the
 // request's folder that passes its filter, in the order a scan reports them.
-QStringList listFiles(const ScanRequest &request);
+// skipped, when given, receives what undecodableNamesSkipped reports.
+QStringList listFiles(const ScanRequest &request,
+    std::shared_ptr<const std::atomic_bool> stop = nullptr, QStringList *skipped = nullptr);
 
 // Pictures named on a command line: a folder stands for what "Add files" would list from it
 // with the given Extensions text and sub-folder flag; anything else is kept as given, in
-// argument order.
+// argument order. A raised stop flag ends the walk at its next folder.
 struct PictureArguments
 {
     QStringList files;
     QString firstFolder; // as given; empty when no argument named a folder
+    QStringList emptyFolders; // folders, as given, that yielded no file
+    QStringList undecodableNames; // what the folders' walks skipped, see listFiles
 };
-PictureArguments expandPictureArguments(
-    const QStringList &arguments, const QString &extensionsText, bool includeSubFolders);
+PictureArguments expandPictureArguments(const QStringList &arguments, const QString &extensionsText,
+    bool includeSubFolders, std::shared_ptr<const std::atomic_bool> stop = nullptr);

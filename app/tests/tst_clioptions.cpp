@@ -1,5 +1,6 @@
 #include "app/clioptions.h"
 #include "app/tests/settingsfilebytes.h"
+#include "collect/localfilenames.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"
 
@@ -206,6 +207,9 @@ void TestCliOptions::usageError_data()
     row("unknown long option", { "--colour", "red" }, "--colour");
     row("unknown short option", { "-x" }, "-x");
     row("settings file missing", { "--settings", "/no/such/folder/vistrel.dat" }, "--settings");
+    QTest::newRow("settings file named in Latin-1") << QStringList { "-o", "sheet.jpg",
+        "--settings", fileNameFromBytes("caf\xe9.dat"), "a.jpg" }
+                                                    << "--settings names caf\\xE9.dat";
     QTest::newRow("value missing at the end")
         << QStringList { "-o", "sheet.jpg", "a.jpg", "--width" } << "--width";
     QTest::newRow("no output") << QStringList { "a.jpg" } << "-o";

@@ -9,10 +9,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 
 // Runs the built vistrel-cli on pictures drawn here, as a script would.
 class TestVistrelCli : public QObject
@@ -31,6 +36,12 @@ private slots:
     void failedBuildKeepsEarlierSheet();
     void interruptStopsAtNextRow();
     void quietKeepsMessages();
+    void summary_data();
+    void summary();
+    void decoderMessages_data();
+    void decoderMessages();
+    void undecodableNames_data();
+    void undecodableNames();
     void folderArguments_data();
     void folderArguments();
     void orientation_data();
@@ -80,6 +91,9 @@ void TestVistrelCli::initTestCase()
     QVERIFY(writeFileBytes(
         path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
+    QVERIFY(QDir(m_dir.path()).mkdir("empty"));
+    QVERIFY(QDir(m_dir.path()).mkdir("album.psd"));
+    QVERIFY(writeFileBytes(path("album.psd/notes.txt"), "not a picture"));
     // An Orientation entry of no known type, which exiv2 would warn about: read as upright,
     // and quietly.
     const QByteArray damagedExif = exifWithOrientation(6).replace(12, 2, QByteArray(2, '\0'));
@@ -143,7 +157,28 @@ void TestVistrelCli::exitStatus_data()
         << false;
     QTest::newRow("copy-to folder missing")
         << (pictures + QStringList { "--copy-to", "%1/nowhere" }) << 1
-        << "You must select a destination folder if resizing!" << false;
+        << "The folder for --copy-to does not exist: %1/nowhere\n"
+        << false;
+    QTest::newRow("copy-to folder missing, resized")
+        << (pictures + QStringList { "--copy-to", "%1/nowhere/", "--resize", "200" }) << 1
+        << "The folder for --copy-to does not exist: %1/nowhere\n"
+        << false;
+    QTest::newRow("copy-to names a file")
+        << (pictures + QStringList { "--copy-to", "%1/square.png" }) << 1
+        << "--copy-to names a file, not a folder: %1/square.png" << false;
+    QTest::newRow("folder without pictures, default image given")
+        << QStringList { "%1/empty", "--default-image", "%1/default.png" } << 1
+        << "The folder %1/empty holds no files with the extensions \".jpg.jpeg\".\n"
+        << false;
+    QTest::newRow("folder named like a picture")
+        << QStringList { "%1/album.psd", "--extensions", "*", "--subs" } << 1
+        << "The folder %1/album.psd holds no picture files, nor do its sub-folders." << false;
+    QTest::newRow("two folders without pictures")
+        << QStringList { "%1/empty", "%1/album.psd" } << 1
+        << "The folder %1/empty holds no files with the extensions \".jpg.jpeg\".\n"
+           "vistrel-cli: The folder %1/album.psd holds no files with the extensions "
+           "\".jpg.jpeg\".\n"
+        << false;
     QTest::newRow("sheet folder missing")
         << QStringList { "%1/landscape.png", "-o", "%1/nowhere/sheet.jpg" } << 1
         << "Cannot write %1/nowhere/sheet.jpg" << false;
@@ -350,14 +385,18 @@ void TestVistrelCli::interruptStopsAtNextRow()
     QByteArray err;
     while (!err.contains('\n') && process.waitForReadyRead(30000))
         err += process.readAllStandardError();
-    QVERIFY2(err.startsWith("File loading problem"), err.constData());
+    QVERIFY2(err.startsWith("vistrel-cli: File loading problem"), err.constData());
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(60000));
     err += process.readAllStandardError();
 
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
     QCOMPARE(err.count("Operation aborted"), 1);
     QVERIFY(!QFile::exists(sheet));
+    // Nothing half-written is left behind under the sheet's name.
+    QCOMPARE(QDir(m_dir.path()).entryList({ "stopped-sheet*" }, QDir::AllEntries | QDir::Hidden),
+        QStringList());
 }
 
 void TestVistrelCli::quietKeepsMessages()
@@ -367,9 +406,130 @@ void TestVistrelCli::quietKeepsMessages()
         path("landscape.png"), path("none.png") });
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QString());
-    QVERIFY2(
-        result.err.startsWith("File loading problem: " + path("none.png")), qPrintable(result.err));
+    QVERIFY2(result.err.startsWith("vistrel-cli: File loading problem: " + path("none.png")),
+        qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+}
+
+void TestVistrelCli::summary_data()
+{
+    QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("one") << QStringList { "landscape.png" } << "1 picture)";
+    QTest::newRow("two") << QStringList { "landscape.png", "square.png" } << "2 pictures)";
+}
+
+void TestVistrelCli::summary()
+{
+    QFETCH(QStringList, pictures);
+    QFETCH(QString, count);
+    const Result result =
+        run(QStringList { "--no-map", "-o", "summary-sheet.jpg" } + pictures, m_dir.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith("Sheet written to summary-sheet.jpg (1500 x "),
+        qPrintable(result.out));
+    QVERIFY2(result.out.endsWith(" pixels, " + count + "\n"), qPrintable(result.out));
+}
+
+void TestVistrelCli::decoderMessages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("program"); // needed to decode; empty: none
+
+    QTest::newRow("PNG, libpng in Qt's reader")
+        << "bad.png" << QByteArray("not a PNG at all, text") << QString();
+    QTest::newRow("TIFF, libtiff in Qt's reader")
+        << "bad.tif" << QByteArray("II*\0\x08\0\0\0\xff\xff", 10) << QString();
+    QTest::newRow("WMF, libwmf in GraphicsMagick")
+        << "bad.wmf" << QByteArray("\xd7\xcd\xc6\x9a", 4) + QByteArray(16, '\0') + "garbage"
+        << QString();
+    QTest::newRow("EPS, Ghostscript")
+        << "bad.eps"
+        << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnot postscript {{\n")
+        << "gs";
+}
+
+void TestVistrelCli::decoderMessages()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, program);
+    if (!program.isEmpty() && QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP("the decoder's program is not installed");
+    QVERIFY(writeFileBytes(path(name), bytes));
+
+    // The library's own lines stay out of both streams: one problem, one line, ours.
+    const Result result = run({ "--no-map", "--popup", "300x300", "--extensions", "*", "-o",
+        path("noise-sheet.jpg"), path(name) });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.err.startsWith(
+                 "vistrel-cli: File loading problem: " + path(name) + ", Cannot read "),
+        qPrintable(result.err));
+    QVERIFY2(result.err.count('\n') == 1, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith("Sheet written to ") && result.out.count('\n') == 1,
+        qPrintable(result.out));
+}
+
+void TestVistrelCli::undecodableNames_data()
+{
+    // %1 stands for the fixture folder, \\0351 for the byte 0xE9 (Latin-1 "e acute").
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error"); // standard error, whole
+    QTest::newRow("named picture")
+        << QStringList { "%1/landscape.png", "%1/caf\\0351.jpg" } << 1
+        << "vistrel-cli: Cannot read %1/caf\\xE9.jpg: its name is not valid UTF-8; rename it to "
+           "list it\n";
+    QTest::newRow("named picture that is missing")
+        << QStringList { "%1/m\\0351.jpg" } << 1
+        << "vistrel-cli: Cannot read %1/m\\xE9.jpg: No such file or directory\n";
+    QTest::newRow("folder")
+        << QStringList { "%1/latin" } << 0
+        << "vistrel-cli: Skipped 1 file or folder whose name is not valid UTF-8 (rename to list): "
+           "%1/latin/caf\\xE9.jpg\n";
+    QTest::newRow("output") << QStringList { "%1/landscape.png", "-o", "%1/o\\0351.jpg" } << 2
+                            << "vistrel-cli: -o names %1/o\\xE9.jpg, which is not valid UTF-8\n";
+}
+
+void TestVistrelCli::undecodableNames()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    const QByteArray root = QFile::encodeName(m_dir.path());
+    const QList<QByteArray> names { "/caf\xe9.jpg", "/latin/caf\xe9.jpg", "/latin/good.jpg" };
+    // QTemporaryDir cannot remove what Qt cannot name.
+    const auto removeNames = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            std::remove((root + name).constData());
+        std::remove((root + "/latin").constData());
+    });
+    ::mkdir((root + "/latin").constData(), 0700);
+    const QByteArray picture = readFileBytes(path("portrait.jpg"));
+    for (const QByteArray &name : names) {
+        std::unique_ptr<FILE, int (*)(FILE *)> file(
+            std::fopen((root + name).constData(), "wb"), &std::fclose);
+        QVERIFY(file);
+        QCOMPARE(std::fwrite(picture.constData(), 1, picture.size(), file.get()),
+            size_t(picture.size()));
+    }
+
+    // QProcess passes its arguments as UTF-8, so a shell makes the other bytes.
+    QStringList args { "-c",
+        "program=$1; shift; n=$#; while [ $n -gt 0 ]; do set -- \"$@\" \"$(printf '%b' \"$1\")\"; "
+        "shift; n=$((n - 1)); done; exec \"$program\" \"$@\"",
+        "sh", QStringLiteral(VISTREL_CLI_PATH), "--no-map", "--popup", "300x300" };
+    if (!arguments.contains("-o"))
+        args << "-o" << path("names-sheet.jpg");
+    for (const QString &argument : arguments)
+        args.append(QString(argument).replace("%1", m_dir.path()));
+    QProcess process;
+    process.start("sh", args);
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
+    QCOMPARE(err, error.replace("%1", m_dir.path()));
 }
 
 void TestVistrelCli::folderArguments_data()

@@ -1,11 +1,14 @@
 #include "collect/folderscanner.h"
+#include "collect/localfilenames.h"
 #include "testsupport/foldertree.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -54,6 +57,7 @@ private slots:
     void labelsAndCaptionAroundScan_data();
     void labelsAndCaptionAroundScan();
     void secondScanRunsInParallel();
+    void undecodableNamesAreTold();
     void closingDuringScan();
 };
 
@@ -125,6 +129,38 @@ void TestFolderScanner::labelsAndCaptionAroundScan()
     QCOMPARE(
         window.files.stringList(), QStringList({ "x", "y", "z" }) + pathsUnder(dir.path(), added));
     QVERIFY(!scanner.isScanning());
+}
+
+void TestFolderScanner::undecodableNamesAreTold()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeFileTree(dir.path(), { "a.jpg" }));
+    const QByteArray root = fileNameBytes(dir.path());
+    const QList<QByteArray> names { "/b\xe9.jpg", "/c\xff.jpg", "/d\xe9.txt" };
+    // QTemporaryDir cannot remove what Qt cannot name.
+    const auto removeNames = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            std::remove((root + name).constData());
+    });
+    for (const QByteArray &name : names) {
+        std::unique_ptr<FILE, int (*)(FILE *)> file(
+            std::fopen((root + name).constData(), "wb"), &std::fclose);
+        QVERIFY(file);
+    }
+    FakeScanHost window;
+    window.folder = dir.path();
+    FolderScanner scanner(window);
+    window.connectTo(scanner);
+    QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
+
+    scanner.scanSourceFolder();
+    QVERIFY(finished.wait());
+    // Told once, after the pointer is back, naming each file that passed the filter.
+    QCOMPARE(window.log.mid(4),
+        QStringList({ "caption Add files", "restore",
+            "message Names that are not valid UTF-8 cannot be opened; not added (2):\n" + dir.path()
+                + "/b\\xE9.jpg\n" + dir.path() + "/c\\xFF.jpg" }));
+    QCOMPARE(window.files.stringList(), pathsUnder(dir.path(), { "a.jpg" }));
 }
 
 void TestFolderScanner::secondScanRunsInParallel()

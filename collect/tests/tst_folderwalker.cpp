@@ -1,9 +1,13 @@
 #include "collect/folderwalker.h"
+#include "collect/localfilenames.h"
 #include "testsupport/foldertree.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestFolderWalker : public QObject
@@ -23,6 +27,8 @@ private slots:
     void stopEndsWalkAtNextFolder();
     void commandLineArguments_data();
     void commandLineArguments();
+    void undecodableNamesAreReported_data();
+    void undecodableNamesAreReported();
 };
 
 void TestFolderWalker::filters_data()
@@ -228,6 +234,53 @@ void TestFolderWalker::commandLineArguments()
     const PictureArguments expanded = expandPictureArguments(arguments, extensions, subs);
     QCOMPARE(expanded.files, expected);
     QCOMPARE(expanded.firstFolder, firstFolder);
+}
+
+void TestFolderWalker::undecodableNamesAreReported_data()
+{
+    // Under the test folder: names kept byte for byte, a trailing "/" makes a folder.
+    QTest::addColumn<bool>("subs");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("skipped");
+    const QString latin = fileNameFromBytes("caf\xe9.jpg");
+    const QString folder = fileNameFromBytes("d\xe9r");
+    QTest::newRow("sub-folders off") << false << QStringList { "b.jpg" } << QStringList { latin };
+    QTest::newRow("sub-folders on: the folder too, never walked")
+        << true << QStringList { "b.jpg", "sub/c.jpg" }
+        << QStringList { latin, folder, "sub/" + fileNameFromBytes("\xff.JPG") };
+}
+
+void TestFolderWalker::undecodableNamesAreReported()
+{
+    QFETCH(bool, subs);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, skipped);
+    QTemporaryDir dir;
+    QVERIFY(makeFileTree(dir.path(), { "b.jpg", "sub/c.jpg" }));
+    const QString root = dir.path() + '/';
+    const QList<QByteArray> names { "caf\xe9.jpg", "n\xe9.txt", "sub/\xff.JPG", "d\xe9r/" };
+    // QTemporaryDir cannot remove what Qt cannot name.
+    const auto removeNames = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            ::remove((fileNameBytes(root) + name).constData());
+    });
+    for (const QByteArray &name : names) {
+        const QByteArray path = fileNameBytes(root) + name;
+        if (name.endsWith('/')) {
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+            continue;
+        }
+        const int file = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(file >= 0);
+        ::close(file);
+    }
+
+    QStringList reported;
+    QCOMPARE(listFiles({ dir.path(), ".jpg", true, subs }, nullptr, &reported),
+        pathsUnder(dir.path(), found));
+    QCOMPARE(reported, pathsUnder(dir.path(), skipped));
+    for (const QString &path : reported)
+        QVERIFY(fileNameExists(path));
 }
 
 QTEST_GUILESS_MAIN(TestFolderWalker)

@@ -1,0 +1,39 @@
+#include "app/cliinterrupt.h"
+
+#include <csignal>
+
+namespace {
+
+// Set from the signal handler, so it must be lock-free.
+std::atomic_bool interruptFlag { false };
+static_assert(std::atomic_bool::is_always_lock_free);
+
+extern "C" void onInterrupt(int)
+{
+    interruptFlag.store(true);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+} // namespace
+
+InterruptCatcher::InterruptCatcher()
+{
+    interruptFlag.store(false);
+    std::signal(SIGINT, onInterrupt);
+}
+
+InterruptCatcher::~InterruptCatcher()
+{
+    std::signal(SIGINT, SIG_DFL);
+}
+
+bool InterruptCatcher::interrupted()
+{
+    return interruptFlag.load();
+}
+
+std::shared_ptr<const std::atomic_bool> InterruptCatcher::flag()
+{
+    // The flag lives as long as the program; the pointer owns nothing.
+    return std::shared_ptr<const std::atomic_bool>(std::shared_ptr<void>(), &interruptFlag);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+// Ctrl+C during one vistrel-cli run. The first SIGINT only raises a flag that the run checks
+// where it can stop cleanly (the folder walk, each row start of the build, before the outputs
+// are written); a second one ends the program as usual, for a decoder that hangs. The default
+// action is back once the catcher is gone.
+class InterruptCatcher
+{
+public:
+    InterruptCatcher();
+    ~InterruptCatcher();
+    InterruptCatcher(const InterruptCatcher &) = delete;
+    InterruptCatcher &operator=(const InterruptCatcher &) = delete;
+
+    static bool interrupted();
+    // The same flag, for a folder walk to stop at its next folder.
+    static std::shared_ptr<const std::atomic_bool> flag();
+};

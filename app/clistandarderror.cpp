@@ -1,0 +1,65 @@
+#include "app/clistandarderror.h"
+
+#include <QStringList>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+FILE *ownErrorStream = nullptr;
+FILE *ownOutputStream = nullptr;
+
+// A stream on a copy of descriptor, which then points at /dev/null; null when any step fails,
+// and descriptor is left as it was.
+FILE *takeOver(int descriptor)
+{
+    const int original = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (original < 0)
+        return nullptr;
+    FILE *stream = fdopen(original, "w");
+    if (!stream) {
+        close(original);
+        return nullptr;
+    }
+    const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nothing < 0 || dup2(nothing, descriptor) < 0) {
+        fclose(stream);
+        if (nothing >= 0)
+            close(nothing);
+        return nullptr;
+    }
+    close(nothing);
+    return stream;
+}
+
+} // namespace
+
+void separateLibraryOutput()
+{
+    if (ownErrorStream || qEnvironmentVariableIntValue("VISTREL_LIBRARY_MESSAGES") != 0)
+        return;
+    fflush(stdout);
+    ownErrorStream = takeOver(STDERR_FILENO);
+    if (ownErrorStream)
+        setvbuf(ownErrorStream, nullptr, _IONBF, 0); // unbuffered, as standard error is
+    ownOutputStream = takeOver(STDOUT_FILENO);
+}
+
+FILE *ownMessages()
+{
+    return ownErrorStream ? ownErrorStream : stderr;
+}
+
+FILE *ownOutput()
+{
+    return ownOutputStream ? ownOutputStream : stdout;
+}
+
+QString withProgramPrefix(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line.prepend(QStringLiteral("vistrel-cli: "));
+    return lines.join(QLatin1Char('\n'));
+}
