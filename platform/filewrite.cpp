@@ -208,6 +208,8 @@ void AtomicFileGroup::discard()
 void AtomicFileGroup::add(const QString &path, const QByteArray &bytes,
     std::optional<QFileDevice::Permissions> permissions)
 {
+    if (path.isEmpty())
+        throwError(path, ENOENT);
     const QString target = resolvedTarget(path);
     checkTarget(path, target);
     removeStaleTemporaries(QFileInfo(target).absolutePath());
@@ -264,6 +266,8 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes,
 
 void checkFilePlace(const QString &path)
 {
+    if (path.isEmpty())
+        throwError(path, ENOENT);
     const QString target = resolvedTarget(path);
     checkTarget(path, target);
     removeStaleTemporaries(QFileInfo(target).absolutePath());

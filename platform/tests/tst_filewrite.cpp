@@ -47,6 +47,8 @@ QString prepareFailure(const QString &folder, const QString &how)
     }
     if (how == QLatin1String("folder missing"))
         return folder + QStringLiteral("/gone/out.dat");
+    if (how == QLatin1String("no name"))
+        return QString();
     writeFileBytes(target, Earlier);
     if (how == QLatin1String("read-only folder"))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
@@ -78,6 +80,8 @@ void TestFileWrite::failureKeepsEarlierFile_data()
                                         << "Is a directory";
     QTest::newRow("folder missing") << "folder missing"
                                     << "No such file or directory";
+    QTest::newRow("no name") << "no name"
+                             << "No such file or directory";
 }
 
 void TestFileWrite::failureKeepsEarlierFile()
@@ -107,7 +111,7 @@ void TestFileWrite::failureKeepsEarlierFile()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
-    if (how != QLatin1String("target is a folder") && how != QLatin1String("folder missing"))
+    if (how == QLatin1String("full disk") || how == QLatin1String("read-only folder"))
         QCOMPARE(readFileBytes(path), Earlier);
     QCOMPARE(fileNamesIn(folder), namesBefore);
 }
@@ -120,6 +124,7 @@ void TestFileWrite::placeCheckFindsFailure_data()
     QTest::newRow("read-only folder") << "read-only folder" << true;
     QTest::newRow("target is a folder") << "target is a folder" << true;
     QTest::newRow("folder missing") << "folder missing" << true;
+    QTest::newRow("no name") << "no name" << true;
 }
 
 void TestFileWrite::placeCheckFindsFailure()
