@@ -27,6 +27,7 @@ private slots:
     void staleTemporaryRemoved();
     void linkWrittenThrough();
     void permissionsKept();
+    void longestNameWritten();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -226,6 +227,17 @@ void TestFileWrite::permissionsKept()
     const auto scriptMode = privateMode | QFile::ExeOwner | QFile::ReadOther;
     writeFileAtomically(path, Earlier, scriptMode);
     QCOMPARE(QFile::permissions(path) & 0x7077, scriptMode);
+}
+
+// The temporary file's name must fit where the target's longest possible name does.
+void TestFileWrite::longestNameWritten()
+{
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".jpg");
+    const QString path = m_dir->filePath(name);
+    QVERIFY(writeFileBytes(path, Earlier));
+    writeFileAtomically(path, Larger);
+    QCOMPARE(readFileBytes(path), Larger);
+    QCOMPARE(fileNamesIn(m_dir->path()), QStringList { name });
 }
 
 QTEST_GUILESS_MAIN(TestFileWrite)
