@@ -125,6 +125,10 @@ private:
                 checkFilePlace(mapPagePath(m_options.output));
             if (!m_options.mapJson.isEmpty())
                 checkFilePlace(m_options.mapJson);
+            // A missing folder is the build's own refusal, with the window's message.
+            const QString &copies = m_options.cell.destinationFolder;
+            if (m_options.cell.copyFiles && QFileInfo(copies).isDir() && !m_files.isEmpty())
+                checkFilePlace(copies + QFileInfo(m_files.first()).fileName());
         } catch (const FileWriteError &error) {
             throw cannotWrite(error);
         }

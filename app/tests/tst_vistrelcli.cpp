@@ -89,6 +89,7 @@ void TestVistrelCli::initTestCase()
     QVERIFY(QDir(m_dir.path()).mkdir("inputs"));
     QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/landscape.png")));
     QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/square.png")));
+    QVERIFY(QDir(m_dir.path()).mkpath("blocked/landscape.png"));
     // An Orientation entry of no known type, which exiv2 would warn about: read as upright,
     // and quietly.
     const QByteArray damagedExif = exifWithOrientation(6).replace(12, 2, QByteArray(2, '\0'));
@@ -172,6 +173,9 @@ void TestVistrelCli::exitStatus_data()
                + QStringList { "--copy-to", "%1/inputs", "--background-image",
                    "%1/inputs/square.png" })
         << 2 << "--copy-to would replace the background picture %1/inputs/square.png" << false;
+    QTest::newRow("copy's place taken by a folder: found before the build")
+        << (pictures + QStringList { "--copy-to", "%1/blocked" }) << 1
+        << "Cannot write %1/blocked/landscape.png: Is a directory" << false;
     QTest::newRow("JSON folder missing: found before the build")
         << (pictures + QStringList { "--map-json", "%1/nowhere/map.json" }) << 1
         << "Cannot write %1/nowhere/map.json: No such file or directory" << false;
