@@ -9,7 +9,10 @@
 
 #include <fcntl.h>
 #include <optional>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestFileWrite : public QObject
@@ -28,6 +31,7 @@ private slots:
     void linkWrittenThrough();
     void permissionsKept();
     void longestNameWritten();
+    void fullFileSystem();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -238,6 +242,51 @@ void TestFileWrite::longestNameWritten()
     writeFileAtomically(path, Larger);
     QCOMPARE(readFileBytes(path), Larger);
     QCOMPARE(fileNamesIn(m_dir->path()), QStringList { name });
+}
+
+// A real full disk, where the test may mount one: a small tmpfs in a child's own mount
+// namespace, filled up before the write. The child's exit status names the first check failed.
+void TestFileWrite::fullFileSystem()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting needs root");
+    const QString folder = m_dir->path();
+    const QString target = folder + QStringLiteral("/out.dat");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QByteArray mountPoint = QFile::encodeName(folder);
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        if (!writeFileBytes(target, Earlier))
+            ::_exit(10);
+        QFile filler(folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            ::_exit(11);
+        while (filler.write(QByteArray(4096, 'f')) == 4096) { }
+        filler.close();
+        QString reason;
+        try {
+            writeFileAtomically(target, Larger);
+        } catch (const FileWriteError &error) {
+            reason = error.reason();
+        }
+        if (reason != QLatin1String("No space left on device"))
+            ::_exit(1);
+        if (readFileBytes(target) != Earlier)
+            ::_exit(2);
+        if (fileNamesIn(folder) != QStringList({ "filler", "out.dat" }))
+            ::_exit(3);
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        QSKIP("no tmpfs can be mounted here");
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 QTEST_GUILESS_MAIN(TestFileWrite)
