@@ -123,11 +123,14 @@ int createTemporary(const QString &path, const QString &target, QString &tempora
                 continue;
             throwError(path, errno);
         }
+        // Where the file system has no locks, no sweep can take the file either.
+        if (retryInterrupted([&] { return ::flock(fd, LOCK_EX); }) != 0)
+            return fd;
         // A sweep that opened the file before the lock may have removed it: then start again.
         struct stat opened = {};
         struct stat named = {};
-        if (retryInterrupted([&] { return ::flock(fd, LOCK_EX); }) == 0 && ::fstat(fd, &opened) == 0
-            && ::lstat(name.constData(), &named) == 0 && sameFile(opened, named))
+        if (::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0
+            && sameFile(opened, named))
             return fd;
         ::close(fd);
     }
