@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(fileNameFromBytes(QByteArray(argv[i]))); // keeps bytes that are not UTF-8
+
+    // Past a file-size limit (ulimit -f) a write then fails with "File too large" and the
+    // run ends with that message, instead of the program being killed half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const bool stderrIsTerminal = isatty(STDERR_FILENO) == 1;
     separateLibraryOutput();

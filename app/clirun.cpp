@@ -7,15 +7,15 @@
 #include "collect/localfilenames.h"
 #include "output/mappage.h"
 #include "picture/picture.h"
+#include "platform/filewrite.h"
 #include "platform/usererror.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -26,14 +26,9 @@ namespace {
 // extension, so no decoder claims it and a picture that cannot be loaded leaves its cell empty.
 const QString NoDefaultImage = QStringLiteral("(none)");
 
-// Replaced atomically, so a failed write leaves an earlier file as it was.
-void writeFileAtomically(const QString &path, const QByteArray &data)
+UserError cannotWrite(const FileWriteError &error)
 {
-    QSaveFile file(path);
-    // Qt 6.4's commit() ignores a failed flush, so the flush is checked here.
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()
-        || !file.commit())
-        throw UserError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    return UserError(QStringLiteral("Cannot write %1: %2").arg(error.path(), error.reason()));
 }
 
 QByteArray mapRecsJson(const MapAreas &mapAreas)
@@ -92,13 +87,12 @@ public:
         collectFiles();
         checkCopyFolder();
         refuseOverwritingPictures();
+        checkOutputPlaces();
         build();
         // A Ctrl+C that came after the last row start still keeps the earlier outputs.
         if (InterruptCatcher::interrupted())
             stopInterrupted();
-        writeSheet();
-        writePage();
-        writeMapJson();
+        writeOutputs();
         report();
         return ExitWritten;
     }
@@ -197,20 +191,26 @@ private:
             throw UserError(QStringLiteral("--copy-to names a file, not a folder: %1").arg(shown));
     }
 
-    // Nothing the user listed may be replaced by what this run writes.
+    // Nothing the run reads may be replaced by what it writes.
     void refuseOverwritingPictures() const
     {
-        QSet<QString> listed;
-        for (const QString &file : m_files) {
+        QHash<QString, QString> inputs; // canonical path: what the file is to the run
+        const auto addInput = [&](const QString &file, const QString &role) {
             const QString path = canonical(file);
-            if (!path.isEmpty())
-                listed.insert(path);
-        }
+            if (!path.isEmpty() && !inputs.contains(path))
+                inputs.insert(path, role);
+        };
+        for (const QString &file : m_files)
+            addInput(file, QStringLiteral("the listed picture"));
+        if (!m_options.defaultImage.isEmpty())
+            addInput(m_options.defaultImage, QStringLiteral("the default image"));
+        if (!m_options.sheet.backgroundImage.isEmpty())
+            addInput(m_options.sheet.backgroundImage, QStringLiteral("the background picture"));
         const auto refuse = [&](const QString &target, const QString &option) {
-            const QString path = canonical(target);
-            if (!path.isEmpty() && listed.contains(path))
+            const auto input = inputs.constFind(canonical(target));
+            if (input != inputs.constEnd())
                 throw CliUsageError(
-                    QStringLiteral("%1 would replace the listed picture %2").arg(option, target));
+                    QStringLiteral("%1 would replace %2 %3").arg(option, *input, target));
         };
         refuse(m_options.output, QStringLiteral("-o"));
         if (!m_options.noMap)
@@ -221,6 +221,24 @@ private:
             for (const QString &file : m_files)
                 refuse(m_options.cell.destinationFolder + QFileInfo(file).fileName(),
                     QStringLiteral("--copy-to"));
+    }
+
+    // Found before the build rather than after the sheet was made.
+    void checkOutputPlaces() const
+    {
+        try {
+            checkFilePlace(m_options.output);
+            if (!m_options.noMap)
+                checkFilePlace(mapPagePath(m_options.output));
+            if (!m_options.mapJson.isEmpty())
+                checkFilePlace(m_options.mapJson);
+            // A missing folder is the build's own refusal, with the window's message.
+            const QString &copies = m_options.cell.destinationFolder;
+            if (m_options.cell.copyFiles && QFileInfo(copies).isDir() && !m_files.isEmpty())
+                checkFilePlace(copies + QFileInfo(m_files.first()).fileName());
+        } catch (const FileWriteError &error) {
+            throw cannotWrite(error);
+        }
     }
 
     // Presses GO once, with its checks, and waits for the build to end.
@@ -269,29 +287,32 @@ private:
         m_sheet = host.sheet();
     }
 
-    void writeSheet() const
+    // The sheet, the page and the JSON map as one group: every file is written and checked
+    // before the first replaces an earlier one, so they are all of this run or all earlier.
+    void writeOutputs()
     {
-        writeFileAtomically(m_options.output, encodeJpeg(m_sheet, m_options.quality));
-    }
-
-    // The page the window writes on SAVE. Pictures named relative to the current folder are
-    // linked from where they are, not from the sheet's folder.
-    void writePage()
-    {
-        if (m_options.noMap)
-            return;
-        MapAreas recs = m_mapAreas;
-        for (MapArea &rec : recs)
-            if (!rec.fileName.isEmpty())
-                rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
-        m_pagePath =
-            writeMapPage(QFileInfo(m_options.output).absoluteFilePath(), m_sheet.width(), recs);
-    }
-
-    void writeMapJson() const
-    {
-        if (!m_options.mapJson.isEmpty())
-            writeFileAtomically(m_options.mapJson, mapRecsJson(m_mapAreas));
+        AtomicFileGroup outputs;
+        try {
+            outputs.add(m_options.output, encodeJpeg(m_sheet, m_options.quality));
+            if (!m_options.noMap) {
+                // The page the window writes on SAVE. Pictures named relative to the current
+                // folder are linked from where they are, not from the sheet's folder.
+                MapAreas recs = m_mapAreas;
+                for (MapArea &rec : recs)
+                    if (!rec.fileName.isEmpty())
+                        rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
+                const QString sheetPath = QFileInfo(m_options.output).absoluteFilePath();
+                const QString pagePath = QFileInfo(mapPagePath(sheetPath)).absoluteFilePath();
+                outputs.add(pagePath, mapPageBytes(sheetPath, m_sheet.width(), recs));
+                m_pagePath = pagePath;
+            }
+            if (!m_options.mapJson.isEmpty())
+                outputs.add(m_options.mapJson, mapRecsJson(m_mapAreas));
+            outputs.commit();
+        } catch (const FileWriteError &error) {
+            m_pagePath.clear();
+            throw cannotWrite(error);
+        }
     }
 
     void report() const

@@ -1,11 +1,11 @@
 #include "app/profilefile.h"
 
+#include "platform/filewrite.h"
 #include "platform/usererror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -64,9 +64,7 @@ ProfileFile::ProfileFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly) || file.write(utf16Mark, 2) != 2)
-            throw UserError(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+        writeFileAtomically(path, QByteArray(utf16Mark, 2)); // "Cannot create file ..."
         return;
     }
     if (!file.open(QIODevice::ReadOnly))
@@ -186,9 +184,11 @@ void ProfileFile::close()
     QByteArray bytes(utf16Mark, 2);
     auto encoder = QStringEncoder(QStringEncoder::Utf16LE);
     bytes += encoder.encode(text);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    try {
+        writeFileAtomically(m_path, bytes);
+    } catch (const FileWriteError &) {
         throw UserError(unwritable(m_path));
+    }
 }
 
 int parseProfileInteger(const QString &text, int def)

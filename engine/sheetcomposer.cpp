@@ -7,6 +7,7 @@
 #include "platform/usererror.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopedValueRollback>
@@ -47,6 +48,12 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
     if (options.useBackgroundImage)
         inputs.backgroundImage = options.backgroundImage;
     m_backgroundPainted = inputs.backgroundImage.isEmpty();
+    // A copy must not replace a picture the build reads besides the listed ones.
+    for (const QString &input : { defaultImagePath, inputs.backgroundImage }) {
+        const QString path = QFileInfo(input).canonicalFilePath();
+        if (!path.isEmpty())
+            m_readInputs.append(path);
+    }
     m_pipeline = std::make_unique<CellPipeline>(inputs, host.cellOptions(), pool);
     // Work arrives from the workers; it is placed here, on this object's thread.
     connect(m_pipeline.get(), &CellPipeline::cellReady, this, &SheetComposer::placeReady,
@@ -214,6 +221,11 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         // Written only now, so the folder holds exactly the copies of the placed cells.
         if (work.copyError)
             std::rethrow_exception(work.copyError);
+        if (m_readInputs.contains(QFileInfo(work.copyPath).canonicalFilePath()))
+            throw UserError(QStringLiteral("The copy of %1 would replace %2: choose another "
+                                           "destination folder.")
+                                .arg(QDir::toNativeSeparators(placed.usedPath),
+                                    QDir::toNativeSeparators(work.copyPath)));
         writeCopyFile(work.copyPath, work.copyJpeg);
         copySize = work.copySize;
         usedPath = work.copyPath;

@@ -100,6 +100,7 @@ private:
 
     const SheetOptions m_options;
     const QStringList m_files;
+    QStringList m_readInputs; // canonical paths of the default image and background picture
     MapAreas &m_mapAreas;
     BuildHost &m_host;
     const SheetGeometry m_geometry;

@@ -2,11 +2,11 @@
 
 #include "picture/bitmap.h"
 #include "picture/muldiv.h"
+#include "platform/filewrite.h"
 #include "platform/usererror.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -173,9 +173,11 @@ QSize writeJpegCopy(const QString &source, const QString &destination, int maxim
 
 void writeCopyFile(const QString &destination, const QByteArray &jpeg)
 {
-    // Written whole or not at all, so a failed copy never leaves a damaged file behind.
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+    // Written whole or not at all, so a failed copy never damages an earlier copy.
+    try {
+        writeFileAtomically(destination, jpeg);
+    } catch (const FileWriteError &error) {
         throw UserError(QStringLiteral("Cannot write %1: %2")
-                            .arg(QDir::toNativeSeparators(destination), file.errorString()));
+                            .arg(QDir::toNativeSeparators(destination), error.reason()));
+    }
 }

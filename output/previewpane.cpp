@@ -2,6 +2,7 @@
 
 #include "output/pictureview.h"
 #include "picture/pictureformats.h"
+#include "platform/filewrite.h"
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
 
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -42,12 +42,9 @@ QPushButton *barButton(
 
 void writeWholeFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    // A file in a folder we may not create files in can still be replaced in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw UserError(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(nativePath(path), file.errorString()));
+    // No writing in place where no temporary file can be made: a failure there would leave
+    // a damaged file where a good one was.
+    writeFileAtomically(path, data);
 }
 
 IndexScrollBox::IndexScrollBox(QWidget *parent)

@@ -96,6 +96,6 @@ private:
     SinglePicture m_picture;
 };
 
-// Writes data to path, replacing an existing file through a rename, so a link planted under
-// the name is replaced rather than followed. Throws UserError with the system's reason.
+// Writes data to path whole or not at all (writeFileAtomically): an earlier file is replaced
+// only once the new one is complete. Throws UserError with the system's reason.
 void writeWholeFile(const QString &path, const QByteArray &data);

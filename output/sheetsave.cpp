@@ -6,6 +6,8 @@
 #include "picture/pictureformats.h"
 #include "platform/filewrite.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString DefaultSuffix = QStringLiteral("jpg");
@@ -36,12 +38,17 @@ void saveSheet(SaveHost &host)
     const QImage sheet = host.sheet();
     const int quality = host.quality();
     pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
-    writeFileAtomically(imagePath, encodeJpeg(sheet, quality));
-
-    if (!host.mapPage())
+    // The sheet and its page replace earlier files together or not at all.
+    AtomicFileGroup outputs;
+    outputs.add(imagePath, encodeJpeg(sheet, quality));
+    if (!host.mapPage()) {
+        outputs.commit();
         return;
+    }
     // The page describes the index view and program::mapAreas as they are after the pause.
-    const QString pagePath = writeMapPage(imagePath, host.sheet().width(), host.mapAreas());
+    const QString pagePath = QFileInfo(mapPagePath(imagePath)).absoluteFilePath();
+    outputs.add(pagePath, mapPageBytes(imagePath, host.sheet().width(), host.mapAreas()));
+    outputs.commit();
     host.mapPageWritten(pagePath);
     if (host.openPageAfterSave())
         host.openWithShell(pagePath);

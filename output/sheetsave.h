@@ -31,9 +31,9 @@ public:
     virtual void processEvents() = 0;
 };
 
-// The SAVE command: the sheet as a JPEG at the chosen path, then the page when "MAP file" is
-// checked. Throws UserError; a failed file is never left in place of an earlier good one,
-// and a failure changes nothing the host remembers.
+// The SAVE command: the sheet as a JPEG at the chosen path, and the page beside it when "MAP
+// file" is checked, written as one group. Throws UserError; a failure leaves the earlier sheet
+// and page as they were, and changes nothing the host remembers.
 void saveSheet(SaveHost &host);
 
 // The "." + suffix appended to a chosen name without an extension.

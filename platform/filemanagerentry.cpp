@@ -1,8 +1,9 @@
 #include "platform/filemanagerentry.h"
 
+#include "platform/filewrite.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -158,14 +159,16 @@ bool writeFileManagerEntry(const FileManagerEntry &entry)
 {
     if (!QDir().mkpath(QFileInfo(entry.path).absolutePath()))
         return false;
-    QSaveFile file(entry.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.content) != entry.content.size())
-        return false;
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (entry.executable)
         permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    return file.setPermissions(permissions) && file.commit();
+    try {
+        writeFileAtomically(entry.path, entry.content, permissions);
+    } catch (const FileWriteError &) {
+        return false;
+    }
+    return true;
 }
 
 bool removeFileManagerEntry(const QString &path)

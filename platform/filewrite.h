@@ -1,9 +1,70 @@
 #pragma once
 
+#include "platform/usererror.h"
+
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
-// Writes the bytes to a temporary file in the target's folder and renames it over the target,
-// so a failure never leaves a half-written file in place of a good one. Throws UserError with
-// the file system's error text; the earlier file, if any, stays as it was.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
+#include <optional>
+#include <vector>
+
+// A file that could not be written: shown as "Cannot create file "<path>". <reason>", with the
+// file system's own reason ("No space left on device"), which callers with a text of their
+// own take from reason().
+class FileWriteError : public UserError
+{
+public:
+    FileWriteError(const QString &path, const QString &reason);
+    const QString &path() const { return m_path; }
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
+// Files written whole or not at all, as one group: add() writes each file's bytes to a
+// temporary file in the target's folder, flushed, checked and synced to the disk; commit()
+// then renames them over their targets in the order added and syncs the folders. Until
+// commit(), and whenever add() fails, every target keeps its bytes, and a group that is not
+// committed removes its temporary files. A target that is a link is written through to the
+// file it names; a replaced file keeps its permissions. Temporary files are named
+// "<target's name>.vistrel-tmp-XXXXXX"; ones left by a program that was killed are removed at
+// the next write to their folder.
+class AtomicFileGroup
+{
+public:
+    AtomicFileGroup() = default;
+    ~AtomicFileGroup();
+    AtomicFileGroup(const AtomicFileGroup &) = delete;
+    AtomicFileGroup &operator=(const AtomicFileGroup &) = delete;
+
+    // Throws FileWriteError and then drops the whole group; permissions, when given, replace
+    // those of a new or earlier file.
+    void add(const QString &path, const QByteArray &bytes,
+        std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+    // Throws FileWriteError when a rename fails; the files renamed before it stay new.
+    void commit();
+
+private:
+    struct Pending
+    {
+        QString target; // links resolved
+        QString temporary;
+        int descriptor = -1; // kept open and locked, so no other writer takes the file as stale
+    };
+    void discard();
+
+    std::vector<Pending> m_pending;
+};
+
+// One file written whole or not at all (a group of one). Throws FileWriteError; the earlier
+// file, if any, stays as it was.
+void writeFileAtomically(const QString &path, const QByteArray &bytes,
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+
+// Throws the FileWriteError that writing path would give for its place: the folder missing or
+// closed to new files, the target a folder or a file that may not be replaced. Nothing is
+// left behind.
+void checkFilePlace(const QString &path);

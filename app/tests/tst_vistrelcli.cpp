@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 // Runs the built vistrel-cli on pictures drawn here, as a script would.
@@ -34,6 +35,8 @@ private slots:
     void copies_data();
     void copies();
     void failedBuildKeepsEarlierSheet();
+    void fullDiskKeepsOutputsTogether();
+    void fullDiskKeepsEarlierCopy();
     void interruptStopsAtNextRow();
     void quietKeepsMessages();
     void summary_data();
@@ -54,7 +57,9 @@ private:
         QString out;
         QString err;
     };
-    Result run(const QStringList &arguments, const QString &workingDirectory = QString()) const;
+    // fileSizeLimit: bytes a file may reach, as on a full disk; 0 for no limit.
+    Result run(const QStringList &arguments, const QString &workingDirectory = QString(),
+        qint64 fileSizeLimit = 0) const;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
@@ -94,6 +99,11 @@ void TestVistrelCli::initTestCase()
     QVERIFY(QDir(m_dir.path()).mkdir("empty"));
     QVERIFY(QDir(m_dir.path()).mkdir("album.psd"));
     QVERIFY(writeFileBytes(path("album.psd/notes.txt"), "not a picture"));
+    // Pictures the run reads that lie under the names of listed ones.
+    QVERIFY(QDir(m_dir.path()).mkdir("inputs"));
+    QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/landscape.png")));
+    QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/square.png")));
+    QVERIFY(QDir(m_dir.path()).mkpath("blocked/landscape.png"));
     // An Orientation entry of no known type, which exiv2 would warn about: read as upright,
     // and quietly.
     const QByteArray damagedExif = exifWithOrientation(6).replace(12, 2, QByteArray(2, '\0'));
@@ -112,10 +122,19 @@ void TestVistrelCli::initTestCase()
 }
 
 TestVistrelCli::Result TestVistrelCli::run(
-    const QStringList &arguments, const QString &workingDirectory) const
+    const QStringList &arguments, const QString &workingDirectory, qint64 fileSizeLimit) const
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
+    if (fileSizeLimit > 0)
+        process.setChildProcessModifier([fileSizeLimit] {
+            // The program ignores SIGXFSZ itself, so a write past the limit fails as on a full
+            // disk instead of killing it.
+            rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
     Result result;
@@ -179,6 +198,22 @@ void TestVistrelCli::exitStatus_data()
            "vistrel-cli: The folder %1/album.psd holds no files with the extensions "
            "\".jpg.jpeg\".\n"
         << false;
+    QTest::newRow("copies would replace the default image")
+        << (pictures
+               + QStringList { "--copy-to", "%1/inputs", "--default-image",
+                   "%1/inputs/landscape.png" })
+        << 2 << "--copy-to would replace the default image %1/inputs/landscape.png" << false;
+    QTest::newRow("copies would replace the background picture")
+        << (pictures
+               + QStringList { "--copy-to", "%1/inputs", "--background-image",
+                   "%1/inputs/square.png" })
+        << 2 << "--copy-to would replace the background picture %1/inputs/square.png" << false;
+    QTest::newRow("copy's place taken by a folder: found before the build")
+        << (pictures + QStringList { "--copy-to", "%1/blocked" }) << 1
+        << "Cannot write %1/blocked/landscape.png: Is a directory" << false;
+    QTest::newRow("JSON folder missing: found before the build")
+        << (pictures + QStringList { "--map-json", "%1/nowhere/map.json" }) << 1
+        << "Cannot write %1/nowhere/map.json: No such file or directory" << false;
     QTest::newRow("sheet folder missing")
         << QStringList { "%1/landscape.png", "-o", "%1/nowhere/sheet.jpg" } << 1
         << "Cannot write %1/nowhere/sheet.jpg" << false;
@@ -366,6 +401,63 @@ void TestVistrelCli::failedBuildKeepsEarlierSheet()
     QVERIFY(!result.err.isEmpty());
     for (const QString &file : { sheet, map })
         QCOMPARE(readFileBytes(file), QByteArray("earlier"));
+}
+
+void TestVistrelCli::fullDiskKeepsOutputsTogether()
+{
+    // Many small thumbnails: a sheet smaller than its page.
+    QStringList arguments { "--width", "100", "--sides", "1", "--space", "1", "--cols", "5",
+        "--quality", "10", "--popup", "200x200" };
+    for (int i = 0; i < 10; ++i)
+        arguments << path("landscape.png") << path("portrait.jpg") << path("square.png");
+    const auto outputs = [](const QString &folder) {
+        return QStringList { folder + "/sheet.jpg", folder + "/sheet_index.html",
+            folder + "/map.json" };
+    };
+    const auto runInto = [&](const QString &folder, const QString &headerSize, qint64 limit) {
+        QDir(m_dir.path()).mkdir(folder);
+        const QStringList files = outputs(path(folder));
+        return run(arguments
+                + QStringList { "--header-size", headerSize, "-o", files.at(0), "--map-json",
+                    files.at(2) },
+            QString(), limit);
+    };
+    QCOMPARE(runInto("grouped", "24", 0).exitCode, 0);
+    QList<QByteArray> earlier;
+    for (const QString &file : outputs(path("grouped")))
+        earlier << readFileBytes(file);
+    // The new run's sizes, from a folder whose name is as long.
+    QCOMPARE(runInto("measure", "12", 0).exitCode, 0);
+    const QStringList measured = outputs(path("measure"));
+    const qint64 newSheet = QFileInfo(measured.at(0)).size();
+    QVERIFY2(newSheet < QFileInfo(measured.at(1)).size(), "the page must need more room");
+
+    // Room for the new sheet, written first, but not for its page.
+    const Result result = runInto("grouped", "12", newSheet);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("File too large"), qPrintable(result.err));
+    QVERIFY2(!result.err.contains("Unknown error"), qPrintable(result.err));
+    const QStringList files = outputs(path("grouped"));
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(readFileBytes(files.at(i)), earlier.at(i));
+    QCOMPARE(
+        fileNamesIn(path("grouped")), QStringList({ "map.json", "sheet.jpg", "sheet_index.html" }));
+}
+
+void TestVistrelCli::fullDiskKeepsEarlierCopy()
+{
+    const QString folder = path("fullcopies");
+    QVERIFY(QDir(m_dir.path()).mkdir("fullcopies"));
+    const QString copy = folder + "/landscape.png";
+    QVERIFY(writeFileBytes(copy, "earlier copy"));
+    const Result result = run({ "--copy-to", folder, "--popup", "500x400", "-o",
+                                  path("fullcopies-sheet.jpg"), path("landscape.png") },
+        QString(), 100);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(
+        result.err.contains("Cannot write " + copy + ": File too large"), qPrintable(result.err));
+    QCOMPARE(readFileBytes(copy), QByteArray("earlier copy"));
+    QCOMPARE(fileNamesIn(folder), QStringList { "landscape.png" });
 }
 
 void TestVistrelCli::interruptStopsAtNextRow()

@@ -50,6 +50,8 @@ private slots:
     void background_data();
     void background();
     void copiesGoIntoFolderWithoutSeparator();
+    void copyNeverReplacesReadPicture_data();
+    void copyNeverReplacesReadPicture();
 
 private:
     void prepare(FakeBuildHost &host, int count);
@@ -354,6 +356,41 @@ void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
     QCOMPARE(host.messages.size(), 1);
     QVERIFY(!QFile::exists(m_dir.filePath("copies/default.png")));
     QVERIFY(!QFile::exists(m_dir.filePath("copies/gone.png")));
+}
+
+void TestSheetComposer::copyNeverReplacesReadPicture_data()
+{
+    QTest::addColumn<bool>("background"); // else the default image
+    QTest::newRow("default image") << false;
+    QTest::newRow("background picture") << true;
+}
+
+// The picture lies in the destination folder under the name of a listed picture.
+void TestSheetComposer::copyNeverReplacesReadPicture()
+{
+    QFETCH(bool, background);
+    QTemporaryDir destination;
+    QVERIFY(destination.isValid());
+    const QString read = writeFilledPng(destination.filePath("p0.png"), { 30, 40 }, Qt::yellow);
+    const QByteArray before = readFileBytes(read);
+    FakeBuildHost host;
+    prepare(host, 1);
+    host.cell.copyFiles = true;
+    host.cell.destinationFolder = destination.path();
+    if (background) {
+        host.inputs.sheet.useBackgroundImage = true;
+        host.inputs.sheet.backgroundImage = read;
+    }
+    MapAreas mapAreas(1);
+    try {
+        composeSheet(
+            host.inputs.sheet, host.inputs.files, background ? m_default : read, mapAreas, host);
+        QFAIL("the copy was written");
+    } catch (const UserError &error) {
+        QVERIFY2(error.text().contains("would replace " + read), qPrintable(error.text()));
+    }
+    QCOMPARE(readFileBytes(read), before);
+    QCOMPARE(fileNamesIn(destination.path()), QStringList { "p0.png" });
 }
 
 QTEST_MAIN(TestSheetComposer)

@@ -194,8 +194,8 @@ void TestSheetSave::failureChangesNothing_data()
     QTest::newRow("image folder gone") << "folder" << QStringList { "earlier_index.html" };
     QTest::newRow("disk full while writing the image")
         << "full" << QStringList { "earlier_index.html", "sheet.jpg", "sheet_index.html" };
-    QTest::newRow("page cannot replace a folder")
-        << "page" << QStringList { "earlier_index.html", "sheet.jpg" };
+    QTest::newRow("page cannot replace a folder: no sheet without its page")
+        << "page" << QStringList { "earlier_index.html" };
 }
 
 void TestSheetSave::failureChangesNothing()
@@ -249,8 +249,6 @@ void TestSheetSave::failureChangesNothing()
         QCOMPARE(readFileBytes(image), earlierImage);
         QCOMPARE(readFileBytes(page), earlierPage);
     }
-    if (fault == QLatin1String("page"))
-        QCOMPARE(QImage(image, "JPEG").size(), QSize(400, 300));
 }
 
 QTEST_MAIN(TestSheetSave)

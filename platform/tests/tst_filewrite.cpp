@@ -1,0 +1,293 @@
+#include "platform/filewrite.h"
+#include "testsupport/filebytes.h"
+#include "testsupport/filesizelimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <optional>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class TestFileWrite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void failureKeepsEarlierFile_data();
+    void failureKeepsEarlierFile();
+    void placeCheckFindsFailure_data();
+    void placeCheckFindsFailure();
+    void groupIsAllOldOrAllNew();
+    void staleTemporaryRemoved_data();
+    void staleTemporaryRemoved();
+    void linkWrittenThrough();
+    void permissionsKept();
+    void longestNameWritten();
+    void fullFileSystem();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+const QByteArray Earlier = "earlier bytes";
+const QByteArray Larger(4096, 'n');
+
+// Sets up the failure named by how for a write to folder/name and returns the path to write.
+QString prepareFailure(const QString &folder, const QString &how)
+{
+    const QString target = folder + QStringLiteral("/out.dat");
+    if (how == QLatin1String("target is a folder")) {
+        QDir().mkdir(target);
+        return target;
+    }
+    if (how == QLatin1String("folder missing"))
+        return folder + QStringLiteral("/gone/out.dat");
+    if (how == QLatin1String("no name"))
+        return QString();
+    writeFileBytes(target, Earlier);
+    if (how == QLatin1String("read-only folder"))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    return target;
+}
+
+bool permissionsIgnored()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+void TestFileWrite::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestFileWrite::failureKeepsEarlierFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason"); // strerror's text
+    QTest::newRow("full disk") << "full disk"
+                               << "File too large";
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << "Permission denied";
+    QTest::newRow("target is a folder") << "target is a folder"
+                                        << "Is a directory";
+    QTest::newRow("folder missing") << "folder missing"
+                                    << "No such file or directory";
+    QTest::newRow("no name") << "no name"
+                             << "No such file or directory";
+}
+
+void TestFileWrite::failureKeepsEarlierFile()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    if (how == QLatin1String("read-only folder") && permissionsIgnored())
+        QSKIP("permissions do not bind root");
+    const QString folder = m_dir->path();
+    const QString path = prepareFailure(folder, how);
+    const QStringList namesBefore = fileNamesIn(folder);
+
+    std::optional<FileSizeLimit> fullDisk;
+    if (how == QLatin1String("full disk")) {
+        fullDisk.emplace(Larger.size() / 2);
+        QVERIFY(fullDisk->applied());
+    }
+    QString message;
+    try {
+        writeFileAtomically(path, Larger);
+    } catch (const FileWriteError &error) {
+        message = error.text();
+        QCOMPARE(error.reason(), reason);
+    }
+    if (fullDisk)
+        QVERIFY(fullDisk->restore());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+    if (how == QLatin1String("full disk") || how == QLatin1String("read-only folder"))
+        QCOMPARE(readFileBytes(path), Earlier);
+    QCOMPARE(fileNamesIn(folder), namesBefore);
+}
+
+void TestFileWrite::placeCheckFindsFailure_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("earlier file") << "earlier file" << false;
+    QTest::newRow("read-only folder") << "read-only folder" << true;
+    QTest::newRow("target is a folder") << "target is a folder" << true;
+    QTest::newRow("folder missing") << "folder missing" << true;
+    QTest::newRow("no name") << "no name" << true;
+}
+
+void TestFileWrite::placeCheckFindsFailure()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, fails);
+    if (how == QLatin1String("read-only folder") && permissionsIgnored())
+        QSKIP("permissions do not bind root");
+    const QString folder = m_dir->path();
+    const QString path = prepareFailure(folder, how);
+    const QStringList namesBefore = fileNamesIn(folder);
+    bool failed = false;
+    try {
+        checkFilePlace(path);
+    } catch (const FileWriteError &) {
+        failed = true;
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(failed, fails);
+    QCOMPARE(fileNamesIn(folder), namesBefore);
+}
+
+void TestFileWrite::groupIsAllOldOrAllNew()
+{
+    const QString first = m_dir->filePath(QStringLiteral("first.dat"));
+    const QString second = m_dir->filePath(QStringLiteral("second.dat"));
+    QVERIFY(writeFileBytes(first, Earlier));
+    QVERIFY(writeFileBytes(second, Earlier));
+    {
+        // Room for the first file but not the second, which is written after it.
+        AtomicFileGroup group;
+        FileSizeLimit fullDisk(Larger.size());
+        QVERIFY(fullDisk.applied());
+        group.add(first, Larger);
+        QVERIFY_THROWS_EXCEPTION(FileWriteError, group.add(second, Larger + Larger));
+        QVERIFY(fullDisk.restore());
+        group.commit(); // nothing left to rename
+    }
+    QCOMPARE(readFileBytes(first), Earlier);
+    QCOMPARE(readFileBytes(second), Earlier);
+    QCOMPARE(fileNamesIn(m_dir->path()), QStringList({ "first.dat", "second.dat" }));
+
+    AtomicFileGroup group;
+    group.add(first, Larger);
+    group.add(second, Larger);
+    QCOMPARE(readFileBytes(first), Earlier); // nothing replaced before commit
+    group.commit();
+    QCOMPARE(readFileBytes(first), Larger);
+    QCOMPARE(readFileBytes(second), Larger);
+    QCOMPARE(fileNamesIn(m_dir->path()), QStringList({ "first.dat", "second.dat" }));
+}
+
+void TestFileWrite::staleTemporaryRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("held"); // a running writer still holds it
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by a killed run") << "sheet.jpg.vistrel-tmp-Ab12Cd" << false << true;
+    QTest::newRow("held by a running writer") << "sheet.jpg.vistrel-tmp-Ab12Cd" << true << false;
+    QTest::newRow("not ours") << "sheet.jpg.tmp-Ab12Cd" << false << false;
+}
+
+void TestFileWrite::staleTemporaryRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, held);
+    QFETCH(bool, removed);
+    const QString stale = m_dir->filePath(name);
+    QVERIFY(writeFileBytes(stale, "half"));
+    const int fd = ::open(QFile::encodeName(stale).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    if (held)
+        QVERIFY(::flock(fd, LOCK_EX) == 0);
+    writeFileAtomically(m_dir->filePath(QStringLiteral("other.dat")), Earlier);
+    ::close(fd);
+    QCOMPARE(QFile::exists(stale), !removed);
+    QCOMPARE(readFileBytes(m_dir->filePath(QStringLiteral("other.dat"))), Earlier);
+}
+
+void TestFileWrite::linkWrittenThrough()
+{
+    const QString real = m_dir->filePath(QStringLiteral("real.dat"));
+    const QString link = m_dir->filePath(QStringLiteral("link.dat"));
+    QVERIFY(writeFileBytes(real, Earlier));
+    QVERIFY(QFile::link(real, link));
+    writeFileAtomically(link, Larger);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFileBytes(real), Larger);
+}
+
+void TestFileWrite::permissionsKept()
+{
+    const QString path = m_dir->filePath(QStringLiteral("private.dat"));
+    const auto privateMode = QFile::ReadOwner | QFile::WriteOwner;
+    QVERIFY(writeFileBytes(path, Earlier));
+    QVERIFY(QFile::setPermissions(path, privateMode));
+    writeFileAtomically(path, Larger);
+    QCOMPARE(QFile::permissions(path) & 0x7077, privateMode);
+    const auto scriptMode = privateMode | QFile::ExeOwner | QFile::ReadOther;
+    writeFileAtomically(path, Earlier, scriptMode);
+    QCOMPARE(QFile::permissions(path) & 0x7077, scriptMode);
+}
+
+// The temporary file's name must fit where the target's longest possible name does.
+void TestFileWrite::longestNameWritten()
+{
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".jpg");
+    const QString path = m_dir->filePath(name);
+    QVERIFY(writeFileBytes(path, Earlier));
+    writeFileAtomically(path, Larger);
+    QCOMPARE(readFileBytes(path), Larger);
+    QCOMPARE(fileNamesIn(m_dir->path()), QStringList { name });
+}
+
+// A real full disk, where the test may mount one: a small tmpfs in a child's own mount
+// namespace, filled up before the write. The child's exit status names the first check failed.
+void TestFileWrite::fullFileSystem()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting needs root");
+    const QString folder = m_dir->path();
+    const QString target = folder + QStringLiteral("/out.dat");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QByteArray mountPoint = QFile::encodeName(folder);
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        if (!writeFileBytes(target, Earlier))
+            ::_exit(10);
+        QFile filler(folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            ::_exit(11);
+        while (filler.write(QByteArray(4096, 'f')) == 4096) { }
+        filler.close();
+        QString reason;
+        try {
+            writeFileAtomically(target, Larger);
+        } catch (const FileWriteError &error) {
+            reason = error.reason();
+        }
+        if (reason != QLatin1String("No space left on device"))
+            ::_exit(1);
+        if (readFileBytes(target) != Earlier)
+            ::_exit(2);
+        if (fileNamesIn(folder) != QStringList({ "filler", "out.dat" }))
+            ::_exit(3);
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        QSKIP("no tmpfs can be mounted here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+QTEST_GUILESS_MAIN(TestFileWrite)
+#include "tst_filewrite.moc"
