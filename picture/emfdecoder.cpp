@@ -15,6 +15,34 @@ constexpr quint32 HeaderRecord = 1;
 constexpr quint32 Signature = 0x464D4520; // " EMF"
 constexpr qint64 HeaderBytes = 88;
 
+// Whether count bytes at offset lie inside the header record. An offset of 0 means "none".
+bool insideRecord(quint32 offset, qint64 count, quint32 recordSize)
+{
+    return offset == 0
+        ? count == 0
+        : offset >= HeaderBytes && offset < recordSize && offset + count <= qint64(recordSize);
+}
+
+// The converter trusts the header's description and pixel format offsets and reads the file
+// wherever they point, so both must lie inside the header record before it sees the file.
+void checkHeaderParts(ByteReader &in, quint32 recordSize, const QString &path)
+{
+    const QString damaged = QStringLiteral("damaged enhanced metafile header");
+    if (!in.seek(60))
+        throw readError(path, damaged);
+    const auto descriptionLength = in.u32le(); // UTF-16 characters
+    const auto descriptionOffset = in.u32le();
+    if (!descriptionOffset
+        || !insideRecord(*descriptionOffset, qint64(*descriptionLength) * 2, recordSize))
+        throw readError(path, damaged);
+    if (recordSize < HeaderBytes + 12 || !in.seek(HeaderBytes))
+        return; // an older header without the pixel format fields
+    const auto pixelFormatLength = in.u32le();
+    const auto pixelFormatOffset = in.u32le();
+    if (!pixelFormatOffset || !insideRecord(*pixelFormatOffset, *pixelFormatLength, recordSize))
+        throw readError(path, damaged);
+}
+
 // The picture's size from the header's bounds, inclusive device pixels.
 QSize readBounds(ByteReader &in, const QString &path)
 {
@@ -31,6 +59,7 @@ QSize readBounds(ByteReader &in, const QString &path)
         throw readError(path, QStringLiteral("not an enhanced metafile"));
     if (!bottom || *recordSize < HeaderBytes - 8 || *recordSize > quint32(in.size()))
         throw readError(path, QStringLiteral("damaged enhanced metafile header"));
+    checkHeaderParts(in, *recordSize, path);
     const qint64 width = qint64(*right) - *left + 1;
     const qint64 height = qint64(*bottom) - *top + 1;
     if (width <= 0 || height <= 0)
