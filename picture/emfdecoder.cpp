@@ -23,6 +23,20 @@ bool insideRecord(quint32 offset, qint64 count, quint32 recordSize)
         : offset >= HeaderBytes && offset < recordSize && offset + count <= qint64(recordSize);
 }
 
+// The description holds two names, each ended by a 0 character. The converter looks for the
+// first one's end without a limit, then reads the full description length again from the
+// second name on, so both reads must end inside the file.
+bool secondNameInside(ByteReader in, quint32 offset, quint32 length)
+{
+    if (!in.seek(offset))
+        return false;
+    while (const auto character = in.u16le()) {
+        if (*character == 0)
+            return in.skip(qint64(length) * 2);
+    }
+    return false;
+}
+
 // The converter trusts the header's description and pixel format offsets and reads the file
 // wherever they point, so both must lie inside the header record before it sees the file.
 void checkHeaderParts(ByteReader &in, quint32 recordSize, const QString &path)
@@ -35,8 +49,13 @@ void checkHeaderParts(ByteReader &in, quint32 recordSize, const QString &path)
     if (!descriptionOffset
         || !insideRecord(*descriptionOffset, qint64(*descriptionLength) * 2, recordSize))
         throw readError(path, damaged);
-    if (recordSize < HeaderBytes + 12 || !in.seek(HeaderBytes))
-        return; // an older header without the pixel format fields
+    if (*descriptionOffset != 0 && !secondNameInside(in, *descriptionOffset, *descriptionLength))
+        throw readError(path, damaged);
+    // The pixel format fields follow the basic header only where a description does not.
+    const qint64 headerEnd =
+        *descriptionOffset != 0 ? qMin(*descriptionOffset, recordSize) : recordSize;
+    if (headerEnd < HeaderBytes + 12 || !in.seek(HeaderBytes))
+        return;
     const auto pixelFormatLength = in.u32le();
     const auto pixelFormatOffset = in.u32le();
     if (!pixelFormatOffset || !insideRecord(*pixelFormatOffset, *pixelFormatLength, recordSize))

@@ -406,6 +406,16 @@ void TestDecoders::builtFiles_data()
     QTest::newRow("windows metafile")
         << windowsMetafile(20, 10) << "a.wmf" << PictureFamily::Metafile << QSize(40, 20)
         << QPoint(5, 5) << qRgb(255, 0, 0);
+    QTest::newRow("enhanced metafile with a description") <<
+        [] {
+            const QByteArray names = QByteArray("a\0\0\0b\0\0\0\0\0", 12);
+            QByteArray emf = enhancedMetafile(39, 19);
+            emf.insert(88, names);
+            emf.replace(4, 4, le32(quint32(88 + names.size())));
+            emf.replace(48, 4, le32(quint32(emf.size())));
+            return emf.replace(60, 8, le32(6) + le32(88));
+        }() << "a.emf" << PictureFamily::Metafile << QSize(40, 20)
+                                                          << QPoint(5, 5) << qRgb(255, 0, 0);
     QTest::newRow("enhanced metafile under .wmf")
         << enhancedMetafile(39, 19) << "a.wmf" << PictureFamily::Metafile << QSize(40, 20)
         << QPoint(5, 5) << qRgb(255, 0, 0);
@@ -527,6 +537,23 @@ void TestDecoders::damagedFiles_data()
         << "too large" << false;
     QTest::newRow("enhanced metafile truncated header")
         << enhancedMetafile(39, 19).left(60) << "a.emf" << PictureFamily::Metafile << "" << false;
+    // The first name's end is looked for past the description, and the description's length
+    // is read again from the second name on.
+    const auto withDescription = [](const QByteArray &description, int length) {
+        QByteArray emf = enhancedMetafile(39, 19);
+        emf.insert(88, description);
+        emf.replace(4, 4, le32(quint32(88 + description.size()))); // header record size
+        emf.replace(48, 4, le32(quint32(emf.size())));
+        return emf.replace(60, 8, le32(quint32(length)) + le32(88));
+    };
+    const QByteArray unended = QByteArray("a\0b\0c\0d\0", 8);
+    QTest::newRow("enhanced metafile description without its end")
+        << withDescription(unended, 4).left(88 + unended.size()) << "a.emf"
+        << PictureFamily::Metafile << "damaged" << false;
+    const QByteArray names = QByteArray("a\0\0\0b\0\0\0", 8);
+    QTest::newRow("enhanced metafile description read again past the end")
+        << withDescription(names, 4).left(88 + names.size()) << "a.emf" << PictureFamily::Metafile
+        << "damaged" << false;
     QTest::newRow("enhanced metafile description at the end")
         << metafileDescriptionAtEnd() << "a.emf" << PictureFamily::Metafile << "damaged" << false;
     QByteArray pixelFormatOutside = enhancedMetafile(39, 19);
