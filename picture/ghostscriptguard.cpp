@@ -19,13 +19,16 @@
 
 namespace {
 
-// Ghostscript's own use for a picture at the pixel limit stays well below these.
+// Generous for a real picture at the pixel limit; a file that loops or grows without end is
+// stopped.
 constexpr rlim_t ChildMemoryBytes = rlim_t(2) * 1024 * 1024 * 1024;
 constexpr rlim_t ChildProcessorSeconds = 30;
 
 // The comments are at the start of the file, or at its end when the box says "(atend)".
 constexpr qint64 SearchedBytes = 64 * 1024;
 
+// Process state, unlike the rest of the decoders: the fork handler takes no arguments, and
+// only the thread that forks can say whether its child is Ghostscript's.
 thread_local bool boundingChildren = false;
 pid_t programId = 0;
 
