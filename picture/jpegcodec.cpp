@@ -217,8 +217,7 @@ bool readPixels(j_decompress_ptr cinfo, DecodeJob *job)
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     cinfo->scale_num = 1;
     cinfo->scale_denom = static_cast<unsigned>(job->denominator);
-    // Started first: a file whose working memory is refused fails before its picture is made.
-    jpeg_start_decompress(cinfo);
+    jpeg_calc_output_dimensions(cinfo);
     std::ptrdiff_t stride = 0;
     unsigned char *first = job->allocate(job->context, static_cast<int>(cinfo->output_width),
         static_cast<int>(cinfo->output_height), &stride);
@@ -227,6 +226,9 @@ bool readPixels(j_decompress_ptr cinfo, DecodeJob *job)
             cinfo->output_width, cinfo->output_height);
         return false;
     }
+    // The picture's memory is not touched before its rows are decoded, so a file whose working
+    // memory is refused here costs none of it.
+    jpeg_start_decompress(cinfo);
     readScanlines(cinfo, cmyk, fittingConverter(cinfo, job->toSrgb), first, stride);
     // Every row is in; reading on to the end marker would only find trailing data to complain
     // about.
