@@ -408,7 +408,7 @@ void TestDecoders::builtFiles_data()
         << QPoint(5, 5) << qRgb(255, 0, 0);
     QTest::newRow("enhanced metafile with a description") <<
         [] {
-            const QByteArray names = QByteArray("a\0\0\0b\0\0\0\0\0", 12);
+            const QByteArray names = QByteArray("a\0\0\0b\0\0\0\0\0\0\0", 12);
             QByteArray emf = enhancedMetafile(39, 19);
             emf.insert(88, names);
             emf.replace(4, 4, le32(quint32(88 + names.size())));
