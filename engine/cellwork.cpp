@@ -87,6 +87,7 @@ void prepareUncopiedCell(CellWork &work)
 {
     const CellJob &job = work.job;
     std::optional<QSize> headerSize;
+    std::exception_ptr decodeError;
     try {
         Picture picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
@@ -96,16 +97,24 @@ void prepareUncopiedCell(CellWork &work)
             work.thumbnail.image = makeThumbnail(picture, job.maximumSide);
         } catch (...) {
             work.thumbnail.error = std::current_exception(); // no fallback once it loaded
+            decodeError = work.thumbnail.error;
         }
     } catch (const std::exception &error) {
+        decodeError = std::current_exception();
         work.thumbnail = defaultThumbnail(
             job.path, error, job.maximumSide, job.defaultImagePath, job.orientation);
     } catch (...) {
         work.thumbnail.usedPath = job.path;
-        work.thumbnail.error = std::current_exception();
+        work.thumbnail.error = decodeError = std::current_exception();
     }
     if (!job.options.fullSizePopup)
         return;
+    // A header may read where the data does not decode: such a picture takes no size from its
+    // header, as its pop-up would link to a file that cannot be shown.
+    if (decodeError && work.thumbnail.usedPath == job.path) {
+        work.sizeError = decodeError;
+        return;
+    }
     if (headerSize) {
         work.pictureSize = *headerSize;
         return;

@@ -5,6 +5,7 @@
 #include "picture/magickdecoder.h"
 #include "picture/paintshopdecoder.h"
 #include "picture/photoshopdecoder.h"
+#include "picture/sgidecoder.h"
 
 #include <QFile>
 
@@ -28,6 +29,8 @@ QImage decodeOtherFamily(const QString &path, PictureFamily family)
         return decodeAutodesk(path);
     case PictureFamily::PaintShopPro:
         return decodePaintShop(path);
+    case PictureFamily::Sgi:
+        return decodeSgi(path);
     case PictureFamily::Metafile:
         return isEnhanced(path) ? decodeEnhancedMetafile(path) : decodeWithMagick(path, family);
     default:
@@ -44,6 +47,8 @@ QSize otherFamilySize(const QString &path, PictureFamily family)
         return autodeskSize(path);
     case PictureFamily::PaintShopPro:
         return paintShopSize(path);
+    case PictureFamily::Sgi:
+        return sgiSize(path);
     case PictureFamily::Metafile:
         return isEnhanced(path) ? enhancedMetafileSize(path) : magickPictureSize(path, family);
     default:

@@ -15,6 +15,53 @@ constexpr quint32 HeaderRecord = 1;
 constexpr quint32 Signature = 0x464D4520; // " EMF"
 constexpr qint64 HeaderBytes = 88;
 
+// Whether count bytes at offset lie inside the header record. An offset of 0 means "none".
+bool insideRecord(quint32 offset, qint64 count, quint32 recordSize)
+{
+    return offset == 0
+        ? count == 0
+        : offset >= HeaderBytes && offset < recordSize && offset + count <= qint64(recordSize);
+}
+
+// The description holds two names, each ended by a 0 character. The converter looks for the
+// first one's end without a limit, then reads the full description length again from the
+// second name on, so both reads must end inside the file.
+bool secondNameInside(ByteReader in, quint32 offset, quint32 length)
+{
+    if (!in.seek(offset))
+        return false;
+    while (const auto character = in.u16le()) {
+        if (*character == 0)
+            return in.skip(qint64(length) * 2);
+    }
+    return false;
+}
+
+// The converter trusts the header's description and pixel format offsets and reads the file
+// wherever they point, so both must lie inside the header record before it sees the file.
+void checkHeaderParts(ByteReader &in, quint32 recordSize, const QString &path)
+{
+    const QString damaged = QStringLiteral("damaged enhanced metafile header");
+    if (!in.seek(60))
+        throw readError(path, damaged);
+    const auto descriptionLength = in.u32le(); // UTF-16 characters
+    const auto descriptionOffset = in.u32le();
+    if (!descriptionOffset
+        || !insideRecord(*descriptionOffset, qint64(*descriptionLength) * 2, recordSize))
+        throw readError(path, damaged);
+    if (*descriptionOffset != 0 && !secondNameInside(in, *descriptionOffset, *descriptionLength))
+        throw readError(path, damaged);
+    // The pixel format fields follow the basic header only where a description does not.
+    const qint64 headerEnd =
+        *descriptionOffset != 0 ? qMin(*descriptionOffset, recordSize) : recordSize;
+    if (headerEnd < HeaderBytes + 12 || !in.seek(HeaderBytes))
+        return;
+    const auto pixelFormatLength = in.u32le();
+    const auto pixelFormatOffset = in.u32le();
+    if (!pixelFormatOffset || !insideRecord(*pixelFormatOffset, *pixelFormatLength, recordSize))
+        throw readError(path, damaged);
+}
+
 // The picture's size from the header's bounds, inclusive device pixels.
 QSize readBounds(ByteReader &in, const QString &path)
 {
@@ -31,6 +78,7 @@ QSize readBounds(ByteReader &in, const QString &path)
         throw readError(path, QStringLiteral("not an enhanced metafile"));
     if (!bottom || *recordSize < HeaderBytes - 8 || *recordSize > quint32(in.size()))
         throw readError(path, QStringLiteral("damaged enhanced metafile header"));
+    checkHeaderParts(in, *recordSize, path);
     const qint64 width = qint64(*right) - *left + 1;
     const qint64 height = qint64(*bottom) - *top + 1;
     if (width <= 0 || height <= 0)

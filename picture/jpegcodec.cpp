@@ -33,10 +33,20 @@ struct ErrorManager
     char message[JMSG_LENGTH_MAX];
 };
 
+// Progressive and multi-scan files keep every coefficient of the picture while they are read:
+// about 2 bytes a sample, so a few hundred bytes can claim gigabytes. Past this budget libjpeg
+// asks for a backing store, which it has none of, and the file fails instead.
+constexpr long WorkingMemoryMegabytes = 512;
+
 void jumpBack(j_common_ptr cinfo)
 {
     auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, errors->message);
+    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+        std::snprintf(errors->message, sizeof errors->message,
+            "decoding would need more than %ld MB of working memory", WorkingMemoryMegabytes);
+    } else {
+        (*cinfo->err->format_message)(cinfo, errors->message);
+    }
     std::longjmp(errors->jump, 1);
 }
 
@@ -216,6 +226,8 @@ bool readPixels(j_decompress_ptr cinfo, DecodeJob *job)
             cinfo->output_width, cinfo->output_height);
         return false;
     }
+    // The picture's memory is not touched before its rows are decoded, so a file whose working
+    // memory is refused here costs none of it.
     jpeg_start_decompress(cinfo);
     readScanlines(cinfo, cmyk, fittingConverter(cinfo, job->toSrgb), first, stride);
     // Every row is in; reading on to the end marker would only find trailing data to complain
@@ -239,6 +251,7 @@ bool decompress(DecodeJob *job)
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = WorkingMemoryMegabytes * 1024 * 1024;
     progress.progress_monitor = limitScans;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, job->data, job->size);

@@ -1,5 +1,6 @@
 #include "picture/magickdecoder.h"
 
+#include "picture/ghostscriptguard.h"
 #include "picture/readerror.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@ void initializeMagick()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        preparePrivateMagickFolder();
         Magick::InitializeMagick(nullptr);
         // One picture's worth of pixels at GraphicsMagick's 8 bytes per pixel (16-bit RGBA).
         const MagickLib::magick_int64_t bytes = MaxPicturePixels * 8;
@@ -36,8 +38,6 @@ const char *coderFor(const QString &path, PictureFamily family)
         return "TGA";
     case PictureFamily::Pcx:
         return "PCX";
-    case PictureFamily::Sgi:
-        return "SGI"; // without it .rgb would be read as raw samples
     case PictureFamily::DrHaloCut:
         return "CUT";
     case PictureFamily::KodakPhotoCd:
@@ -140,6 +140,8 @@ void prepare(Magick::Image &image, const QString &path, PictureFamily family)
     }
     if (family == PictureFamily::Metafile)
         image.density(Magick::Geometry(96, 96)); // a desktop's own size for metafile units
+    if (family == PictureFamily::EncapsulatedPostScript)
+        checkPostScriptBounds(path); // before Ghostscript renders a page of that size
     if (family == PictureFamily::EncapsulatedPostScript
         && QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
         throw readError(path, QStringLiteral("Encapsulated PostScript needs Ghostscript"));
@@ -155,6 +157,7 @@ int orientationOf(Magick::Image &image)
 QSize pingedSize(Magick::Image &image, const CoderSpec &file, const QString &path)
 {
     try {
+        const BoundedChildren bounded; // Ghostscript renders even to tell the size
         image.ping(file.coderPath());
     } catch (const Magick::Warning &) {
         // the size is known even when the data that follows is damaged
@@ -196,6 +199,7 @@ QImage decodeWithMagick(
     Magick::Image image;
     prepare(image, path, family);
     try {
+        const BoundedChildren bounded;
         image.read(file.coderPath());
     } catch (const Magick::Warning &) {
     } catch (const std::exception &error) {

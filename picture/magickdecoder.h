@@ -6,7 +6,7 @@
 #include <QSize>
 #include <QString>
 
-// GraphicsMagick for Targa, PCX, SGI, Dr. Halo CUT, Kodak Photo CD, Alias/Wavefront, Windows
+// GraphicsMagick for Targa, PCX, Dr. Halo CUT, Kodak Photo CD, Alias/Wavefront, Windows
 // metafile (.wmf), raw Group 3 fax (family Tiff), Encapsulated PostScript and JPEG XL. The
 // file is handed over as bytes with the family's coder forced, so neither its name nor its
 // content can pick another coder. Pixels and size are as stored; orientation, when given,

@@ -168,6 +168,30 @@ void storeRow(QImage &image, const Header &header, int channel, int y, const uch
         line[qint64(x) * stride + channel] = row[qint64(x) * step];
 }
 
+// Raw rows: the file must hold every row of the channels drawn before the picture is made, so a
+// header alone cannot claim hundreds of megabytes.
+void checkRawRows(const ByteReader &in, const Header &header, int channels, const QString &path)
+{
+    if (qint64(channels) * header.height * rowBytes(header) > in.remaining())
+        throw readError(path, QStringLiteral("truncated file"));
+}
+
+// PackBits rows: the table of row lengths must be there, and each row drawn must be long enough
+// to fill its row (a two-byte run gives at most 128 bytes), else the row could never be whole.
+void checkPackBitsRows(
+    const ByteReader &in, const Header &header, int channels, const QString &path)
+{
+    ByteReader counts = in;
+    const qint64 shortest = 2 * ((rowBytes(header) + 127) / 128);
+    for (qint64 row = 0; row < qint64(channels) * header.height; ++row) {
+        const auto length = counts.u16be();
+        if (!length)
+            throw readError(path, QStringLiteral("truncated file"));
+        if (*length < shortest)
+            throw readError(path, QStringLiteral("damaged Photoshop file: a row is too short"));
+    }
+}
+
 void readRawRows(
     ByteReader &in, const Header &header, int channels, QImage &image, const QString &path)
 {
@@ -256,6 +280,10 @@ QImage decodePhotoshop(const QString &path)
         throw readError(
             path, QStringLiteral("unsupported Photoshop compression %1").arg(*compression));
 
+    if (*compression == 0)
+        checkRawRows(in, header, needed, path);
+    else
+        checkPackBitsRows(in, header, needed, path);
     QImage image = newPicture(header, colourData, path);
     if (*compression == 0)
         readRawRows(in, header, needed, image, path);

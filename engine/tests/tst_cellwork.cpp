@@ -1,5 +1,7 @@
 #include "engine/cellwork.h"
 #include "picture/picture.h"
+#include "picture/tests/hostilefixtures.h"
+#include "platform/usererror.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/orientedpictures.h"
 
@@ -32,6 +34,8 @@ private slots:
     void initTestCase();
     void orientedPicture_data();
     void orientedPicture();
+    void undecodablePictureHasNoSize_data();
+    void undecodablePictureHasNoSize();
 
 private:
     QTemporaryDir m_dir;
@@ -108,6 +112,59 @@ void TestCellWork::orientedPicture()
     verifyPicture(reduced.thumbnail.image, size / 2);
     QCOMPARE(reduced.copySize, size / 4);
     verifyPicture(decoded(reduced.copyJpeg), size / 4);
+}
+
+void TestCellWork::undecodablePictureHasNoSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("defaultImage");
+    QTest::addColumn<QString>("reason"); // empty: the default image's size is the pop-up's
+
+    // Format 5 with its image attributes, 320 x 160, but no composite picture at all.
+    QByteArray attributes = le32(46) + le32(320) + le32(160);
+    QByteArray paintShop = QByteArray("Paint Shop Pro Image File\n\x1a").leftJustified(32, '\0');
+    paintShop += le16(5) + le16(0) + QByteArray("~BK\0", 4) + le16(0) + le32(46)
+        + attributes.leftJustified(46, '\0');
+    QTest::newRow("paint shop pro without a merged picture")
+        << paintShop << "a.psp" << QString() << "unsupported Paint Shop Pro file";
+    QTest::newRow("paint shop pro, default image stands in") << paintShop << "a.psp"
+                                                             << "value1.jpg" << QString();
+    QTest::newRow("photoshop header without pixels")
+        << photoshopWithoutPixels() << "a.psd" << QString() << "truncated";
+    const QByteArray brokenScan = jpegBrokenAfterHeader(storedPicture(1));
+    QTest::newRow("jpeg whose scans do not decode")
+        << brokenScan << "broken.jpg" << QString() << "Cannot read";
+}
+
+// A header that reads is not enough for a pop-up size: the link would lead to a file that
+// cannot be shown, so the build must end unless a fixed size is given.
+void TestCellWork::undecodablePictureHasNoSize()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fileName);
+    QFETCH(QString, defaultImage);
+    QFETCH(QString, reason);
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(writeFileBytes(m_dir.filePath(fileName), bytes));
+
+    CellJob job;
+    job.path = m_dir.filePath(fileName);
+    job.maximumSide = 48;
+    job.defaultImagePath = defaultImage.isEmpty() ? QString() : m_dir.filePath(defaultImage);
+    job.options.fullSizePopup = true;
+    const CellWork work = prepareCell(job);
+    if (reason.isEmpty()) {
+        QVERIFY(!work.sizeError);
+        QCOMPARE(work.pictureSize, storedPicture(1).size());
+        return;
+    }
+    QVERIFY(work.sizeError);
+    try {
+        std::rethrow_exception(work.sizeError);
+    } catch (const UserError &error) {
+        QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+    }
 }
 
 QTEST_MAIN(TestCellWork)

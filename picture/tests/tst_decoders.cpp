@@ -1,4 +1,6 @@
 #include "picture/decoders.h"
+#include "picture/ghostscriptguard.h"
+#include "picture/tests/hostilefixtures.h"
 #include "picture/tests/metafilefixtures.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
@@ -12,7 +14,11 @@
 #include <QTest>
 
 #include <functional>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(PictureFamily)
 
@@ -136,6 +142,62 @@ QByteArray aliasWavefront()
     return header + be32(start) + be32(quint32(start + bottom.size())) + bottom + top;
 }
 
+// An SGI picture: one channel is grey, three RGB, a second or fourth alpha. Rows are written
+// bottom first; run-length rows as one repeat when the row is one value, else literals.
+QByteArray sgiHeader(
+    bool runLength, int bytesPerSample, int dimension, int width, int height, int channels)
+{
+    QByteArray header = be16(474) + char(runLength ? 1 : 0) + char(bytesPerSample);
+    header += be16(dimension) + be16(width) + be16(height) + be16(channels);
+    header += be32(0) + be32(bytesPerSample == 1 ? 255 : 65535) + be32(0);
+    header += QByteArray("fixture").leftJustified(80, '\0') + be32(0);
+    return header.leftJustified(512, '\0');
+}
+
+QByteArray sgi(bool runLength, int bytesPerSample, int dimension, int width, int height,
+    int channels, const Sample &sample)
+{
+    const QByteArray header =
+        sgiHeader(runLength, bytesPerSample, dimension, width, height, channels);
+    const auto put = [bytesPerSample](QByteArray &out, int v) {
+        out += bytesPerSample == 1 ? QByteArray(1, char(v)) : be16(v);
+    };
+    QList<QByteArray> rows;
+    for (int c = 0; c < channels; ++c) {
+        for (int stored = 0; stored < height; ++stored) {
+            const int y = height - 1 - stored;
+            QByteArray row;
+            if (!runLength) {
+                for (int x = 0; x < width; ++x)
+                    put(row, sample(c, x, y));
+            } else {
+                bool even = true;
+                for (int x = 1; x < width; ++x)
+                    even = even && sample(c, x, y) == sample(c, 0, y);
+                for (int x = 0; x < width; x += 127) {
+                    const int count = qMin(127, width - x);
+                    put(row, even ? count : 0x80 | count);
+                    for (int i = 0; i < (even ? 1 : count); ++i)
+                        put(row, sample(c, x + i, y));
+                }
+                put(row, 0);
+            }
+            rows.append(row);
+        }
+    }
+    if (!runLength)
+        return header + rows.join();
+    QByteArray starts, lengths, data;
+    quint32 at = quint32(header.size() + 8 * rows.size());
+    for (const QByteArray &row : rows) {
+        starts += be32(at);
+        lengths += be32(quint32(row.size()));
+        data += row;
+        at += quint32(row.size());
+    }
+    return header + starts + lengths + data;
+}
+
 QByteArray pspBlock(int id, const QByteArray &data)
 {
     return QByteArray("~BK\0", 4) + le16(id) + le32(quint32(data.size())) + data;
@@ -183,6 +245,7 @@ private slots:
     void damagedFiles();
     void drHaloCutTakesItsPalette();
     void encapsulatedPostScriptWithoutGhostscript();
+    void postScriptChildrenAreBounded();
     void severalThreadsAtOnce();
 };
 
@@ -343,12 +406,49 @@ void TestDecoders::builtFiles_data()
     QTest::newRow("windows metafile")
         << windowsMetafile(20, 10) << "a.wmf" << PictureFamily::Metafile << QSize(40, 20)
         << QPoint(5, 5) << qRgb(255, 0, 0);
+    QTest::newRow("enhanced metafile with a description") <<
+        [] {
+            const QByteArray names = QByteArray("a\0\0\0b\0\0\0\0\0\0\0", 12);
+            QByteArray emf = enhancedMetafile(39, 19);
+            emf.insert(88, names);
+            emf.replace(4, 4, le32(quint32(88 + names.size())));
+            emf.replace(48, 4, le32(quint32(emf.size())));
+            return emf.replace(60, 8, le32(6) + le32(88));
+        }() << "a.emf" << PictureFamily::Metafile << QSize(40, 20)
+                                                          << QPoint(5, 5) << qRgb(255, 0, 0);
     QTest::newRow("enhanced metafile under .wmf")
         << enhancedMetafile(39, 19) << "a.wmf" << PictureFamily::Metafile << QSize(40, 20)
         << QPoint(5, 5) << qRgb(255, 0, 0);
     QTest::newRow("paint shop pro merged picture")
         << paintShop(5, QSize(32, 16), redBlueHalves(QSize(32, 16)), true) << "a.psp"
         << PictureFamily::PaintShopPro << QSize(32, 16) << QPoint(28, 8) << qRgb(0, 0, 255);
+    const Sample sgiColours = [](int c, int x, int y) {
+        return c == 0 ? 10 + 40 * x : c == 1 ? 20 + 100 * y : c == 2 ? 200 : 0;
+    };
+    QTest::newRow("sgi rgb, verbatim")
+        << sgi(false, 1, 3, 3, 2, 3, sgiColours) << "a.sgi" << PictureFamily::Sgi << QSize(3, 2)
+        << QPoint(2, 0) << qRgb(90, 20, 200);
+    QTest::newRow("sgi rgb, run-length, bottom row last")
+        << sgi(true, 1, 3, 3, 2, 3, sgiColours) << "a.rgb" << PictureFamily::Sgi << QSize(3, 2)
+        << QPoint(1, 1) << qRgb(50, 120, 200);
+    QTest::newRow("sgi rgba, alpha dropped")
+        << sgi(true, 1, 3, 300, 2, 4, sgiColours) << "a.rgba" << PictureFamily::Sgi << QSize(300, 2)
+        << QPoint(2, 1) << qRgb(90, 120, 200);
+    // 2-byte grey once came out red: the one channel must go to all three colours.
+    const Sample deepGrey = [](int, int x, int) { return x == 0 ? 0x8040 : 0xffff; };
+    QTest::newRow("sgi grey 16 bits, verbatim")
+        << sgi(false, 2, 2, 2, 2, 1, deepGrey) << "a.bw" << PictureFamily::Sgi << QSize(2, 2)
+        << QPoint(0, 1) << qRgb(128, 128, 128);
+    QTest::newRow("sgi grey 16 bits, run-length")
+        << sgi(true, 2, 3, 2, 2, 1, deepGrey) << "a.sgi" << PictureFamily::Sgi << QSize(2, 2)
+        << QPoint(0, 0) << qRgb(128, 128, 128);
+    QTest::newRow("sgi grey and alpha, 16 bits")
+        << sgi(true, 2, 3, 2, 2, 2, deepGrey) << "a.sgi" << PictureFamily::Sgi << QSize(2, 2)
+        << QPoint(1, 0) << qRgb(255, 255, 255);
+    QTest::newRow("sgi one row") << sgi(
+        false, 1, 1, 4, 1, 1, [](int, int x, int) { return 60 * x; })
+                                 << "a.bw" << PictureFamily::Sgi << QSize(4, 1) << QPoint(3, 0)
+                                 << qRgb(180, 180, 180);
     QTest::newRow("dr halo cut run") << drHaloCut() << "a.cut" << PictureFamily::DrHaloCut
                                      << QSize(4, 2) << QPoint(2, 0) << qRgb(200, 200, 200);
     QTest::newRow("dr halo cut literal") << drHaloCut() << "a.cut" << PictureFamily::DrHaloCut
@@ -407,6 +507,15 @@ void TestDecoders::damagedFiles_data()
                                                      << PictureFamily::Photoshop << "PSB" << false;
     QTest::newRow("photoshop lab colour") << photoshop(9, 8, 3, false, 2, 2, grey) << "a.psd"
                                           << PictureFamily::Photoshop << "colour mode 9" << true;
+    QTest::newRow("photoshop cmyk header without its pixels")
+        << photoshopWithoutPixels() << "a.psd" << PictureFamily::Photoshop << "truncated" << true;
+    QTest::newRow("photoshop packbits rows too short to fill 16 MB")
+        << photoshopShortPackBitsRows() << "a.psd" << PictureFamily::Photoshop << "too short"
+        << true;
+    QTest::newRow("photoshop packbits without its row lengths")
+        << photoshopHeaderBytes(3, 4000, 4000, 8, 3) + be32(0) + be32(0) + be32(0) + be16(1)
+            + be16(64)
+        << "a.psd" << PictureFamily::Photoshop << "truncated" << true;
     QTest::newRow("photoshop colour data beyond the end")
         << photoshopHeader(1, 3, 4, 4, 8, 3) + be32(0x7fffffff) << "a.psd"
         << PictureFamily::Photoshop << "truncated" << true;
@@ -428,6 +537,37 @@ void TestDecoders::damagedFiles_data()
         << "too large" << false;
     QTest::newRow("enhanced metafile truncated header")
         << enhancedMetafile(39, 19).left(60) << "a.emf" << PictureFamily::Metafile << "" << false;
+    // The first name's end is looked for past the description, and the description's length
+    // is read again from the second name on.
+    const auto withDescription = [](const QByteArray &description, int length) {
+        QByteArray emf = enhancedMetafile(39, 19);
+        emf.insert(88, description);
+        emf.replace(4, 4, le32(quint32(88 + description.size()))); // header record size
+        emf.replace(48, 4, le32(quint32(emf.size())));
+        return emf.replace(60, 8, le32(quint32(length)) + le32(88));
+    };
+    const QByteArray unended = QByteArray("a\0b\0c\0d\0", 8);
+    QTest::newRow("enhanced metafile description without its end")
+        << withDescription(unended, 4).left(88 + unended.size()) << "a.emf"
+        << PictureFamily::Metafile << "damaged" << false;
+    const QByteArray names = QByteArray("a\0\0\0b\0\0\0", 8);
+    QTest::newRow("enhanced metafile description read again past the end")
+        << withDescription(names, 4).left(88 + names.size()) << "a.emf" << PictureFamily::Metafile
+        << "damaged" << false;
+    QTest::newRow("enhanced metafile description at the end")
+        << metafileDescriptionAtEnd() << "a.emf" << PictureFamily::Metafile << "damaged" << false;
+    QByteArray pixelFormatOutside = enhancedMetafile(39, 19);
+    pixelFormatOutside.replace(4, 4, le32(100)); // a longer header, with pixel format fields
+    pixelFormatOutside.replace(88, 8, le32(40) + le32(90));
+    QTest::newRow("enhanced metafile pixel format past its header")
+        << pixelFormatOutside << "a.emf" << PictureFamily::Metafile << "damaged" << false;
+    QTest::newRow("encapsulated postscript huge bounding box")
+        << postScriptHugeBoundingBox() << "a.eps" << PictureFamily::EncapsulatedPostScript
+        << "too large" << false;
+    QTest::newRow("encapsulated postscript huge bounding box at the end")
+        << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\nshowpage\n%%Trailer\n"
+                      "%%BoundingBox: -50000 -50000 50000 50000\n%%EOF\n")
+        << "a.eps" << PictureFamily::EncapsulatedPostScript << "too large" << false;
     QTest::newRow("metafile zero bytes")
         << QByteArray() << "a.emf" << PictureFamily::Metafile << "empty file" << false;
     QTest::newRow("metafile png content")
@@ -450,6 +590,29 @@ void TestDecoders::damagedFiles_data()
     QByteArray sgi = be16(474) + char(0) + char(1) + be16(3) + be16(65535) + be16(65535) + be16(3);
     sgi += QByteArray(512 - sgi.size(), '\0');
     QTest::newRow("sgi huge claimed size") << sgi << "a.rgb" << PictureFamily::Sgi << "" << false;
+    const Sample flat = [](int, int, int) { return 7; };
+    QTest::newRow("sgi verbatim rows missing")
+        << sgiHeader(false, 1, 3, 4000, 4000, 3) + QByteArray(88, '\7') << "a.sgi"
+        << PictureFamily::Sgi << "truncated" << true;
+    QByteArray outside = ::sgi(true, 1, 3, 4, 2, 3, flat);
+    outside.replace(512 + 4, 4, be32(quint32(outside.size()))); // second row starts at the end
+    QTest::newRow("sgi run-length row outside the file")
+        << outside << "a.sgi" << PictureFamily::Sgi << "damaged SGI file" << true;
+    // 12000 rows that all share one 2-byte run: no row can fill its 4000 pixels.
+    QByteArray tooShort = sgiHeader(true, 1, 3, 4000, 4000, 3);
+    const quint32 shared = quint32(tooShort.size() + 8 * 12000);
+    for (int row = 0; row < 12000; ++row)
+        tooShort += be32(shared);
+    for (int row = 0; row < 12000; ++row)
+        tooShort += be32(2);
+    tooShort += QByteArray::fromHex("7f07");
+    QTest::newRow("sgi run-length rows too short to fill their width")
+        << tooShort << "a.sgi" << PictureFamily::Sgi << "damaged SGI file" << true;
+    QTest::newRow("sgi two-byte grey cut short")
+        << ::sgi(false, 2, 2, 40, 40, 1, flat).chopped(2) << "a.bw" << PictureFamily::Sgi
+        << "truncated" << true;
+    QTest::newRow("sgi png content")
+        << pngBytes() << "a.sgi" << PictureFamily::Sgi << "not an SGI file" << false;
     QByteArray rla = aliasWavefront();
     QByteArray window;
     for (int v : { 0, 32000, 0, 32000, 0, 32000, 0, 32000 })
@@ -550,6 +713,33 @@ void TestDecoders::encapsulatedPostScriptWithoutGhostscript()
     qputenv("PATH", savedPath);
     QVERIFY2(text.contains(QLatin1String("Encapsulated PostScript needs Ghostscript")),
         qPrintable(text));
+}
+
+// Ghostscript is started by GraphicsMagick; while a decode runs, the children it starts get
+// limits and die with the program. Other children are left alone.
+void TestDecoders::postScriptChildrenAreBounded()
+{
+    const auto childIsBounded = [](bool guarded) {
+        std::optional<BoundedChildren> bounded;
+        if (guarded)
+            bounded.emplace();
+        const pid_t child = fork();
+        if (child == 0) {
+            rlimit memory {}, processor {};
+            int deathSignal = 0;
+            getrlimit(RLIMIT_AS, &memory);
+            getrlimit(RLIMIT_CPU, &processor);
+            prctl(PR_GET_PDEATHSIG, &deathSignal);
+            const bool limited = memory.rlim_cur != RLIM_INFINITY
+                && processor.rlim_cur != RLIM_INFINITY && deathSignal == SIGKILL;
+            _exit(limited ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    };
+    QVERIFY(childIsBounded(true));
+    QVERIFY(!childIsBounded(false));
 }
 
 // Thumbnails may be decoded ahead on worker threads: decoders share no state but the

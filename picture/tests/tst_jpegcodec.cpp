@@ -1,4 +1,5 @@
 #include "picture/jpegcodec.h"
+#include "picture/tests/hostilefixtures.h"
 #include "picture/tests/iccfixtures.h"
 #include "picture/tests/jpegfixtures.h"
 #include "picture/tests/madeprofiles.h"
@@ -23,6 +24,8 @@ private slots:
     void decodesThroughProfile_data();
     void decodesThroughProfile();
     void failsCleanlyInsideDecoding();
+    void refusesWorkingMemoryPastBudget_data();
+    void refusesWorkingMemoryPastBudget();
     void largePicturesStayTheirOwn();
 };
 
@@ -254,6 +257,37 @@ void TestJpegCodec::failsCleanlyInsideDecoding()
 }
 
 QTEST_GUILESS_MAIN(TestJpegCodec)
+void TestJpegCodec::refusesWorkingMemoryPastBudget_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("denominator");
+
+    // A thumbnail needs the whole coefficient buffer of a progressive file as much as the
+    // full picture does.
+    QTest::newRow("YCbCr at 1/8") << hugeProgressiveJpeg(false) << 8;
+    QTest::newRow("YCbCr whole") << hugeProgressiveJpeg(false) << 1;
+    QTest::newRow("CMYK at 1/8") << hugeProgressiveJpeg(true) << 8;
+}
+
+void TestJpegCodec::refusesWorkingMemoryPastBudget()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, denominator);
+    QVERIFY(!jpeg.isEmpty());
+
+    const QString path = QStringLiteral("/photos/claims.jpg");
+    QCOMPARE(readJpegHeader(path, jpeg).size, QSize(12000, 12000)); // under the pixel limit
+    try {
+        decodeJpeg(path, jpeg, denominator);
+        QFAIL("decoding past the memory budget succeeded");
+    } catch (const UserError &error) {
+        QVERIFY2(error.text().startsWith(
+                     QStringLiteral("Cannot read %1: ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(error.text()));
+        QVERIFY2(error.text().contains(QLatin1String("working memory")), qPrintable(error.text()));
+    }
+}
+
 // Large decodes reuse the thread's last buffer once it is free; a picture still held must keep
 // its pixels when the next one of its size is decoded.
 void TestJpegCodec::largePicturesStayTheirOwn()
