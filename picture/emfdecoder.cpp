@@ -31,6 +31,23 @@ QSize readBounds(ByteReader &in, const QString &path)
         throw readError(path, QStringLiteral("not an enhanced metafile"));
     if (!bottom || *recordSize < HeaderBytes - 8 || *recordSize > quint32(in.size()))
         throw readError(path, QStringLiteral("damaged enhanced metafile header"));
+    // libemf2svg reads the description and the pixel format where these say, unchecked.
+    in.seek(60);
+    const auto descriptionChars = in.u32le();
+    const auto descriptionOffset = in.u32le();
+    if (!descriptionOffset
+        || (*descriptionChars
+            && (*descriptionOffset < HeaderBytes
+                || *descriptionOffset + 2 * qint64(*descriptionChars) > *recordSize)))
+        throw readError(path, QStringLiteral("damaged enhanced metafile header"));
+    if (*recordSize >= HeaderBytes + 8 && in.seek(HeaderBytes)) {
+        const auto pixelFormatBytes = in.u32le();
+        const auto pixelFormatOffset = in.u32le();
+        if (*pixelFormatBytes
+            && (*pixelFormatOffset < HeaderBytes
+                || qint64(*pixelFormatOffset) + *pixelFormatBytes > *recordSize))
+            throw readError(path, QStringLiteral("damaged enhanced metafile header"));
+    }
     const qint64 width = qint64(*right) - *left + 1;
     const qint64 height = qint64(*bottom) - *top + 1;
     if (width <= 0 || height <= 0)

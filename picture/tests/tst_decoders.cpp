@@ -428,6 +428,10 @@ void TestDecoders::damagedFiles_data()
         << "too large" << false;
     QTest::newRow("enhanced metafile truncated header")
         << enhancedMetafile(39, 19).left(60) << "a.emf" << PictureFamily::Metafile << "" << false;
+    QByteArray pastDescription = enhancedMetafile(39, 19);
+    pastDescription.replace(60, 8, le32(4) + le32(88)); // four characters at the record's end
+    QTest::newRow("enhanced metafile description past its header")
+        << pastDescription << "a.emf" << PictureFamily::Metafile << "damaged" << false;
     QTest::newRow("metafile zero bytes")
         << QByteArray() << "a.emf" << PictureFamily::Metafile << "empty file" << false;
     QTest::newRow("metafile png content")
