@@ -35,9 +35,10 @@ QSize readBounds(ByteReader &in, const QString &path)
     in.seek(60);
     const auto descriptionChars = in.u32le();
     const auto descriptionOffset = in.u32le();
+    // An offset without characters is read too, up to a terminating zero.
     if (!descriptionOffset
-        || (*descriptionChars
-            && (*descriptionOffset < HeaderBytes
+        || ((*descriptionChars || *descriptionOffset)
+            && (!*descriptionChars || *descriptionOffset < HeaderBytes
                 || *descriptionOffset + 2 * qint64(*descriptionChars) > *recordSize)))
         throw readError(path, QStringLiteral("damaged enhanced metafile header"));
     if (*recordSize >= HeaderBytes + 8 && in.seek(HeaderBytes)) {
