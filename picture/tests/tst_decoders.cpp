@@ -568,6 +568,14 @@ void TestDecoders::damagedFiles_data()
         << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\nshowpage\n%%Trailer\n"
                       "%%BoundingBox: -50000 -50000 50000 50000\n%%EOF\n")
         << "a.eps" << PictureFamily::EncapsulatedPostScript << "too large" << false;
+    QByteArray pastDescription = enhancedMetafile(39, 19);
+    pastDescription.replace(60, 8, le32(4) + le32(88)); // four characters at the record's end
+    QTest::newRow("enhanced metafile description past its header")
+        << pastDescription << "a.emf" << PictureFamily::Metafile << "damaged" << false;
+    QByteArray emptyDescription = enhancedMetafile(39, 19);
+    emptyDescription.replace(64, 4, le32(quint32(emptyDescription.size()))); // at the data's end
+    QTest::newRow("enhanced metafile empty description at the end")
+        << emptyDescription << "a.emf" << PictureFamily::Metafile << "damaged" << false;
     QTest::newRow("metafile zero bytes")
         << QByteArray() << "a.emf" << PictureFamily::Metafile << "empty file" << false;
     QTest::newRow("metafile png content")

@@ -1,0 +1,25 @@
+// The JPEG wrapper: the header, then a decode at the scale the input's last byte picks, with the
+// file's own profile, as a thumbnail is made.
+
+#include "fuzz/fuzzinput.h"
+#include "picture/jpegcodec.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    startFuzzApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray jpeg = fuzzBytes(data, size);
+    const QString path = QStringLiteral("fuzz.jpg");
+    try {
+        const JpegHeader header = readJpegHeader(path, jpeg);
+        decodeJpeg(path, jpeg, 1 << (data[size - 1] & 3), header.iccProfile);
+    } catch (const UserError &) {
+    }
+    return 0;
+}
