@@ -48,9 +48,21 @@ bool toggleContextMenuEntry(const QString &name, const QString &menuText)
     return true;
 }
 
+QString readmePath(const QString &programFolder)
+{
+    const QDir folder(programFolder);
+    for (const QString &candidate : { QStringLiteral("vistrel.rtf"),
+             QStringLiteral(VISTREL_README_FROM_PROGRAM "/vistrel.rtf") }) {
+        const QString path = QDir::cleanPath(folder.filePath(candidate));
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
 void openReadme(const QString &programFolder)
 {
-    const QString readme = QDir(programFolder).filePath(QStringLiteral("vistrel.rtf"));
-    if (QFileInfo(readme).isFile())
+    const QString readme = readmePath(programFolder);
+    if (!readme.isEmpty())
         openWithDefaultApplication(readme);
 }

@@ -22,6 +22,11 @@ bool contextMenuEntryInstalled(const QString &name);
 // already written) or removed ("Failed to delete '<file>'"); the entry then stays as it was.
 bool toggleContextMenuEntry(const QString &name, const QString &menuText);
 
-// Opens "vistrel.rtf" in programFolder with the desktop's viewer for RTF; nothing happens when
-// no such file is there.
+// The readme "vistrel.rtf": beside the program (a build folder, a portable copy), else in the
+// installation's documentation folder (share/doc/vistrel beside the program's bin/); an empty
+// text when neither holds the file.
+QString readmePath(const QString &programFolder);
+
+// Opens the readme found from programFolder with the desktop's viewer for RTF; nothing happens
+// when there is none.
 void openReadme(const QString &programFolder = QCoreApplication::applicationDirPath());

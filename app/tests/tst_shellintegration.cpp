@@ -209,31 +209,44 @@ void TestShellIntegration::removeFailureKeepsEntry()
 
 void TestShellIntegration::readme_data()
 {
-    QTest::addColumn<QString>("present"); // what lies at vistrel.rtf: "file", "folder" or ""
-    QTest::newRow("present") << "file";
-    QTest::newRow("missing") << "";
-    QTest::newRow("a folder of that name") << "folder";
+    // Paths below a prefix whose bin/ holds the program.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("opened"); // empty: nothing is opened
+    const QString beside = QStringLiteral("bin/vistrel.rtf");
+    const QString installed = QStringLiteral("share/doc/vistrel/vistrel.rtf");
+    QTest::newRow("beside the program") << QStringList { beside } << QStringList() << beside;
+    QTest::newRow("installed") << QStringList { installed } << QStringList() << installed;
+    QTest::newRow("beside wins") << QStringList { beside, installed } << QStringList() << beside;
+    QTest::newRow("missing") << QStringList() << QStringList() << QString();
+    QTest::newRow("a folder of that name") << QStringList() << QStringList { beside } << QString();
+    QTest::newRow("a folder beside, the file installed")
+        << QStringList { installed } << QStringList { beside } << installed;
 }
 
 void TestShellIntegration::readme()
 {
-    QFETCH(QString, present);
-    const QString readme = m_dir->filePath(QStringLiteral("vistrel.rtf"));
-    if (present == QLatin1String("file")) {
-        QVERIFY(writeFileBytes(readme, "{\\rtf1 guide}"));
-    } else if (present == QLatin1String("folder")) {
-        QVERIFY(QDir().mkpath(readme));
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, opened);
+    const QDir prefix(m_dir->path());
+    QVERIFY(prefix.mkpath(QStringLiteral("bin")));
+    for (const QString &file : files) {
+        QVERIFY(prefix.mkpath(QFileInfo(file).path()));
+        QVERIFY(writeFileBytes(prefix.filePath(file), "{\\rtf1 guide}"));
     }
+    for (const QString &folder : folders)
+        QVERIFY(prefix.mkpath(folder));
 
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    openReadme(m_dir->path());
+    openReadme(prefix.filePath(QStringLiteral("bin")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-    if (present == QLatin1String("file"))
-        QCOMPARE(recorder.opened, QList<QUrl> { QUrl::fromLocalFile(readme) });
-    else
+    if (opened.isEmpty())
         QVERIFY(recorder.opened.isEmpty());
+    else
+        QCOMPARE(recorder.opened, QList<QUrl> { QUrl::fromLocalFile(prefix.filePath(opened)) });
 }
 
 void TestShellIntegration::shippedReadmeIsRtf()

@@ -1,0 +1,38 @@
+# bash completion for vistrel-cli
+
+_vistrel_cli()
+{
+    local cur prev
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+
+    case $prev in
+        -o|--background-image|--default-image|--map-json|--settings)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --copy-to)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return
+            ;;
+        --width|--cols|--space|--sides|--header|--header-font|--header-size|--background|\
+        --quality|--resize|--popup|--folder-text|--extensions|--jobs)
+            return # a value of the user's own
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font
+            --header-size --background --background-image --quality --no-numbers
+            --keep-orientation --default-image --copy-to --resize --popup --folder-text
+            --extensions --subs --no-map --map-json --jobs --quiet -q --settings --help -h
+            --version' -- "$cur"))
+        return
+    fi
+
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -- "$cur"))
+} &&
+    complete -F _vistrel_cli vistrel-cli
