@@ -94,6 +94,8 @@ void MainWindow::createParts()
     m_controlScrollArea->setObjectName(QStringLiteral("controlScrollArea"));
     m_controlScrollArea->setFrameShape(QFrame::NoFrame);
     m_controlScrollArea->setWidgetResizable(true);
+    // No tab stop of its own; it still scrolls to the control that takes the focus.
+    m_controlScrollArea->setFocusPolicy(Qt::NoFocus);
     m_controlScrollArea->setWidget(controlPanel);
 
     m_previewHost = std::make_unique<PreviewAdapter>(*this, *m_desktop, *m_settingsPanel);

@@ -74,7 +74,7 @@ QString pickerStartFolder(const QString &fieldText, PickedItem item)
         const QFileInfo folder(
             item == PickedItem::Folder ? field.absoluteFilePath() : field.absolutePath());
         if (folder.isDir())
-            return folder.absoluteFilePath();
+            return QDir::cleanPath(folder.absoluteFilePath());
     }
     return QDir::homePath();
 }

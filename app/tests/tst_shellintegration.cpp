@@ -303,8 +303,12 @@ void TestShellIntegration::readme()
     QStringList expected { QStringLiteral("/tmp/sentinel") };
     if (present == QLatin1String("file"))
         expected.prepend(readme);
+    // The two openers run side by side, so either may come first.
     QTRY_COMPARE(opener.opened().size(), expected.size());
-    QCOMPARE(opener.opened(), expected);
+    QStringList opened = opener.opened();
+    opened.sort();
+    expected.sort();
+    QCOMPARE(opened, expected);
     QCOMPARE(messages, QStringList());
 }
 
