@@ -48,7 +48,12 @@ BottomBar::BottomBar(QWidget *parent)
     layout->addWidget(m_contextMenuButton);
     layout->addWidget(m_contextMenuLamp);
 
-    connect(m_readmeButton, &QPushButton::clicked, this, [] { runCommand([] { openReadme(); }); });
+    connect(m_readmeButton, &QPushButton::clicked, this, [] {
+        runCommand([] {
+            openReadme(QCoreApplication::applicationDirPath(),
+                [](const QString &message) { showMessageBox(message); });
+        });
+    });
     connect(m_watchClipboardButton, &QPushButton::clicked, this, &BottomBar::toggleClipboardWatch);
     connect(m_contextMenuButton, &QPushButton::clicked, this,
         [this] { runCommand([this] { toggleContextMenuEntry(); }); });

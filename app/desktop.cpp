@@ -1,7 +1,8 @@
 #include "app/desktop.h"
 
+#include "app/shellintegration.h"
+#include "app/usermessage.h"
 #include "picture/picturefilters.h"
-#include "platform/shell.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -11,15 +12,16 @@
 SystemDesktop::SystemDesktop() = default;
 SystemDesktop::~SystemDesktop() = default;
 
-QString SystemDesktop::selectFolder(QWidget *parent)
+QString SystemDesktop::selectFolder(QWidget *parent, const QString &startFolder)
 {
-    return pickFolder(QString(), parent);
+    return pickFolder(startFolder, parent);
 }
 
-QString SystemDesktop::openPicture(QWidget *parent, const QString &filter)
+QString SystemDesktop::openPicture(
+    QWidget *parent, const QString &filter, const QString &startFolder)
 {
     return QFileDialog::getOpenFileName(
-        parent, QString(), QString(), dialogNameFilters(filter).join(QLatin1String(";;")));
+        parent, QString(), startFolder, dialogNameFilters(filter).join(QLatin1String(";;")));
 }
 
 std::optional<QColor> SystemDesktop::chooseColor(QWidget *parent, const QColor &initial)
@@ -63,5 +65,6 @@ QString SystemDesktop::savePicture(
 
 void SystemDesktop::openWithShell(const QString &path)
 {
-    openWithDefaultApplication(path);
+    openWithDefaultApplication(
+        path, [path](const QString &reason) { showMessageBox(nothingOpenedText(path, reason)); });
 }

@@ -17,11 +17,13 @@ class Desktop
 {
 public:
     virtual ~Desktop() = default;
-    // The folder picker titled "Select source folder"; the chosen folder with a trailing
-    // separator, or empty when cancelled.
-    virtual QString selectFolder(QWidget *parent) = 0;
-    // The open-picture dialog; the chosen file's full path, or empty when cancelled.
-    virtual QString openPicture(QWidget *parent, const QString &filter) = 0;
+    // The folder picker titled "Select source folder", opening in startFolder; the chosen
+    // folder with a trailing separator, or empty when cancelled.
+    virtual QString selectFolder(QWidget *parent, const QString &startFolder) = 0;
+    // The open-picture dialog, opening in startFolder; the chosen file's full path, or empty
+    // when cancelled.
+    virtual QString openPicture(
+        QWidget *parent, const QString &filter, const QString &startFolder) = 0;
     virtual std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) = 0;
     virtual std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) = 0;
     // The one picture save dialog: default extension "jpg", no replace question, keeping the
@@ -29,6 +31,8 @@ public:
     // empty one leaves the folder to the dialog. Empty when cancelled.
     virtual QString savePicture(QWidget *parent, const QString &filter,
         const std::optional<QString> &initialFolder = std::nullopt) = 0;
+    // Opens path with the desktop's default application; the user hears of it, naming the
+    // file, when nothing opens it.
     virtual void openWithShell(const QString &path) = 0;
 };
 
@@ -38,8 +42,9 @@ class SystemDesktop : public Desktop
 public:
     SystemDesktop();
     ~SystemDesktop() override;
-    QString selectFolder(QWidget *parent) override;
-    QString openPicture(QWidget *parent, const QString &filter) override;
+    QString selectFolder(QWidget *parent, const QString &startFolder) override;
+    QString openPicture(
+        QWidget *parent, const QString &filter, const QString &startFolder) override;
     std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;
     std::optional<QFont> chooseFont(QWidget *parent, const QFont &initial) override;
     QString savePicture(QWidget *parent, const QString &filter,

@@ -1,9 +1,23 @@
 #include "app/mainwindow.h"
+#include "app/shellintegration.h"
 #include "app/vistrelapplication.h"
 #include "desktop/appicon.h"
 
+#include <QFile>
+
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // Answered before the application exists, as it would need a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    if (const std::optional<QString> answer = commandLineAnswer(arguments)) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     VistrelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistrel"));
     QApplication::setApplicationVersion(QStringLiteral(VISTREL_VERSION_STRING));

@@ -23,9 +23,11 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 QString versionCaption()
 {
@@ -37,6 +39,19 @@ QString versionCaption()
     return QStringLiteral("Vistrel v%1.%2").arg(major).arg(minor);
 }
 
+WindowPlacement placeWindow(QSize wanted, QSize minimum, const QRect &available, QMargins frame)
+{
+    const QSize room = available.size().shrunkBy(frame);
+    WindowPlacement placement;
+    placement.minimum = minimum.boundedTo(room);
+    placement.size = wanted.boundedTo(room).expandedTo(placement.minimum);
+    const QRect outer(QPoint(), placement.size.grownBy(frame));
+    placement.framePosition = available.center() - outer.center();
+    placement.framePosition.rx() = qMax(placement.framePosition.x(), available.left());
+    placement.framePosition.ry() = qMax(placement.framePosition.y(), available.top());
+    return placement;
+}
+
 MainWindow::MainWindow(
     const QStringList &arguments, std::unique_ptr<Desktop> desktop, QWidget *parent)
     : QMainWindow(parent)
@@ -45,10 +60,7 @@ MainWindow::MainWindow(
     QFont windowFont(QStringLiteral("Lucida Sans"));
     windowFont.setPixelSize(SheetParameter::WindowFontPixels);
     setFont(windowFont);
-    resize(979, 590);
-    setMinimumSize(510, 590);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    fitToScreen(QMargins());
     createParts();
     createCommands();
     connectCommands();
@@ -76,6 +88,15 @@ void MainWindow::createParts()
                 [this](const QString &folder) { m_scanner->scanFolder(folder); } });
     panelLayout->addWidget(m_fileListPanel, 1);
     panelLayout->addWidget(m_bottomBar);
+    // Where the screen is lower than the panel (a small laptop, a large scale), the panel
+    // scrolls instead of running off the screen; with room to spare it looks as without.
+    m_controlScrollArea = new QScrollArea;
+    m_controlScrollArea->setObjectName(QStringLiteral("controlScrollArea"));
+    m_controlScrollArea->setFrameShape(QFrame::NoFrame);
+    m_controlScrollArea->setWidgetResizable(true);
+    // No tab stop of its own; it still scrolls to the control that takes the focus.
+    m_controlScrollArea->setFocusPolicy(Qt::NoFocus);
+    m_controlScrollArea->setWidget(controlPanel);
 
     m_previewHost = std::make_unique<PreviewAdapter>(*this, *m_desktop, *m_settingsPanel);
     m_preview = new PreviewPane(*m_previewHost);
@@ -84,11 +105,12 @@ void MainWindow::createParts()
     m_splitter->setHandleWidth(12);
     m_splitter->setOpaqueResize(true);
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(controlPanel);
+    m_splitter->addWidget(m_controlScrollArea);
     m_splitter->addWidget(m_preview);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({ 480, 979 - 480 - 12 });
     setCentralWidget(m_splitter);
+    keepPanelWidth();
 
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
@@ -155,6 +177,44 @@ void MainWindow::startUp(const QStringList &arguments)
     } catch (const UserError &error) {
         showMessageBox(error.text());
     }
+}
+
+// The window opens 979 x 590 and cannot be made smaller than 510 x 590, unless the screen's
+// available area is smaller still.
+void MainWindow::fitToScreen(QMargins frame)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 979, 590);
+    const WindowPlacement placement =
+        placeWindow(QSize(979, 590), QSize(510, 590), available, frame);
+    setMinimumSize(placement.minimum);
+    resize(placement.size);
+    move(placement.framePosition);
+    if (m_controlScrollArea)
+        keepPanelWidth();
+}
+
+// The splitter keeps the panel's full width where the window has room for it, as it did
+// before the panel could scroll.
+void MainWindow::keepPanelWidth()
+{
+    m_controlScrollArea->setMinimumWidth(
+        qMin(m_controlScrollArea->widget()->minimumSizeHint().width(),
+            minimumWidth() - m_splitter->handleWidth()));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The frame is known once the window exists; only a window whose frame runs off the
+    // screen is placed again.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (screen && !screen->availableGeometry().contains(QRect(pos(), size().grownBy(frame))))
+        fitToScreen(frame);
 }
 
 const HeaderFont &MainWindow::headerFont() const

@@ -4,6 +4,10 @@
 #include "app/settingsstore.h"
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include <memory>
 
@@ -17,6 +21,7 @@ class FolderScanner;
 class HintTracker;
 class PreviewAdapter;
 class PreviewPane;
+class QScrollArea;
 class QSplitter;
 class QStatusBar;
 class SaveAdapter;
@@ -25,6 +30,18 @@ class SettingsPanel;
 
 // "Vistrel v<major>.<minor>" from the version compiled in; 65535 for a part that is missing.
 QString versionCaption();
+
+// Where a window opens in the available area of its screen when frame surrounds it: its
+// size, the wanted one where that fits, and its minimum, each no larger than the area left
+// inside the frame, and its frame's top-left corner, centred and never above or left of the
+// area.
+struct WindowPlacement
+{
+    QSize size;
+    QSize minimum;
+    QPoint framePosition;
+};
+WindowPlacement placeWindow(QSize wanted, QSize minimum, const QRect &available, QMargins frame);
 
 // The main window: puts the settings panel, the file list, the bottom bar and the preview
 // together, ties their commands to the operations in their own folders, and keeps the one
@@ -50,12 +67,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createParts();
     void createCommands();
     void connectCommands();
     void startUp(const QStringList &arguments);
+    void fitToScreen(QMargins frame);
+    void keepPanelWidth();
 
     void sourceFolderChosen();
     void saveHeaderFont();
@@ -76,6 +96,8 @@ private:
     BottomBar *m_bottomBar = nullptr;
     PreviewPane *m_preview = nullptr;
     QSplitter *m_splitter = nullptr;
+    QScrollArea *m_controlScrollArea = nullptr;
+    bool m_shown = false;
     QStatusBar *m_statusBar = nullptr;
 
     std::unique_ptr<PreviewAdapter> m_previewHost;

@@ -5,6 +5,7 @@
 #include "app/doubleclickedit.h"
 #include "app/formcontrols.h"
 #include "app/numberbox.h"
+#include "app/shellintegration.h"
 #include "app/usermessage.h"
 #include "picture/picturefilters.h"
 
@@ -367,18 +368,21 @@ CellOptions SettingsPanel::cellOptions() const
 
 void SettingsPanel::chooseSourceFolder()
 {
-    m_sourceFolderEdit->setText(m_desktop.selectFolder(window()));
+    m_sourceFolderEdit->setText(m_desktop.selectFolder(
+        window(), pickerStartFolder(m_sourceFolderEdit->text(), PickedItem::Folder)));
     emit sourceFolderChosen();
 }
 
 void SettingsPanel::chooseDestinationFolder()
 {
-    m_destinationFolderEdit->setText(m_desktop.selectFolder(window()));
+    m_destinationFolderEdit->setText(m_desktop.selectFolder(
+        window(), pickerStartFolder(m_destinationFolderEdit->text(), PickedItem::Folder)));
 }
 
 void SettingsPanel::choosePicture(QLineEdit *field)
 {
-    const QString path = m_desktop.openPicture(window(), registeredPictureFilter());
+    const QString path = m_desktop.openPicture(
+        window(), registeredPictureFilter(), pickerStartFolder(field->text(), PickedItem::File));
     if (!path.isEmpty())
         field->setText(path);
 }

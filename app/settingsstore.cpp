@@ -1,8 +1,10 @@
 #include "app/settingsstore.h"
 
 #include "app/profilefile.h"
+#include "platform/filewrite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -110,9 +112,29 @@ QString settingsFilePath(const QString &programPath)
         (dot > slash ? programPath.left(dot) : programPath) + QStringLiteral(".dat");
     const QFileInfo folder(QFileInfo(besideProgram).absolutePath());
     // Root may write anywhere: a folder whose owner may not write is taken as not meant for it.
-    if (folder.isWritable() && (folder.permissions() & QFileDevice::WriteOwner))
+    const bool writable = folder.isWritable() && (folder.permissions() & QFileDevice::WriteOwner);
+    const bool buildFolder =
+        QFileInfo(folder.absoluteFilePath() + QLatin1Char('/') + QLatin1String(BuildFolderMarker))
+            .isFile();
+    // Every installation puts the program into a "bin" folder, where a settings file can only
+    // have been left by an earlier version.
+    const bool portableCopy =
+        folder.fileName() != QLatin1String("bin") && QFileInfo(besideProgram).isFile();
+    if (writable && (buildFolder || portableCopy))
         return besideProgram;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Vistrel");
     QDir().mkpath(config); // a failure shows when the file cannot be created
-    return config + QLatin1Char('/') + QFileInfo(besideProgram).fileName();
+    const QString path = config + QStringLiteral("/vistrel.dat");
+    if (!QFileInfo::exists(path) && QFileInfo(besideProgram).isFile()) {
+        QFile earlier(besideProgram);
+        try {
+            if (earlier.open(QIODevice::ReadOnly))
+                writeFileAtomically(path, earlier.readAll());
+        } catch (const FileWriteError &) {
+            // The settings file's own open reports a folder that cannot be written.
+        }
+    }
+    return path;
 }

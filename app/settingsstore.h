@@ -39,7 +39,15 @@ void saveFont(const QString &path, const QString &section, const HeaderFont &fon
 // The pixels per inch of the widget's screen, 96 without one.
 int screenDpi(const QWidget &widget);
 
-// The program's path with ".dat" in place of its extension when the program's folder is
-// writable (a build folder, a portable copy); otherwise that file name in the user's
-// configuration folder, which is created when missing.
+// The file that the build writes beside the programs it makes, so that a program run from its
+// build folder keeps its settings there.
+inline constexpr char BuildFolderMarker[] = "vistrel-build-folder";
+
+// Where the window keeps its settings for the program at programPath. Beside the program, as
+// its path with ".dat" in place of its extension, when it runs from its build folder (the marker
+// is there) or from a portable copy (a folder it may write to, not an installation's "bin"
+// folder, that already holds that file). Any other program counts as installed and uses
+// "vistrel.dat" in $XDG_CONFIG_HOME/Vistrel (~/.config/Vistrel), the folder created when
+// missing; while no file is there, one that an earlier version left beside the installed
+// program is copied there byte for byte, and the old file is never changed.
 QString settingsFilePath(const QString &programPath);

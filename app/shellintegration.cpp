@@ -14,6 +14,23 @@ QString commandLineFolder(const QStringList &arguments)
     return QFileInfo(first).isDir() ? first : QString();
 }
 
+std::optional<QString> commandLineAnswer(const QStringList &arguments)
+{
+    const QString first = arguments.value(1);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        return QStringLiteral("Usage: vistrel [FOLDER]\n"
+                              "Opens the Vistrel window; an existing FOLDER becomes the source "
+                              "folder.\n\n"
+                              "Options:\n"
+                              "  -h, --help  Show this help.\n"
+                              "  --version   Show the version.\n\n"
+                              "vistrel-cli builds the same sheet without a window.\n");
+    }
+    if (first == QLatin1String("--version"))
+        return QStringLiteral("vistrel %1\n").arg(QLatin1String(VISTREL_VERSION_STRING));
+    return std::nullopt;
+}
+
 bool contextMenuEntryInstalled(const QString &name)
 {
     const QString primary = primaryFileManagerEntryPath(name);
@@ -30,8 +47,9 @@ bool toggleContextMenuEntry(const QString &name, const QString &menuText)
     if (contextMenuEntryInstalled(name)) {
         // The primary file goes last, so a failure leaves the entry counted as installed.
         for (const FileManagerEntry &entry : entries) {
-            if (!removeFileManagerEntry(entry.path))
-                throw UserError(QStringLiteral("Failed to delete '%1'").arg(entry.path));
+            if (const auto reason = removeFileManagerEntry(entry.path))
+                throw UserError(
+                    QStringLiteral("Failed to delete '%1': %2").arg(entry.path, *reason));
         }
         return false;
     }
@@ -39,10 +57,11 @@ bool toggleContextMenuEntry(const QString &name, const QString &menuText)
     // A half-written entry would be offered by some file managers while the lamp stays out,
     // so every file written so far is taken back when one fails.
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (!writeFileManagerEntry(entries.at(i))) {
+        if (const auto reason = writeFileManagerEntry(entries.at(i))) {
             for (qsizetype j = 0; j < i; ++j)
                 removeFileManagerEntry(entries.at(j).path);
-            throw UserError(QStringLiteral("Failed to set data for '%1'").arg(entries.at(i).path));
+            throw UserError(
+                QStringLiteral("Failed to set data for '%1': %2").arg(entries.at(i).path, *reason));
         }
     }
     return true;
@@ -60,9 +79,30 @@ QString readmePath(const QString &programFolder)
     return {};
 }
 
-void openReadme(const QString &programFolder)
+QString pickerStartFolder(const QString &fieldText, PickedItem item)
+{
+    if (!fieldText.isEmpty()) {
+        const QFileInfo field(fieldText);
+        const QFileInfo folder(
+            item == PickedItem::Folder ? field.absoluteFilePath() : field.absolutePath());
+        if (folder.isDir())
+            return QDir::cleanPath(folder.absoluteFilePath());
+    }
+    return QDir::homePath();
+}
+
+QString nothingOpenedText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("No application opened \"%1\". %2").arg(path, reason);
+}
+
+void openReadme(const QString &programFolder, std::function<void(const QString &message)> failed)
 {
     const QString readme = readmePath(programFolder);
-    if (!readme.isEmpty())
-        openWithDefaultApplication(readme);
+    if (readme.isEmpty())
+        return;
+    openWithDefaultApplication(readme, [readme, failed](const QString &reason) {
+        if (failed)
+            failed(nothingOpenedText(readme, reason));
+    });
 }

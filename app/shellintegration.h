@@ -5,10 +5,18 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 // The folder named by the first command-line argument, character for character, when it names
 // an existing folder; otherwise an empty text. arguments as QCoreApplication::arguments(),
 // the program first; arguments after the first are ignored.
 QString commandLineFolder(const QStringList &arguments);
+
+// What the program prints instead of opening its window: the help for a first argument of
+// "--help" or "-h", the version for "--version"; nothing for any other command line. arguments
+// as main() gets them, the program first. The option wins over a folder of that name.
+std::optional<QString> commandLineAnswer(const QStringList &arguments);
 
 // Whether the folder context-menu entry called name is installed for the current user: true
 // when its primary file, Dolphin's service menu kio/servicemenus/<name>.desktop in the user's
@@ -27,6 +35,15 @@ bool toggleContextMenuEntry(const QString &name, const QString &menuText);
 // text when neither holds the file.
 QString readmePath(const QString &programFolder);
 
-// Opens the readme found from programFolder with the desktop's viewer for RTF; nothing happens
-// when there is none.
-void openReadme(const QString &programFolder = QCoreApplication::applicationDirPath());
+// The folder a picker opens in for a field holding fieldText: the folder it names, or the
+// folder of the file it names, when that folder exists; otherwise the home folder.
+enum class PickedItem { Folder, File };
+QString pickerStartFolder(const QString &fieldText, PickedItem item);
+
+// The message shown when no application opened path; reason is the desktop's own.
+QString nothingOpenedText(const QString &path, const QString &reason);
+
+// Opens the readme found from programFolder (see readmePath) with the desktop's viewer for RTF;
+// nothing happens when there is none. When nothing opens it, failed gets the message later, on
+// the event loop.
+void openReadme(const QString &programFolder, std::function<void(const QString &message)> failed);

@@ -3,8 +3,12 @@
 #include "platform/filewrite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -155,28 +159,34 @@ QList<FileManagerEntry> fileManagerEntries(
     };
 }
 
-bool writeFileManagerEntry(const FileManagerEntry &entry)
+std::optional<QString> writeFileManagerEntry(const FileManagerEntry &entry)
 {
-    if (!QDir().mkpath(QFileInfo(entry.path).absolutePath()))
-        return false;
+    std::error_code error;
+    std::filesystem::create_directories(
+        QFile::encodeName(QFileInfo(entry.path).absolutePath()).toStdString(), error);
+    if (error)
+        return QString::fromLocal8Bit(error.message());
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
         | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (entry.executable)
         permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     try {
         writeFileAtomically(entry.path, entry.content, permissions);
-    } catch (const FileWriteError &) {
-        return false;
+    } catch (const FileWriteError &failure) {
+        return failure.reason();
     }
-    return true;
+    return std::nullopt;
 }
 
-bool removeFileManagerEntry(const QString &path)
+std::optional<QString> removeFileManagerEntry(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.isSymLink())
-        return QFile::remove(path); // the link only, never what it points to
-    if (!info.exists())
-        return true;
-    return !info.isDir() && QFile::remove(path);
+    if (!info.isSymLink() && !info.exists())
+        return std::nullopt;
+    if (!info.isSymLink() && info.isDir())
+        return QString::fromLocal8Bit(std::make_error_code(std::errc::is_a_directory).message());
+    QFile file(path); // a link itself, never what it points to
+    if (!file.remove())
+        return file.errorString();
+    return std::nullopt;
 }

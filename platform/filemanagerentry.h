@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // One per-user file through which a file manager shows a folder context-menu entry.
 struct FileManagerEntry
 {
@@ -25,8 +27,9 @@ QList<FileManagerEntry> fileManagerEntries(
 // kio/servicemenus/<name>.desktop. Empty when the data folder is unknown.
 QString primaryFileManagerEntryPath(const QString &name);
 
-// Writes the entry whole or not at all, creating its folder; false when that fails.
-bool writeFileManagerEntry(const FileManagerEntry &entry);
+// Writes the entry whole or not at all, creating its folder; the file system's reason when that
+// fails ("Permission denied").
+std::optional<QString> writeFileManagerEntry(const FileManagerEntry &entry);
 
-// Removes the file or link at path; true when nothing is left there.
-bool removeFileManagerEntry(const QString &path);
+// Removes the file or link at path; the reason when something is left there.
+std::optional<QString> removeFileManagerEntry(const QString &path);

@@ -15,14 +15,16 @@
 class FakeDesktop : public Desktop
 {
 public:
-    QString selectFolder(QWidget *) override
+    QString selectFolder(QWidget *, const QString &startFolder) override
     {
         ++folderPickers;
+        startFolders << startFolder;
         return folder;
     }
-    QString openPicture(QWidget *, const QString &filter) override
+    QString openPicture(QWidget *, const QString &filter, const QString &startFolder) override
     {
         pictureFilters << filter;
+        startFolders << startFolder;
         return picture;
     }
     std::optional<QColor> chooseColor(QWidget *, const QColor &initial) override
@@ -50,6 +52,7 @@ public:
     std::optional<QFont> font;
     QString savePath;
     int folderPickers = 0;
+    QStringList startFolders; // of every folder and picture picker, in order
     QStringList pictureFilters;
     QList<QColor> colorsOffered;
     QList<QFont> fontsOffered;

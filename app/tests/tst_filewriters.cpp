@@ -85,7 +85,7 @@ QList<NamedWriter> writers()
             } },
         { "file-manager entry", QStringLiteral("vistrel.desktop"),
             [](const QString &, const QString &target) {
-                return writeFileManagerEntry({ target, Larger, true });
+                return !writeFileManagerEntry({ target, Larger, true });
             } },
     };
 }

@@ -3,7 +3,9 @@
 #include "app/vistrelapplication.h"
 #include "output/pictureview.h"
 #include "output/previewpane.h"
+#include "platform/privatetemp.h"
 #include "platform/usererror.h"
+#include "testsupport/fakeopener.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"
 #include "testsupport/orientedpictures.h"
@@ -19,6 +21,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +66,10 @@ private slots:
     void commandLineFolder_data();
     void commandLineFolder();
     void unhandledErrorsAreShown();
+    void placement_data();
+    void placement();
+    void roomyScreenShowsNoScrollBars();
+    void nothingOpensIsReported();
 };
 
 void TestMainWindow::startState_data()
@@ -420,6 +429,73 @@ void TestMainWindow::unhandledErrorsAreShown()
     // The program goes on with the next event.
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QTRY_COMPARE(m_messages.size(), 2);
+}
+
+void TestMainWindow::placement_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QPoint>("framePosition");
+    const QMargins none;
+    QTest::newRow("large screen: centred as before")
+        << QRect(0, 0, 1920, 1040) << none << QSize(979, 590) << QSize(510, 590)
+        << QPoint(470, 225);
+    QTest::newRow("panel on the left") << QRect(64, 0, 1856, 1080) << none << QSize(979, 590)
+                                       << QSize(510, 590) << QPoint(502, 245);
+    QTest::newRow("200 % of 1920 x 1080")
+        << QRect(0, 0, 960, 540) << none << QSize(960, 540) << QSize(510, 540) << QPoint(0, 0);
+    QTest::newRow("small laptop with a top bar")
+        << QRect(0, 27, 1024, 573) << QMargins(4, 30, 4, 4) << QSize(979, 539) << QSize(510, 539)
+        << QPoint(18, 27);
+    QTest::newRow("narrower than the minimum")
+        << QRect(0, 0, 480, 800) << none << QSize(480, 590) << QSize(480, 590) << QPoint(0, 105);
+}
+
+void TestMainWindow::placement()
+{
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, size);
+    QFETCH(QSize, minimum);
+    QFETCH(QPoint, framePosition);
+    const WindowPlacement placement =
+        placeWindow(QSize(979, 590), QSize(510, 590), available, frame);
+    QCOMPARE(placement.size, size);
+    QCOMPARE(placement.minimum, minimum);
+    QCOMPARE(placement.framePosition, framePosition);
+    QVERIFY(available.contains(QRect(placement.framePosition, placement.size.grownBy(frame))));
+}
+
+void TestMainWindow::roomyScreenShowsNoScrollBars()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->height(), 590);
+    QCOMPARE(m_window->minimumSize(), QSize(510, 590));
+    auto *panel = child<QScrollArea>(QStringLiteral("controlScrollArea"));
+    QVERIFY(!panel->verticalScrollBar()->isVisible());
+    QVERIFY(!panel->horizontalScrollBar()->isVisible());
+    QCOMPARE(child<QSplitter>(QStringLiteral("splitter"))->sizes().value(0), 480);
+    QCOMPARE(panel->widget()->size(), panel->viewport()->size());
+}
+
+void TestMainWindow::nothingOpensIsReported()
+{
+    // The desktop's own opener, which finds no application for the file.
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(
+        QStringList { QStringLiteral("vistrel") }, std::make_unique<SystemDesktop>());
+    m_window->preview()->showSheet(drawn(40, 30));
+    const FakeOpener opener(4);
+    child<QPushButton>(QStringLiteral("viewImageButton"))->click();
+    const QString path = privateTempFolder() + QStringLiteral("Vistrel_temp.bmp");
+    QTRY_COMPARE(m_messages,
+        QStringList { QStringLiteral("No application opened \"%1\". "
+                                     "No application is set up for this type of file.")
+                          .arg(path) });
+    QCOMPARE(opener.opened(), QStringList { path });
 }
 
 int main(int argc, char *argv[])

@@ -4,12 +4,15 @@
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "output/previewpane.h"
+#include "testsupport/foldertree.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The upper area: enable rules, number boxes, pickers, the header font and double clicks.
@@ -26,6 +29,8 @@ private slots:
     void numberBoxes();
     void folderPickers_data();
     void folderPickers();
+    void pickersStartWhereFieldsPoint_data();
+    void pickersStartWhereFieldsPoint();
     void pictureAndColourDialogs();
     void headerFont();
     void doubleClicks_data();
@@ -161,6 +166,64 @@ void TestSettingsPanel::folderPickers()
     QCOMPARE(m_window->preview()->hasSheet(), !source);
     QCOMPARE(child<QStatusBar>(QStringLiteral("statusBar"))->currentMessage().isEmpty(), source);
     QCOMPARE(browse->isEnabled(), !source);
+}
+
+void TestSettingsPanel::pickersStartWhereFieldsPoint_data()
+{
+    // "<tmp>" stands for a folder holding Source/, Copies/, Pictures/default.png, Backs/tile.png.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("start"); // "~" for the home folder
+    QTest::newRow("source folder") << "chooseSourceFolderButton"
+                                   << "sourceFolderEdit"
+                                   << "<tmp>/Source"
+                                   << "<tmp>/Source";
+    QTest::newRow("destination folder") << "chooseDestinationButton"
+                                        << "destinationFolderEdit"
+                                        << "<tmp>/Copies/"
+                                        << "<tmp>/Copies";
+    QTest::newRow("default image") << "chooseDefaultImageButton"
+                                   << "defaultImageEdit"
+                                   << "<tmp>/Pictures/default.png"
+                                   << "<tmp>/Pictures";
+    QTest::newRow("background picture") << "chooseBackgroundImageButton"
+                                        << "backgroundImageEdit"
+                                        << "<tmp>/Backs/tile.png"
+                                        << "<tmp>/Backs";
+    QTest::newRow("empty source field") << "chooseSourceFolderButton"
+                                        << "sourceFolderEdit"
+                                        << ""
+                                        << "~";
+    QTest::newRow("destination nowhere") << "chooseDestinationButton"
+                                         << "destinationFolderEdit"
+                                         << "<tmp>/Gone/"
+                                         << "~";
+    QTest::newRow("default image nowhere") << "chooseDefaultImageButton"
+                                           << "defaultImageEdit"
+                                           << "<tmp>/Gone/default.png"
+                                           << "~";
+}
+
+void TestSettingsPanel::pickersStartWhereFieldsPoint()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, start);
+    QTemporaryDir dir;
+    QVERIFY(makeFileTree(dir.path(),
+        { QStringLiteral("Source/"), QStringLiteral("Copies/"),
+            QStringLiteral("Pictures/default.png"), QStringLiteral("Backs/tile.png") }));
+    text.replace(QLatin1String("<tmp>"), dir.path());
+    start = start == QLatin1String("~") ? QDir::homePath()
+                                        : start.replace(QLatin1String("<tmp>"), dir.path());
+    child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(true);
+    child<QCheckBox>(QStringLiteral("useBackgroundImageCheck"))->setChecked(true);
+    child<QLineEdit>(field)->setText(text);
+
+    child<QPushButton>(button)->click();
+    QCOMPARE(m_desktop->startFolders, QStringList { start });
 }
 
 void TestSettingsPanel::pictureAndColourDialogs()

@@ -441,33 +441,79 @@ void TestSettingsStore::clearedBoxSavesMinimum()
 
 void TestSettingsStore::settingsPath_data()
 {
-    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("program"); // below the fixture
+    QTest::addColumn<QString>("beside"); // in the program's folder: "marker", "settings" or ""
     QTest::addColumn<bool>("folderWritable");
-    QTest::addColumn<QString>("fileName");
-    QTest::newRow("extension replaced") << "vistrel.bin" << true << "vistrel.dat";
-    QTest::newRow("no extension") << "vistrel" << true << "vistrel.dat";
-    QTest::newRow("last dot only") << "vistrel.1.8" << true << "vistrel.1.dat";
-    QTest::newRow("dot in a folder name") << "v1.8/vistrel" << true << "vistrel.dat";
-    QTest::newRow("unwritable folder") << "vistrel" << false << "vistrel.dat";
+    QTest::addColumn<bool>("configHeld"); // a settings file already in the user's folder
+    QTest::addColumn<QString>("expected"); // a file name beside the program, or "config"
+
+    QTest::newRow("build folder") << "build/app/vistrel"
+                                  << "marker" << true << false << "vistrel.dat";
+    QTest::newRow("extension replaced") << "build/vistrel.bin"
+                                        << "marker" << true << false << "vistrel.dat";
+    QTest::newRow("last dot only") << "build/vistrel.1.8"
+                                   << "marker" << true << false << "vistrel.1.dat";
+    QTest::newRow("dot in a folder name") << "v1.8/vistrel"
+                                          << "marker" << true << false << "vistrel.dat";
+    QTest::newRow("build folder not writable") << "build/vistrel"
+                                               << "marker" << false << false << "config";
+    QTest::newRow("portable copy") << "Vistrel/vistrel"
+                                   << "settings" << true << false << "vistrel.dat";
+    QTest::newRow("portable copy not writable") << "Vistrel/vistrel"
+                                                << "settings" << false << false << "config";
+    QTest::newRow("installed") << "bin/vistrel"
+                               << "" << true << false << "config";
+    QTest::newRow("installed, not writable") << "bin/vistrel"
+                                             << "" << false << false << "config";
+    QTest::newRow("writable folder with nothing beside") << "Apps/vistrel"
+                                                         << "" << true << false << "config";
+    QTest::newRow("installed, earlier file carried over")
+        << "bin/vistrel"
+        << "settings" << true << false << "config";
+    QTest::newRow("installed, earlier file after the first run")
+        << "bin/vistrel"
+        << "settings" << true << true << "config";
 }
 
 void TestSettingsStore::settingsPath()
 {
     QFETCH(QString, program);
+    QFETCH(QString, beside);
     QFETCH(bool, folderWritable);
-    QFETCH(QString, fileName);
-    const QString programPath = m_dir->filePath(QStringLiteral("bin/") + program);
+    QFETCH(bool, configHeld);
+    QFETCH(QString, expected);
+    const QString programPath = m_dir->filePath(program);
     const QString folder = QFileInfo(programPath).absolutePath();
+    const QString config = m_dir->filePath(QStringLiteral("config/Vistrel/vistrel.dat"));
+    const QByteArray earlier = utf16(QStringLiteral("[Vistrel_Settings]\r\nWidth=2000\r\n"));
+    const QByteArray held = utf16(QStringLiteral("[Vistrel_Settings]\r\nCols=3\r\n"));
     QVERIFY(QDir().mkpath(folder));
+    const QString besidePath = folder
+        + (beside == QLatin1String("marker") ? QStringLiteral("/vistrel-build-folder")
+                                             : QStringLiteral("/vistrel.dat"));
+    if (!beside.isEmpty())
+        QVERIFY(writeFileBytes(besidePath, earlier));
+    if (configHeld) {
+        QVERIFY(QDir().mkpath(QFileInfo(config).absolutePath()));
+        QVERIFY(writeFileBytes(config, held));
+    }
     if (!folderWritable)
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const QString path = settingsFilePath(programPath);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    const QString config = m_dir->filePath(QStringLiteral("config/"))
-        + QCoreApplication::applicationName() + QLatin1Char('/');
-    QCOMPARE(path, (folderWritable ? folder + QLatin1Char('/') : config) + fileName);
-    QCOMPARE(QFileInfo(config).isDir(), !folderWritable);
+    if (expected != QLatin1String("config")) {
+        QCOMPARE(path, folder + QLatin1Char('/') + expected);
+        QVERIFY(!QFileInfo::exists(QFileInfo(config).absolutePath()));
+        return;
+    }
+    QCOMPARE(path, config);
+    QVERIFY(QFileInfo(config).absoluteDir().exists());
+    // An earlier file is carried over once, byte for byte, and stays as it was.
+    const bool carried = beside == QLatin1String("settings") && !configHeld;
+    QCOMPARE(readFileBytes(config), configHeld ? held : carried ? earlier : QByteArray());
+    if (!beside.isEmpty())
+        QCOMPARE(readFileBytes(besidePath), earlier);
 }
 
 void TestSettingsStore::failures_data()

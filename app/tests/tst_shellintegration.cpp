@@ -1,16 +1,16 @@
 #include "app/shellintegration.h"
 #include "platform/usererror.h"
+#include "testsupport/fakeopener.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"
-#include "testsupport/openrecorder.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 class TestShellIntegration : public QObject
@@ -21,6 +21,10 @@ private slots:
     void init();
     void commandLineFolder_data();
     void commandLineFolder();
+    void commandLineAnswer_data();
+    void commandLineAnswer();
+    void pickerStartFolder_data();
+    void pickerStartFolder();
     void toggleTwice();
     void strayPrimaryCountsAsInstalled();
     void leftoversAreReplaced();
@@ -30,6 +34,7 @@ private slots:
     void removeFailureKeepsEntry();
     void readme_data();
     void readme();
+    void readmeNothingOpens();
     void shippedReadmeIsRtf();
 
 private:
@@ -94,6 +99,65 @@ void TestShellIntegration::commandLineFolder()
     expected.replace(QLatin1String("<tmp>"), m_dir->path());
     QCOMPARE(::commandLineFolder(QStringList { QStringLiteral("/usr/bin/vistrel") } + arguments),
         expected);
+}
+
+void TestShellIntegration::commandLineAnswer_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program
+    QTest::addColumn<QString>("starts"); // of the answer; none when empty
+
+    QTest::newRow("help") << QStringList { "--help" } << "Usage: vistrel [FOLDER]\n";
+    QTest::newRow("short help") << QStringList { "-h" } << "Usage: vistrel [FOLDER]\n";
+    QTest::newRow("version") << QStringList { "--version" }
+                             << "vistrel " VISTREL_VERSION_STRING "\n";
+    QTest::newRow("folder") << QStringList { "/tmp" } << "";
+    QTest::newRow("help after a folder is ignored") << QStringList { "/tmp", "--help" } << "";
+    QTest::newRow("no argument") << QStringList() << "";
+    QTest::newRow("not quite an option") << QStringList { "--helpful" } << "";
+}
+
+void TestShellIntegration::commandLineAnswer()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, starts);
+    const std::optional<QString> answer =
+        ::commandLineAnswer(QStringList { QStringLiteral("vistrel") } + arguments);
+    QCOMPARE(answer.has_value(), !starts.isEmpty());
+    if (answer)
+        QVERIFY2(answer->startsWith(starts), qPrintable(*answer));
+}
+
+void TestShellIntegration::pickerStartFolder_data()
+{
+    // "<tmp>" stands for a temporary folder holding "Pictures/default.png" and "Pictures/sub".
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("file"); // the picker picks a file, not a folder
+    QTest::addColumn<QString>("expected"); // "~" for the home folder
+
+    QTest::newRow("source folder") << "<tmp>/Pictures/sub" << false << "<tmp>/Pictures/sub";
+    QTest::newRow("source folder with slash") << "<tmp>/Pictures/" << false << "<tmp>/Pictures";
+    QTest::newRow("missing folder") << "<tmp>/Gone" << false << "~";
+    QTest::newRow("empty folder field") << "" << false << "~";
+    QTest::newRow("a file in a folder field") << "<tmp>/Pictures/default.png" << false << "~";
+    QTest::newRow("picture") << "<tmp>/Pictures/default.png" << true << "<tmp>/Pictures";
+    QTest::newRow("picture gone, folder there")
+        << "<tmp>/Pictures/renamed.png" << true << "<tmp>/Pictures";
+    QTest::newRow("picture in a missing folder") << "<tmp>/Gone/default.png" << true << "~";
+    QTest::newRow("empty picture field") << "" << true << "~";
+}
+
+void TestShellIntegration::pickerStartFolder()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, file);
+    QFETCH(QString, expected);
+    QVERIFY(makeFileTree(m_dir->path(),
+        { QStringLiteral("Pictures/default.png"), QStringLiteral("Pictures/sub/") }));
+    field.replace(QLatin1String("<tmp>"), m_dir->path());
+    expected.replace(QLatin1String("<tmp>"), m_dir->path());
+    if (expected == QLatin1String("~"))
+        expected = QDir::homePath();
+    QCOMPARE(::pickerStartFolder(field, file ? PickedItem::File : PickedItem::Folder), expected);
 }
 
 void TestShellIntegration::toggleTwice()
@@ -170,7 +234,10 @@ void TestShellIntegration::addFailureTakesEverythingBack()
         toggleContextMenuEntry(m_name, m_text);
         QFAIL("adding reported success");
     } catch (const UserError &error) {
-        QCOMPARE(error.text(), QStringLiteral("Failed to set data for '%1'").arg(path));
+        // The file system's reason follows the fixed text.
+        QCOMPARE(error.text(),
+            QStringLiteral("Failed to set data for '%1': %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     }
     QVERIFY(!contextMenuEntryInstalled(m_name));
     for (const QString &file : entryFiles())
@@ -201,7 +268,9 @@ void TestShellIntegration::removeFailureKeepsEntry()
         toggleContextMenuEntry(m_name, m_text);
         QFAIL("removing reported success");
     } catch (const UserError &error) {
-        QCOMPARE(error.text(), QStringLiteral("Failed to delete '%1'").arg(nemo));
+        QCOMPARE(error.text(),
+            QStringLiteral("Failed to delete '%1': %2")
+                .arg(nemo, QString::fromLocal8Bit(std::strerror(EISDIR))));
     }
     QVERIFY(contextMenuEntryInstalled(m_name)); // as the lamp, which keeps its state, still shows
     QVERIFY(QFileInfo::exists(nemo + QStringLiteral("/inside")));
@@ -238,15 +307,36 @@ void TestShellIntegration::readme()
     for (const QString &folder : folders)
         QVERIFY(prefix.mkpath(folder));
 
-    OpenRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    openReadme(prefix.filePath(QStringLiteral("bin")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    FakeOpener opener;
+    QStringList messages;
+    openReadme(prefix.filePath(QStringLiteral("bin")),
+        [&messages](const QString &message) { messages << message; });
+    // Another file shows when the opener has had its turn.
+    openWithDefaultApplication(QStringLiteral("/tmp/sentinel"));
 
-    if (opened.isEmpty())
-        QVERIFY(recorder.opened.isEmpty());
-    else
-        QCOMPARE(recorder.opened, QList<QUrl> { QUrl::fromLocalFile(prefix.filePath(opened)) });
+    QStringList expected { QStringLiteral("/tmp/sentinel") };
+    if (!opened.isEmpty())
+        expected.prepend(prefix.filePath(opened));
+    // The two openers run side by side, so either may come first.
+    QTRY_COMPARE(opener.opened().size(), expected.size());
+    QStringList seen = opener.opened();
+    seen.sort();
+    expected.sort();
+    QCOMPARE(seen, expected);
+    QCOMPARE(messages, QStringList());
+}
+
+void TestShellIntegration::readmeNothingOpens()
+{
+    const QString readme = m_dir->filePath(QStringLiteral("vistrel.rtf"));
+    QVERIFY(writeFileBytes(readme, "{\\rtf1 guide}"));
+    FakeOpener opener(4); // xdg-open finds no application for the type
+    QStringList messages;
+    openReadme(m_dir->path(), [&messages](const QString &message) { messages << message; });
+    QTRY_COMPARE(messages,
+        QStringList { QStringLiteral("No application opened \"%1\". "
+                                     "No application is set up for this type of file.")
+                          .arg(readme) });
 }
 
 void TestShellIntegration::shippedReadmeIsRtf()

@@ -141,7 +141,7 @@ void TestFileManagerEntry::startsProgramOnFolder()
     const auto entry = std::find_if(
         entries.begin(), entries.end(), [&](const FileManagerEntry &e) { return e.path == path; });
     QVERIFY2(entry != entries.end(), qPrintable(path));
-    QVERIFY(writeFileManagerEntry(*entry));
+    QCOMPARE(writeFileManagerEntry(*entry), std::nullopt);
 
     QProcess process;
     process.setWorkingDirectory(root.path());
@@ -169,11 +169,12 @@ void TestFileManagerEntry::removeLeavesLinkTargets()
     const QString link = m_dir.filePath(QStringLiteral("link.desktop"));
     QVERIFY(QFile::link(target, link));
 
-    QVERIFY(removeFileManagerEntry(link));
+    QCOMPARE(removeFileManagerEntry(link), std::nullopt);
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(QFile::exists(target));
-    QVERIFY(removeFileManagerEntry(m_dir.filePath(QStringLiteral("never there"))));
-    QVERIFY(!removeFileManagerEntry(m_dir.path())); // a folder is nobody's menu entry
+    QCOMPARE(removeFileManagerEntry(m_dir.filePath(QStringLiteral("never there"))), std::nullopt);
+    // a folder is nobody's menu entry
+    QCOMPARE(removeFileManagerEntry(m_dir.path()), QStringLiteral("Is a directory"));
 }
 
 QTEST_GUILESS_MAIN(TestFileManagerEntry)

@@ -1,15 +1,14 @@
 #include "platform/shell.h"
-#include "testsupport/openrecorder.h"
+#include "testsupport/fakeopener.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 
 class TestShell : public QObject
 {
@@ -23,6 +22,8 @@ private slots:
     void pickerConfirmed();
     void openHandsOverAbsolutePath_data();
     void openHandsOverAbsolutePath();
+    void nothingOpens_data();
+    void nothingOpens();
 };
 
 namespace {
@@ -127,17 +128,42 @@ void TestShell::openHandsOverAbsolutePath()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    OpenRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    openWithDefaultApplication(path);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    FakeOpener opener;
+    QStringList reasons;
+    openWithDefaultApplication(path, [&reasons](const QString &reason) { reasons << reason; });
 
     if (expected.isEmpty()) {
-        QVERIFY(recorder.opened.isEmpty());
-        return;
+        // Nothing was started: a later file is the only one the opener hears of.
+        openWithDefaultApplication(QStringLiteral("/tmp/later.jpg"));
+        QTRY_COMPARE(opener.opened(), QStringList { QStringLiteral("/tmp/later.jpg") });
+    } else {
+        QTRY_COMPARE(opener.opened(), QStringList { expected });
     }
-    QCOMPARE(recorder.opened.size(), 1);
-    QCOMPARE(recorder.opened.first().toLocalFile(), expected);
+    // Once the opener has ended well, nothing is reported.
+    QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+    QCOMPARE(reasons, QStringList());
+}
+
+void TestShell::nothingOpens_data()
+{
+    QTest::addColumn<int>("exitCode"); // xdg-open's
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no application for the type")
+        << 4 << "No application is set up for this type of file.";
+    QTest::newRow("missing file") << 2 << "The file does not exist.";
+    QTest::newRow("tool missing") << 3 << "A program the desktop needs to open it is missing.";
+}
+
+void TestShell::nothingOpens()
+{
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    FakeOpener opener(exitCode);
+    QStringList reasons;
+    openWithDefaultApplication(
+        QStringLiteral("/tmp/a.rtf"), [&reasons](const QString &said) { reasons << said; });
+    QTRY_COMPARE(reasons, QStringList { reason });
+    QCOMPARE(opener.opened(), QStringList { QStringLiteral("/tmp/a.rtf") });
 }
 
 QTEST_MAIN(TestShell)
