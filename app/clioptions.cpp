@@ -47,7 +47,7 @@ struct ParserSetup
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         parser.setApplicationDescription(
             QStringLiteral("Makes an index sheet: every PICTURE as a numbered thumbnail in a grid, "
-                           "saved as one JPEG file."));
+                           "saved as one JPEG or PNG file."));
         addSheetOptions();
         addCellOptions();
         addListOptions();
