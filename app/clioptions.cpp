@@ -222,7 +222,6 @@ void applySettingsFile(CliOptions &options, const QString &path)
         current.popupHeight = cell.popupHeight;
         current.useBackgroundImage = sheet.useBackgroundImage;
         current.numbers = cell.numbers;
-        current.pageStyle = options.pageStyle;
         const SheetSettings values = readSheetSettings(file, current).clamped();
         options.defaultImage = values.defaultImage;
         sheet.width = values.width;

@@ -83,13 +83,14 @@ const std::array<MoreSetting, 1> MoreSettings { {
         [](SheetSettings &values, int value) { values.pageStyle = PageStyle(value); } },
 } };
 
-void readMoreSettings(const ProfileFile &file, const SheetSettings &current, SheetSettings &values)
+// A file without the section was written before it existed, with the built-in values.
+void readMoreSettings(const ProfileFile &file, SheetSettings &values)
 {
     for (const MoreSetting &setting : MoreSettings) {
-        const int kept = setting.get(current);
-        const int value = file.readInteger(MoreSection, key(setting.parameter.key), kept);
-        // A value this program does not know (a later style, say) keeps what was there.
-        setting.set(values, setting.parameter.clamped(value) == value ? value : kept);
+        const NumberParameter &p = setting.parameter;
+        const int value = file.readInteger(MoreSection, key(p.key), p.defaultValue);
+        // A value this program does not know (a later style, say) gives the built-in one.
+        setting.set(values, p.clamped(value) == value ? value : p.defaultValue);
     }
 }
 
@@ -164,7 +165,7 @@ SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &cu
     values.popupHeight = readNumber(file, PopupHeight, current.popupHeight);
     values.useBackgroundImage = file.readBool(s, key("Use_Back"), current.useBackgroundImage);
     values.numbers = file.readBool(s, key("Numbers"), current.numbers);
-    readMoreSettings(file, current, values);
+    readMoreSettings(file, values);
     return values;
 }
 

@@ -88,8 +88,8 @@ struct SheetSettings
 
 // A missing or unreadable key gives its fixed default ("Default", "Width", "Cols", "Spacer",
 // "Sides", "BackImage", "Quality") or, for the others, the value in current. Nothing is
-// clamped here: the boxes that receive the numbers do that. A key of "Vistrel_More" outside
-// its range keeps the value in current.
+// clamped here: the boxes that receive the numbers do that. A key of "Vistrel_More" that is
+// missing or outside its range gives its built-in value.
 SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current);
 // Stops at the first key the file refuses (UserError "Unable to write to %s"). "Vistrel_More"
 // is written only while one of its keys differs from its built-in value or the file already
