@@ -4,6 +4,7 @@
 #include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
+#include "picture/pictureformats.h"
 #include "platform/usererror.h"
 
 #include <QColor>
@@ -46,7 +47,7 @@ struct ParserSetup
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         parser.setApplicationDescription(
             QStringLiteral("Makes an index sheet: every PICTURE as a numbered thumbnail in a grid, "
-                           "saved as one JPEG file."));
+                           "saved as one JPEG or PNG file."));
         addSheetOptions();
         addCellOptions();
         addListOptions();
@@ -70,7 +71,8 @@ private:
 
     void addSheetOptions()
     {
-        value(QStringLiteral("o"), QStringLiteral("The sheet's JPEG file (required)."),
+        value(QStringLiteral("o"),
+            QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png."),
             QStringLiteral("SHEET.jpg"));
         number(QStringLiteral("width"), QStringLiteral("Sheet width"), Width);
         number(QStringLiteral("cols"), QStringLiteral("Columns"), Columns);
@@ -130,6 +132,11 @@ private:
             QStringLiteral("FILE"));
         flag({ QStringLiteral("no-map") },
             QStringLiteral("Do not write the HTML page (SHEET_index.html) beside the sheet."));
+        value(QStringLiteral("page"),
+            QStringLiteral("The page's style: classic, an image map whose pictures open in "
+                           "pop-up windows (the default); or gallery, a page that fits any "
+                           "screen and shows the pictures in itself."),
+            QStringLiteral("STYLE"));
         value(QStringLiteral("settings"),
             QStringLiteral("Start from the sheet parameters and the header font kept in this "
                            "settings file of the window; the options given here still win."),
@@ -228,6 +235,7 @@ void applySettingsFile(CliOptions &options, const QString &path)
         cell.popupHeight = values.popupHeight;
         sheet.useBackgroundImage = values.useBackgroundImage;
         cell.numbers = values.numbers;
+        options.pageStyle = values.pageStyle;
 
         QFont &font = sheet.headerFont;
         FontSettings currentFont;
@@ -249,6 +257,29 @@ void applySettingsFile(CliOptions &options, const QString &path)
     } catch (const UserError &error) {
         throw CliUsageError(QStringLiteral("--settings: %1").arg(error.text()));
     }
+}
+
+// The sheet's format follows the name, so a name that promises another format is refused.
+void checkOutputName(const QString &output)
+{
+    const QString extension = extensionOf(output.mid(output.lastIndexOf(u'/') + 1)).toLower();
+    if (extension != QStringLiteral(".jpg") && extension != QStringLiteral(".jpeg")
+        && extension != QStringLiteral(".png"))
+        throw CliUsageError(
+            QStringLiteral("-o takes a name ending in .jpg, .jpeg or .png, not \"%1\"")
+                .arg(output));
+}
+
+PageStyle pageStyle(const QCommandLineParser &parser, PageStyle fallback)
+{
+    if (!parser.isSet(QStringLiteral("page")))
+        return fallback;
+    const QString text = parser.value(QStringLiteral("page"));
+    if (text == QStringLiteral("classic"))
+        return PageStyle::Classic;
+    if (text == QStringLiteral("gallery"))
+        return PageStyle::Gallery;
+    throw CliUsageError(QStringLiteral("--page takes classic or gallery, not \"%1\"").arg(text));
 }
 
 void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
@@ -364,6 +395,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.output = nonEmpty(parser, QStringLiteral("o"));
     if (options.output.isEmpty())
         throw CliUsageError(QStringLiteral("-o SHEET.jpg is required"));
+    checkOutputName(options.output);
     options.quality = wholeNumber(parser, QStringLiteral("quality"), Quality, options.quality);
     if (parser.isSet(QStringLiteral("default-image")))
         options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
@@ -374,6 +406,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.includeSubFolders = parser.isSet(QStringLiteral("subs"));
     options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
     options.noMap = parser.isSet(QStringLiteral("no-map"));
+    options.pageStyle = pageStyle(parser, options.pageStyle);
     options.quiet = parser.isSet(QStringLiteral("quiet"));
     options.jobs = wholeNumber(parser, QStringLiteral("jobs"), Jobs, 0);
     options.pictures = parser.positionalArguments();

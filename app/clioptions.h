@@ -16,7 +16,7 @@ struct CliOptions
 {
     SheetOptions sheet;
     CellOptions cell;
-    QString output; // -o: the sheet's JPEG file
+    QString output; // -o: the sheet's file, JPEG or PNG by its extension
     QStringList pictures; // in the order given
     QString defaultImage; // empty: a picture that cannot be loaded leaves its cell empty
     QString folderText; // the footer's folder
@@ -25,6 +25,7 @@ struct CliOptions
     bool includeSubFolders = false; // --subs
     QString mapJson;
     bool noMap = false; // no HTML page beside the sheet
+    PageStyle pageStyle = PageStyle::Classic; // --page
     int quality = SheetParameter::Quality.defaultValue;
     bool quiet = false;
     int jobs = 0; // --jobs: threads preparing pictures; 0 for one per core

@@ -6,6 +6,7 @@
 #include "app/clistandarderror.h"
 #include "collect/localfilenames.h"
 #include "output/mappage.h"
+#include "output/sheetsave.h"
 #include "picture/picture.h"
 #include "platform/filewrite.h"
 #include "platform/usererror.h"
@@ -293,7 +294,8 @@ private:
     {
         AtomicFileGroup outputs;
         try {
-            outputs.add(m_options.output, encodeJpeg(m_sheet, m_options.quality));
+            outputs.add(
+                m_options.output, sheetFileBytes(m_options.output, m_sheet, m_options.quality));
             if (!m_options.noMap) {
                 // The page the window writes on SAVE. Pictures named relative to the current
                 // folder are linked from where they are, not from the sheet's folder.
@@ -303,7 +305,8 @@ private:
                         rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
                 const QString sheetPath = QFileInfo(m_options.output).absoluteFilePath();
                 const QString pagePath = QFileInfo(mapPagePath(sheetPath)).absoluteFilePath();
-                outputs.add(pagePath, mapPageBytes(sheetPath, m_sheet.width(), recs));
+                outputs.add(
+                    pagePath, indexPageBytes(m_options.pageStyle, sheetPath, m_sheet.size(), recs));
                 m_pagePath = pagePath;
             }
             if (!m_options.mapJson.isEmpty())

@@ -9,6 +9,19 @@
 #include <QFileInfo>
 #include <QFontDialog>
 
+namespace {
+
+// A name typed without an extension takes the type of the filter chosen: PNG under the PNG
+// entry, JPEG under every other.
+QString defaultSuffixFor(const QString &nameFilter)
+{
+    const bool png =
+        nameFilter.contains(QLatin1String("*.png")) && !nameFilter.contains(QLatin1String("*.jp"));
+    return png ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
+} // namespace
+
 SystemDesktop::SystemDesktop() = default;
 SystemDesktop::~SystemDesktop() = default;
 
@@ -46,11 +59,13 @@ QString SystemDesktop::savePicture(
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
     const QStringList filters = dialogNameFilters(filter);
     dialog.setNameFilters(filters);
     if (m_saveFilterIndex < filters.size())
         dialog.selectNameFilter(filters.at(m_saveFilterIndex));
+    dialog.setDefaultSuffix(defaultSuffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString &chosen) { dialog.setDefaultSuffix(defaultSuffixFor(chosen)); });
     if (!m_saveFolder.isEmpty())
         dialog.setDirectory(m_saveFolder);
     // With a folder set, the proposed name goes there; otherwise it keeps its own folder.

@@ -306,6 +306,7 @@ SheetSettings SettingsPanel::settings() const
     values.popupHeight = m_popupHeightBox->number();
     values.useBackgroundImage = m_useBackgroundImageCheck->isChecked();
     values.numbers = m_numbersCheck->isChecked();
+    values.pageStyle = m_pageStyle;
     return values;
 }
 
@@ -327,6 +328,7 @@ void SettingsPanel::setSettings(const SheetSettings &values)
     m_popupHeightBox->setValue(values.popupHeight);
     m_useBackgroundImageCheck->setChecked(values.useBackgroundImage);
     m_numbersCheck->setChecked(values.numbers);
+    m_pageStyle = values.pageStyle;
 }
 
 void SettingsPanel::setHeaderFont(const HeaderFont &font)

@@ -50,6 +50,7 @@ public:
     QString destinationFolder() const { return m_destinationFolderEdit->text(); }
     bool mapPage() const { return m_mapPageCheck->isChecked(); }
     bool openPageAfterSave() const { return m_openPageCheck->isChecked(); }
+    PageStyle pageStyle() const { return m_pageStyle; }
     int quality() const { return m_qualityBox->number(); }
     int sides() const { return m_sidesBox->number(); }
 
@@ -89,6 +90,7 @@ private:
     const QFont m_windowFont;
     HeaderFont m_headerFont;
     std::optional<qint32> m_backgroundColorValue; // the stored colour last read
+    PageStyle m_pageStyle = PageStyle::Classic; // kept for SAVE; no control shows it yet
     QColor m_lastConfirmedColor = Qt::black;
 
     DoubleClickEdit *m_sourceFolderEdit = nullptr;

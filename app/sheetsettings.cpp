@@ -5,6 +5,7 @@
 
 #include <QPalette>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -64,6 +65,43 @@ int readNumber(const ProfileFile &file, const NumberParameter &parameter, int cu
 void writeNumber(ProfileFile &file, const NumberParameter &parameter, int value)
 {
     file.writeInteger(SheetSection, key(parameter.key), value);
+}
+
+// A key of "Vistrel_More": a whole number with its range and built-in value, and the field of
+// SheetSettings it fills. Flags are numbers from 0 to 1, written as "0" and "1".
+struct MoreSetting
+{
+    NumberParameter parameter;
+    int (*get)(const SheetSettings &);
+    void (*set)(SheetSettings &, int);
+};
+
+// In the order written and read.
+const std::array<MoreSetting, 1> MoreSettings { {
+    { { "Page_Style", nullptr, 0, 1, int(PageStyle::Classic) },
+        [](const SheetSettings &values) { return int(values.pageStyle); },
+        [](SheetSettings &values, int value) { values.pageStyle = PageStyle(value); } },
+} };
+
+// A file without the section was written before it existed, with the built-in values.
+void readMoreSettings(const ProfileFile &file, SheetSettings &values)
+{
+    for (const MoreSetting &setting : MoreSettings) {
+        const NumberParameter &p = setting.parameter;
+        const int value = file.readInteger(MoreSection, key(p.key), p.defaultValue);
+        // A value this program does not know (a later style, say) gives the built-in one.
+        setting.set(values, p.clamped(value) == value ? value : p.defaultValue);
+    }
+}
+
+void writeMoreSettings(ProfileFile &file, const SheetSettings &values)
+{
+    const bool changed = std::any_of(MoreSettings.begin(), MoreSettings.end(),
+        [&](const MoreSetting &s) { return s.get(values) != s.parameter.defaultValue; });
+    if (!changed && !file.hasSection(MoreSection))
+        return;
+    for (const MoreSetting &setting : MoreSettings)
+        file.writeInteger(MoreSection, key(setting.parameter.key), setting.get(values));
 }
 
 } // namespace
@@ -127,6 +165,7 @@ SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &cu
     values.popupHeight = readNumber(file, PopupHeight, current.popupHeight);
     values.useBackgroundImage = file.readBool(s, key("Use_Back"), current.useBackgroundImage);
     values.numbers = file.readBool(s, key("Numbers"), current.numbers);
+    readMoreSettings(file, values);
     return values;
 }
 
@@ -148,6 +187,7 @@ void writeSheetSettings(ProfileFile &file, const SheetSettings &values)
     writeNumber(file, PopupHeight, values.popupHeight);
     file.writeBool(s, key("Use_Back"), values.useBackgroundImage);
     file.writeBool(s, key("Numbers"), values.numbers);
+    writeMoreSettings(file, values);
 }
 
 FontSettings readFontSettings(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/pagestyle.h"
+
 #include <QColor>
 #include <QString>
 
@@ -13,6 +15,8 @@ class QPalette;
 
 inline const QString SheetSection = QStringLiteral("Vistrel_Settings");
 inline const QString HeaderFontSection = QStringLiteral("Headerfont");
+// Settings added later, after the classic sections; see MoreSettings in sheetsettings.cpp.
+inline const QString MoreSection = QStringLiteral("Vistrel_More");
 
 // Colour values as stored: 0x00BBGGRR, or a system colour with the top byte 0xFF and the
 // system colour's index in the lowest byte.
@@ -58,7 +62,8 @@ inline constexpr int WindowFontPixels = 13;
 inline constexpr qint32 BackgroundColor = 0x00FFFFFF; // white
 } // namespace SheetParameter
 
-// The 14 sheet parameters in the order they are written and read.
+// The 14 sheet parameters in the order they are written and read, then the keys of
+// "Vistrel_More".
 struct SheetSettings
 {
     QString defaultImage; // "Default"
@@ -75,6 +80,7 @@ struct SheetSettings
     int popupHeight = SheetParameter::PopupHeight.defaultValue;
     bool useBackgroundImage = false; // "Use_Back"
     bool numbers = true; // "Numbers"
+    PageStyle pageStyle = PageStyle::Classic; // "Page_Style"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;
@@ -82,9 +88,12 @@ struct SheetSettings
 
 // A missing or unreadable key gives its fixed default ("Default", "Width", "Cols", "Spacer",
 // "Sides", "BackImage", "Quality") or, for the others, the value in current. Nothing is
-// clamped here: the boxes that receive the numbers do that.
+// clamped here: the boxes that receive the numbers do that. A key of "Vistrel_More" that is
+// missing or outside its range gives its built-in value.
 SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current);
-// Stops at the first key the file refuses (UserError "Unable to write to %s").
+// Stops at the first key the file refuses (UserError "Unable to write to %s"). "Vistrel_More"
+// is written only while one of its keys differs from its built-in value or the file already
+// holds the section, so a file of someone who never changed them stays as it was.
 void writeSheetSettings(ProfileFile &file, const SheetSettings &values);
 
 // The five keys of a font section; each missing key keeps the value in current.

@@ -145,9 +145,10 @@ QImage SaveAdapter::sheet() const
     return m_parts.preview.sheet();
 }
 
-QString SaveAdapter::jpegFilter() const
+QString SaveAdapter::sheetFilter() const
 {
-    return registeredPictureFilter(PictureFamily::Jpeg);
+    return registeredPictureFilter(PictureFamily::Jpeg) + u'|'
+        + registeredPictureFilter(PictureFamily::Png);
 }
 
 std::optional<QString> SaveAdapter::runSaveDialog(
@@ -165,6 +166,11 @@ int SaveAdapter::quality() const
 bool SaveAdapter::mapPage() const
 {
     return m_parts.settings.mapPage();
+}
+
+PageStyle SaveAdapter::pageStyle() const
+{
+    return m_parts.settings.pageStyle();
 }
 
 bool SaveAdapter::openPageAfterSave() const

@@ -77,11 +77,12 @@ public:
 
     bool hasSheet() const override;
     QImage sheet() const override;
-    QString jpegFilter() const override;
+    QString sheetFilter() const override;
     std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override;
     int quality() const override;
     bool mapPage() const override;
+    PageStyle pageStyle() const override;
     bool openPageAfterSave() const override;
     bool copyFiles() const override;
     QString destinationFolder() const override;

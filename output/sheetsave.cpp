@@ -15,6 +15,14 @@ constexpr quint32 PauseBeforeWrite = 200; // ms
 
 } // namespace
 
+QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
+{
+    const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
+    if (extension.compare(QStringLiteral(".png"), Qt::CaseInsensitive) == 0)
+        return encodePng(sheet);
+    return encodeJpeg(sheet, quality);
+}
+
 QString withDefaultSuffix(const QString &path, const QString &suffix)
 {
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
@@ -27,7 +35,7 @@ void saveSheet(SaveHost &host)
         return;
     const QString initialFolder = host.copyFiles() ? host.destinationFolder() : host.sourceFolder();
     const std::optional<QString> chosen =
-        host.runSaveDialog(host.jpegFilter(), initialFolder, DefaultSuffix);
+        host.runSaveDialog(host.sheetFilter(), initialFolder, DefaultSuffix);
     if (!chosen || chosen->isEmpty())
         return;
     // Not every dialog applies the default suffix itself (desktop portals may not).
@@ -40,14 +48,16 @@ void saveSheet(SaveHost &host)
     pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
     // The sheet and its page replace earlier files together or not at all.
     AtomicFileGroup outputs;
-    outputs.add(imagePath, encodeJpeg(sheet, quality));
+    outputs.add(imagePath, sheetFileBytes(imagePath, sheet, quality));
     if (!host.mapPage()) {
         outputs.commit();
         return;
     }
     // The page describes the index view and program::mapAreas as they are after the pause.
     const QString pagePath = QFileInfo(mapPagePath(imagePath)).absoluteFilePath();
-    outputs.add(pagePath, mapPageBytes(imagePath, host.sheet().width(), host.mapAreas()));
+    outputs.add(pagePath,
+        indexPageBytes(host.pageStyle(), QFileInfo(imagePath).absoluteFilePath(),
+            host.sheet().size(), host.mapAreas()));
     outputs.commit();
     host.mapPageWritten(pagePath);
     if (host.openPageAfterSave())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/pagestyle.h"
 #include "picture/maparea.h"
 
 #include <QImage>
@@ -14,13 +15,14 @@ public:
     virtual ~SaveHost() = default;
     virtual bool hasSheet() const = 0; // the index view holds a sheet, whichever view shows
     virtual QImage sheet() const = 0;
-    virtual QString jpegFilter() const = 0; // the save dialog's filter for the JPEG family
+    virtual QString sheetFilter() const = 0; // the save dialog's filter: JPEG, then PNG
     // The shared save dialog: no replace question; it proposes the name chosen last.
     // An empty initialFolder leaves the folder to the dialog. No value means cancel.
     virtual std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) = 0;
     virtual int quality() const = 0; // Quality
     virtual bool mapPage() const = 0; // "MAP file" checked
+    virtual PageStyle pageStyle() const = 0;
     virtual bool openPageAfterSave() const = 0; // "Open" checked
     virtual bool copyFiles() const = 0; // "Copy to new folder" checked
     virtual QString destinationFolder() const = 0; // as typed
@@ -31,10 +33,13 @@ public:
     virtual void processEvents() = 0;
 };
 
-// The SAVE command: the sheet as a JPEG at the chosen path, and the page beside it when "MAP
-// file" is checked, written as one group. Throws UserError; a failure leaves the earlier sheet
-// and page as they were, and changes nothing the host remembers.
+// The SAVE command: the sheet at the chosen path (PNG for a ".png" name, JPEG otherwise), and the
+// page beside it when "MAP file" is checked, written as one group. Throws UserError; a failure
+// leaves the earlier sheet and page as they were, and changes nothing the host remembers.
 void saveSheet(SaveHost &host);
 
 // The "." + suffix appended to a chosen name without an extension.
 QString withDefaultSuffix(const QString &path, const QString &suffix);
+
+// The sheet's file: PNG when the name ends in ".png" (in any case), JPEG at quality otherwise.
+QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality);

@@ -12,11 +12,13 @@
 #include "picture/readerror.h"
 #include "platform/usererror.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <algorithm>
@@ -390,4 +392,20 @@ QByteArray encodeJpeg(const QImage &image, int quality)
     // libjpeg takes three 8-bit samples a pixel; a picture already in that format is passed
     // without a copy.
     return encodeJpegRgb888(onWhite(image), quality);
+}
+
+QByteArray encodePng(const QImage &image)
+{
+    if (image.isNull())
+        throw UserError(QStringLiteral("Cannot write PNG data: the picture is empty"));
+    QImage rgb = onWhite(image);
+    // No colour chunk: the bytes depend on the pixels alone, as the JPEG's do.
+    rgb.setColorSpace(QColorSpace());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(rgb))
+        throw UserError(QStringLiteral("Cannot write PNG data: %1").arg(writer.errorString()));
+    return bytes;
 }

@@ -83,3 +83,7 @@ int jpegScaleFor(QSize full, QSize target);
 // never progressive. Any pixel format is taken; transparent parts are flattened onto white.
 // Throws UserError.
 QByteArray encodeJpeg(const QImage &image, int quality);
+
+// A PNG of three 8-bit components with Qt's default compression, lossless; transparent parts
+// are flattened onto white as in the JPEG. Throws UserError.
+QByteArray encodePng(const QImage &image);

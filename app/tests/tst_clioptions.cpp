@@ -59,6 +59,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "extensions", o.extensions },
         { "subs", o.includeSubFolders },
         { "mapJson", o.mapJson },
+        { "page", int(o.pageStyle) },
         { "quiet", o.quiet },
         { "jobs", o.jobs },
         { "output", o.output },
@@ -152,6 +153,19 @@ void TestCliOptions::accepted_data()
         << QStringList { "-oother.jpg" } << "output" << QVariant("other.jpg");
     QTest::newRow("pictures in the order given")
         << QStringList { "z.jpg", "b.png" } << "pictures" << QVariant("a.jpg|z.jpg|b.png");
+    QTest::newRow("classic page by default") << none << "page" << QVariant(0);
+    QTest::newRow("gallery page") << QStringList { "--page", "gallery" } << "page" << QVariant(1);
+    QTest::newRow("classic page asked for")
+        << QStringList { "--page", "gallery", "--page=classic" } << "page" << QVariant(0);
+    // The last -o wins, so each row's name is the one checked.
+    QTest::newRow("-o .jpeg") << QStringList { "-o", "out/sheet.jpeg" } << "output"
+                              << QVariant("out/sheet.jpeg");
+    QTest::newRow("-o capitals") << QStringList { "-o", "SHEET.JPG" } << "output"
+                                 << QVariant("SHEET.JPG");
+    QTest::newRow("-o .png") << QStringList { "-o", "sheet.png" } << "output"
+                             << QVariant("sheet.png");
+    QTest::newRow("-o .PnG in a dotted folder")
+        << QStringList { "-o", "v1.2/Sheet.PnG" } << "output" << QVariant("v1.2/Sheet.PnG");
     QTest::newRow("-- ends the options")
         << QStringList { "--", "-x.jpg" } << "pictures" << QVariant("a.jpg|-x.jpg");
 }
@@ -205,6 +219,18 @@ void TestCliOptions::usageError_data()
     row("background unknown name", { "--background", "sunset" }, "--background");
     row("empty copy-to", { "--copy-to", "" }, "--copy-to");
     row("unknown long option", { "--colour", "red" }, "--colour");
+    row("page style unknown", { "--page", "grid" }, "--page");
+    row("page style in capitals", { "--page", "Gallery" }, "--page");
+    // The message lists what is accepted.
+    const auto output = [](const char *name, const char *sheet) {
+        QTest::newRow(name) << QStringList { "-o", sheet, "a.jpg" }
+                            << QStringLiteral(".jpg, .jpeg or .png, not \"%1\"").arg(sheet);
+    };
+    output("-o .gif", "sheet.gif");
+    output("-o without extension", "sheet");
+    output("-o with a dot in the folder only", "v1.2/sheet");
+    output("-o .jpg inside the name", "sheet.jpg.bak");
+    output("-o .pdf", "sheet.pdf");
     row("unknown short option", { "-x" }, "-x");
     row("settings file missing", { "--settings", "/no/such/folder/vistrel.dat" }, "--settings");
     QTest::newRow("settings file named in Latin-1") << QStringList { "-o", "sheet.jpg",
@@ -314,6 +340,13 @@ void TestCliOptions::settingsFile_data()
         << QVariant(50);
     QTest::newRow("header bold") << font + "Style=3" << none << "headerBold" << QVariant(true);
     QTest::newRow("header italic") << font + "Style=3" << none << "headerItalic" << QVariant(true);
+    QTest::newRow("gallery page") << "[Vistrel_More]\r\nPage_Style=1" << none << "page"
+                                  << QVariant(1);
+    QTest::newRow("unknown page style keeps the classic page")
+        << "[Vistrel_More]\r\nPage_Style=7" << none << "page" << QVariant(0);
+    QTest::newRow("page style from the command line")
+        << "[Vistrel_More]\r\nPage_Style=1" << QStringList { "--page", "classic" } << "page"
+        << QVariant(0);
     QTest::newRow("header colour")
         << font + "Color=65280" << none << "headerColor" << QVariant("#00ff00");
 }

@@ -1,4 +1,5 @@
 #include "app/numberbox.h"
+#include "app/tests/settingsfilebytes.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "output/pictureview.h"
@@ -60,6 +61,7 @@ private slots:
     void goRefused_data();
     void goRefused();
     void fullRoad();
+    void savesPngAndThePageStyleKept();
     void turnedPhotographStandsUpright();
     void interruptedBuild_data();
     void interruptedBuild();
@@ -289,6 +291,45 @@ void TestMainWindow::fullRoad()
     QCOMPARE(m_desktop->opened, QStringList { page });
     browse->click();
     QCOMPARE(m_desktop->opened, (QStringList { page, page }));
+}
+
+void TestMainWindow::savesPngAndThePageStyleKept()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("trip"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : { "a b.jpg", "c.jpg" })
+        QVERIFY(drawn(120, 80).save(folder + QLatin1Char('/') + QLatin1String(name), "JPEG"));
+    makeWindow({ QStringLiteral("vistrel"), folder });
+    program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
+    QVERIFY(writeFileBytes(
+        program::settingsPath, utf16(QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\n"))));
+    m_window->loadSettings();
+    auto *addFiles = child<QPushButton>(QStringLiteral("addFilesButton"));
+    addFiles->click();
+    QTRY_COMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("2"));
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))
+        ->setText(folder + QStringLiteral("/c.jpg"));
+    child<QPushButton>(QStringLiteral("goButton"))->click();
+    QTRY_VERIFY(!m_window->building());
+    QCOMPARE(m_messages, QStringList());
+
+    const QString sheetPath = m_dir->filePath(QStringLiteral("sheet.png"));
+    m_desktop->savePath = sheetPath;
+    child<QPushButton>(QStringLiteral("saveButton"))->click();
+    QCOMPARE(m_messages, QStringList());
+    const QString filter = m_desktop->saveFilters.value(0);
+    QVERIFY2(filter.contains(QStringLiteral("|*.png")) && filter.contains(QStringLiteral("*.jpg")),
+        qPrintable(filter));
+    QImageReader reader(sheetPath);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    QCOMPARE(reader.read().convertToFormat(QImage::Format_RGB888),
+        m_window->preview()->sheet().convertToFormat(QImage::Format_RGB888));
+    const QString page =
+        QString::fromUtf8(readFileBytes(m_dir->filePath(QStringLiteral("sheet_index.html"))));
+    QVERIFY(page.startsWith(QStringLiteral("<!DOCTYPE html>\n")));
+    QVERIFY(page.contains(QStringLiteral("<img src=\"sheet.png\"")));
+    QVERIFY(page.contains(QStringLiteral("<a href=\"trip/a%20b.jpg\"")));
 }
 
 void TestMainWindow::turnedPhotographStandsUpright()

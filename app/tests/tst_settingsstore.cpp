@@ -51,6 +51,9 @@ private slots:
     void init();
     void cleanup();
     void firstRun();
+    void moreSection_data();
+    void moreSection();
+    void pageStyleKeptByTheWindow();
     void integers_data();
     void integers();
     void texts_data();
@@ -132,6 +135,54 @@ void TestSettingsStore::firstRun()
     m_window->show();
     QVERIFY(m_window->close());
     QCOMPARE(readFileBytes(m_besideProgram), utf16(BuiltInSheetSection));
+}
+
+void TestSettingsStore::moreSection_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("gallery");
+    QTest::addColumn<QString>("after");
+    const QString more = QStringLiteral("[Vistrel_More]\r\n");
+    const QString font = QStringLiteral("[Headerfont]\r\nSize=20\r\n");
+    QTest::newRow("built-in values leave the section out")
+        << font << false << font + BuiltInSheetSection;
+    QTest::newRow("gallery adds the section after the others")
+        << font << true << font + BuiltInSheetSection + more + "Page_Style=1\r\n";
+    QTest::newRow("back to classic keeps the section, with the built-in value")
+        << BuiltInSheetSection + more + "Page_Style=1\r\n"
+        << false << BuiltInSheetSection + more + "Page_Style=0\r\n";
+    QTest::newRow("keys this program does not know stay") << more
+            + "Later=5\r\n" << false << more + "Later=5\r\nPage_Style=0\r\n" + BuiltInSheetSection;
+}
+
+void TestSettingsStore::moreSection()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, gallery);
+    QFETCH(QString, after);
+    useSettings(before);
+    SheetSettings values;
+    values.pageStyle = gallery ? PageStyle::Gallery : PageStyle::Classic;
+
+    saveSheetSettings(program::settingsPath, values);
+    QCOMPARE(readFileBytes(program::settingsPath), utf16(after));
+    // Read back over the other value, so a key not read shows.
+    SheetSettings other;
+    other.pageStyle = gallery ? PageStyle::Classic : PageStyle::Gallery;
+    QCOMPARE(loadSheetSettings(program::settingsPath, other).pageStyle, values.pageStyle);
+}
+
+void TestSettingsStore::pageStyleKeptByTheWindow()
+{
+    // No control shows the style yet: the window keeps what it read and writes it back.
+    useSettings(BuiltInSheetSection + QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\n"));
+    m_window->loadSettings();
+    child<QLineEdit>("defaultImageEdit")->setText(QStringLiteral("d.png"));
+    m_window->show();
+    QVERIFY(m_window->close());
+    QString expected = BuiltInSheetSection + QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\n");
+    expected.replace(QStringLiteral("Default=\r\n"), QStringLiteral("Default=d.png\r\n"));
+    QCOMPARE(readFileBytes(program::settingsPath), utf16(expected));
 }
 
 void TestSettingsStore::integers_data()

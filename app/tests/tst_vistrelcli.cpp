@@ -32,6 +32,7 @@ private slots:
     void sheetAndMap();
     void mapPage_data();
     void mapPage();
+    void pngSheetWithGalleryPage();
     void copies_data();
     void copies();
     void failedBuildKeepsEarlierSheet();
@@ -221,6 +222,13 @@ void TestVistrelCli::exitStatus_data()
                                   << false;
     QTest::newRow("unknown option")
         << (pictures + QStringList { "--colour", "red" }) << 2 << "--colour" << false;
+    QTest::newRow("-o of another format")
+        << QStringList { "%1/landscape.png", "-o", "%1/sheet.gif" } << 2
+        << "-o takes a name ending in .jpg, .jpeg or .png, not \"%1/sheet.gif\"" << false;
+    QTest::newRow("-o without extension") << QStringList { "%1/landscape.png", "-o", "%1/sheet" }
+                                          << 2 << ".jpg, .jpeg or .png" << false;
+    QTest::newRow("--page of another style")
+        << QStringList { "%1/landscape.png", "--page", "grid" } << 2 << "--page" << false;
     QTest::newRow("-o names a listed picture")
         << QStringList { "%1/landscape.png", "-o", "%1/portrait.jpg", "%1/portrait.jpg" } << 2
         << "-o would replace the listed picture" << false;
@@ -346,6 +354,29 @@ void TestVistrelCli::mapPage()
                     QString::number(rec.value("top").toInt() + rec.value("height").toInt()),
                     links.at(i), number("popWidth"), number("popHeight")));
     }
+}
+
+void TestVistrelCli::pngSheetWithGalleryPage()
+{
+    QDir(m_dir.path()).mkdir("gallery");
+    const QString sheet = path("gallery/Sheet.PNG");
+    const Result result =
+        run({ "--page", "gallery", "--width", "600", "--cols", "2", "--map-json",
+                "gallery/map.json", "-o", "gallery/Sheet.PNG", "landscape.png", "portrait.jpg" },
+            m_dir.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QImageReader reader(sheet);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    QCOMPARE(reader.size().width(), 600);
+
+    const QString page = QString::fromUtf8(readFileBytes(path("gallery/Sheet_index.html")));
+    QVERIFY(page.startsWith("<!DOCTYPE html>\n"));
+    QVERIFY(page.contains("<img src=\"Sheet.PNG\" width=\"600\""));
+    // Names given relative to the working folder are linked from the page's folder.
+    QVERIFY(page.contains("<a href=\"../landscape.png\" title=\"landscape.png\""));
+    QVERIFY(page.contains("<a href=\"../portrait.jpg\" title=\"portrait.jpg\""));
+    QCOMPARE(readJsonArray(path("gallery/map.json")).size(), 2);
 }
 
 void TestVistrelCli::copies_data()

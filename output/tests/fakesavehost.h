@@ -22,9 +22,9 @@ public:
 
     bool hasSheet() const override { return !image.isNull(); }
     QImage sheet() const override { return image; }
-    QString jpegFilter() const override
+    QString sheetFilter() const override
     {
-        return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg");
+        return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg|PNG (*.png)|*.png");
     }
     std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override
@@ -34,6 +34,7 @@ public:
     }
     int quality() const override { return qualityValue; }
     bool mapPage() const override { return saveMapChecked; }
+    PageStyle pageStyle() const override { return pageStyleValue; }
     bool openPageAfterSave() const override { return browserChecked; }
     bool copyFiles() const override { return copyFilesChecked; }
     QString destinationFolder() const override { return saveFolderText; }
@@ -51,6 +52,7 @@ public:
     std::optional<QString> answer; // the dialog's: no value is a cancel
     int qualityValue = 60;
     bool saveMapChecked = true;
+    PageStyle pageStyleValue = PageStyle::Classic;
     bool browserChecked = true;
     bool copyFilesChecked = false;
     QString saveFolderText;

@@ -1,3 +1,4 @@
+#include "output/gallerypage.h"
 #include "output/mappage.h"
 #include "output/sheetsave.h"
 #include "output/tests/fakesavehost.h"
@@ -7,6 +8,7 @@
 #include "testsupport/filesizelimit.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,8 @@ class TestSheetSave : public QObject
 private slots:
     void writesWhatIsChecked_data();
     void writesWhatIsChecked();
+    void formatAndPageFollowTheChoice_data();
+    void formatAndPageFollowTheChoice();
     void initialFolder_data();
     void initialFolder();
     void encodesAtQuality_data();
@@ -95,7 +99,7 @@ void TestSheetSave::writesWhatIsChecked()
 
     QCOMPARE(window.dialogCalls.size(), hasSheet ? 1 : 0);
     if (hasSheet) {
-        QCOMPARE(window.dialogCalls[0].filter, window.jpegFilter());
+        QCOMPARE(window.dialogCalls[0].filter, window.sheetFilter());
         QCOMPARE(window.dialogCalls[0].defaultSuffix, QStringLiteral("jpg"));
     }
     QStringList expectedFiles;
@@ -114,6 +118,55 @@ void TestSheetSave::writesWhatIsChecked()
     expectedFiles.sort();
     QCOMPARE(fileNamesIn(dir.path()), expectedFiles);
     QCOMPARE(window.opened, opened ? QStringList { dir.filePath(page) } : QStringList());
+}
+
+void TestSheetSave::formatAndPageFollowTheChoice_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("gallery");
+    QTest::addColumn<QByteArray>("format"); // what the file holds, by its content
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("JPEG, classic page")
+        << "sheet.jpg" << false << QByteArray("jpeg") << "sheet_index.html";
+    QTest::newRow("PNG, gallery page")
+        << "sheet.png" << true << QByteArray("png") << "sheet_index.html";
+    QTest::newRow("PNG in capitals, classic page")
+        << "Sheet 2.PNG" << false << QByteArray("png") << "Sheet 2_index.html";
+    QTest::newRow("another extension stays JPEG")
+        << "sheet.gif" << true << QByteArray("jpeg") << "sheet_index.html";
+}
+
+void TestSheetSave::formatAndPageFollowTheChoice()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, gallery);
+    QFETCH(QByteArray, format);
+    QFETCH(QString, page);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakeSaveHost window;
+    window.image = drawnSheet(120, 80);
+    window.answer = dir.filePath(answer);
+    window.browserChecked = false;
+    window.pageStyleValue = gallery ? PageStyle::Gallery : PageStyle::Classic;
+    window.areas = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a #1.jpg")), 800, 600 } };
+
+    saveSheet(window);
+
+    const QString imagePath = dir.filePath(answer);
+    QImageReader reader(imagePath);
+    reader.setDecideFormatFromContent(true);
+    QCOMPARE(reader.format(), format);
+    const QImage saved = reader.read();
+    QCOMPARE(saved.size(), QSize(120, 80));
+    if (format == "png") // lossless: every pixel as drawn
+        QCOMPARE(saved.convertToFormat(QImage::Format_RGB888), window.image);
+    const QByteArray expectedPage = gallery
+        ? galleryPageBytes(galleryPageFor(imagePath, QSize(120, 80), window.areas))
+        : mapPageBytes(imagePath, 120, window.areas);
+    QCOMPARE(readFileBytes(dir.filePath(page)), expectedPage);
 }
 
 void TestSheetSave::initialFolder_data()

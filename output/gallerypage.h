@@ -1,0 +1,41 @@
+#pragma once
+
+#include "picture/maparea.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// One thumbnail of a gallery page: where it lies on the sheet and what it opens.
+struct GalleryArea
+{
+    QRect rect; // on the sheet, in pixels
+    QString link; // a relative or file URL, already percent-encoded
+    QString title; // plain text: the link's name and the viewer's caption
+};
+
+// Everything a gallery page shows. Names are plain file names in the page's folder; the
+// writer encodes them. A page of a series names its neighbours; a lone page leaves them empty.
+struct GalleryPage
+{
+    QString sheetFileName;
+    QSize sheetSize;
+    QList<GalleryArea> areas;
+    QString previousPage;
+    QString nextPage;
+};
+
+// The URL of the picture fileName (an absolute path) seen from pageFolder (an absolute
+// folder): relative, each segment percent-encoded as UTF-8, when the two share a folder
+// below the root; otherwise a file URL.
+QString galleryLink(const QString &pageFolder, const QString &fileName);
+
+// The page for a sheet saved at imagePath (absolute) from the areas the composer recorded.
+// Areas that name no picture (cells a stopped build did not reach) get no link.
+GalleryPage galleryPageFor(const QString &imagePath, QSize sheetSize, const MapAreas &mapAreas);
+
+// One UTF-8 HTML5 file with its style and viewer inside: the sheet scaled to the window's
+// width, each thumbnail a link in percent of the sheet, and a viewer that opens the links.
+QByteArray galleryPageBytes(const GalleryPage &page);

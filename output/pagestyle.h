@@ -1,0 +1,17 @@
+#pragma once
+
+#include "picture/maparea.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+// The page written beside a sheet. The values are those the settings file keeps.
+enum class PageStyle {
+    Classic = 0, // the image map with pop-up windows, UTF-16LE
+    Gallery = 1, // the sheet scaled to the window, links and an in-page viewer, UTF-8
+};
+
+// The page in the chosen style for the sheet saved at imagePath (absolute).
+QByteArray indexPageBytes(
+    PageStyle style, const QString &imagePath, QSize sheetSize, const MapAreas &mapAreas);

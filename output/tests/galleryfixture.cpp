@@ -1,0 +1,66 @@
+// Writes a PNG sheet, its gallery page and the pictures the page links to into the given
+// folder, through the SAVE command, for the browser test (chromium_gallerypage.py) to open.
+#include "output/sheetsave.h"
+#include "output/tests/fakesavehost.h"
+#include "picture/picture.h"
+#include "platform/filewrite.h"
+#include "testsupport/pictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gallery_fixture <empty folder>\n");
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    if (!root.mkpath(QStringLiteral("Out/Trip")) || !root.mkpath(QStringLiteral("Pics"))) {
+        std::fprintf(stderr, "cannot make the folders\n");
+        return 1;
+    }
+    // Five pictures of different sizes, so the browser test can tell which one is shown; the
+    // names need escaping in the page and percent-encoding in the links. The script knows
+    // these names, sizes and places.
+    struct Entry
+    {
+        const char *name;
+        QSize size;
+    };
+    const Entry entries[] = {
+        { "Out/Trip/Beach 1.JPG", { 640, 480 } },
+        { "Pics/Tom's #1 & co.jpg", { 300, 200 } },
+        { "Pics/100% <ü>?.jpg", { 333, 222 } },
+        { "Out/a\"b.jpg", { 444, 111 } },
+        { "Pics/Ærø 日本.jpg", { 555, 123 } },
+    };
+
+    FakeSaveHost window;
+    window.image = filledPicture({ 1200, 400 }, Qt::lightGray);
+    window.qualityValue = 90;
+    window.browserChecked = false;
+    window.pageStyleValue = PageStyle::Gallery;
+    window.answer = root.filePath(QStringLiteral("Out/sheet.png"));
+    QPainter painter(&window.image);
+    try {
+        int left = 20;
+        for (const Entry &entry : entries) {
+            const QString path = root.filePath(QString::fromUtf8(entry.name));
+            writeFileAtomically(path, encodeJpeg(filledPicture(entry.size, Qt::darkGreen), 90));
+            painter.fillRect(left, 100, 200, 150, Qt::darkGreen);
+            window.areas.append(MapArea { left, 100, 200, 150, path, 800, 600 });
+            left += 230;
+        }
+        painter.end();
+        saveSheet(window);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
