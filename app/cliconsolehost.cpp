@@ -16,13 +16,23 @@ constexpr int NameChars = 36;
 } // namespace
 
 ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
-    const QString &folderText, bool progressBar)
+    const QString &folderText, bool progressBar, SheetSink sheetSink)
     : m_inputs(inputs)
     , m_cellOptions(cellOptions)
     , m_folderText(folderText)
     , m_progressBar(progressBar)
+    , m_sheetSink(std::move(sheetSink))
     , m_err(ownMessages())
 {
+}
+
+void ConsoleHost::sheetFinished(const QImage &sheet, int sheetIndex, bool last)
+{
+    // A failed build hands on the sheet so far; nothing of a failed run is written.
+    if (!m_failure.isEmpty() || m_finished)
+        return;
+    m_sheetSink(sheet, sheetIndex, last);
+    m_finished = last;
 }
 
 ConsoleHost::~ConsoleHost()

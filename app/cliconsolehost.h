@@ -5,14 +5,19 @@
 #include <QImage>
 #include <QTextStream>
 
+#include <functional>
+
 // The GO button's host on a terminal: messages the window would show in a box become lines on
 // standard error and the build goes on; the progress bar is drawn there only on a terminal,
 // and Ctrl+C (caught by the run's InterruptCatcher) acts as STOP.
 class ConsoleHost : public BuildControllerHost
 {
 public:
+    // Each finished sheet goes to sheetSink as it completes (sheet index from 0, whether it is
+    // the last), so that a series is never held whole.
+    using SheetSink = std::function<void(const QImage &sheet, int sheetIndex, bool last)>;
     ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
-        const QString &folderText, bool progressBar);
+        const QString &folderText, bool progressBar, SheetSink sheetSink);
     ~ConsoleHost() override;
 
     void showMessage(const QString &text) override;
@@ -23,7 +28,7 @@ public:
     int fileCount() const override { return int(m_inputs.files.size()); }
     QString footerFolder() const override { return m_folderText; }
     int footerSides() const override { return m_inputs.sheet.sides; }
-    void sheetFinished(const QImage &sheet) override { m_sheet = sheet; }
+    void sheetFinished(const QImage &sheet, int sheetIndex, bool last) override;
 
     BuildInputs buildInputs() const override { return m_inputs; }
     void buildStateChanged(BuildState state) override;
@@ -32,7 +37,7 @@ public:
     void setProgressPosition(int position) override;
 
     bool started() const { return m_started; } // GO's checks passed
-    const QImage &sheet() const { return m_sheet; } // null unless the build finished
+    bool finished() const { return m_finished; } // the last sheet arrived
     const QStringList &messages() const { return m_messages; } // in the order shown
     const QString &failure() const { return m_failure; } // what ended a failed build
     void endProgress(); // leaves the terminal line clean for what follows
@@ -51,6 +56,7 @@ private:
     QString m_status;
     QStringList m_messages;
     QString m_failure;
-    QImage m_sheet;
+    SheetSink m_sheetSink;
+    bool m_finished = false;
     QTextStream m_err;
 };

@@ -31,11 +31,12 @@ UserError cannotWrite(const FileWriteError &error)
     return UserError(QStringLiteral("Cannot write %1: %2").arg(error.path(), error.reason()));
 }
 
-QByteArray mapRecsJson(const MapAreas &mapAreas)
+// With several sheets each entry names its sheet, from 1 as the files are numbered.
+QByteArray mapRecsJson(const MapAreas &mapAreas, bool series)
 {
     QJsonArray array;
-    for (const MapArea &rec : mapAreas)
-        array.append(QJsonObject {
+    for (const MapArea &rec : mapAreas) {
+        QJsonObject entry {
             { QStringLiteral("left"), rec.left },
             { QStringLiteral("top"), rec.top },
             { QStringLiteral("width"), rec.width },
@@ -43,7 +44,11 @@ QByteArray mapRecsJson(const MapAreas &mapAreas)
             { QStringLiteral("file"), rec.fileName },
             { QStringLiteral("popWidth"), rec.popupWidth },
             { QStringLiteral("popHeight"), rec.popupHeight },
-        });
+        };
+        if (series)
+            entry.insert(QStringLiteral("sheet"), rec.sheet + 1);
+        array.append(entry);
+    }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
@@ -85,6 +90,8 @@ public:
     int run()
     {
         collectFiles();
+        m_series = sheetSeries(m_options.sheet, int(m_files.size()));
+        m_sheetCount = m_series.sheets;
         checkCopyFolder();
         refuseOverwritingPictures();
         checkOutputPlaces();
@@ -212,9 +219,12 @@ private:
                 throw CliUsageError(
                     QStringLiteral("%1 would replace %2 %3").arg(option, *input, target));
         };
-        refuse(m_options.output, QStringLiteral("-o"));
-        if (!m_options.noMap)
-            refuse(mapPagePath(m_options.output), QStringLiteral("The map page"));
+        for (int sheet = 0; sheet < m_sheetCount; ++sheet) {
+            const QString sheetPath = seriesSheetPath(m_options.output, sheet);
+            refuse(sheetPath, QStringLiteral("-o"));
+            if (!m_options.noMap)
+                refuse(mapPagePath(sheetPath), QStringLiteral("The map page"));
+        }
         if (!m_options.mapJson.isEmpty())
             refuse(m_options.mapJson, QStringLiteral("--map-json"));
         if (m_options.cell.copyFiles)
@@ -227,9 +237,12 @@ private:
     void checkOutputPlaces() const
     {
         try {
-            checkFilePlace(m_options.output);
-            if (!m_options.noMap)
-                checkFilePlace(mapPagePath(m_options.output));
+            for (int sheet = 0; sheet < m_sheetCount; ++sheet) {
+                const QString sheetPath = seriesSheetPath(m_options.output, sheet);
+                checkFilePlace(sheetPath);
+                if (!m_options.noMap)
+                    checkFilePlace(mapPagePath(sheetPath));
+            }
             if (!m_options.mapJson.isEmpty())
                 checkFilePlace(m_options.mapJson);
             // A missing folder is the build's own refusal, with the window's message.
@@ -251,7 +264,8 @@ private:
         inputs.copyFiles = m_options.cell.copyFiles;
         inputs.destinationFolder = m_options.cell.destinationFolder;
         inputs.sheet = m_options.sheet;
-        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar);
+        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar,
+            [this](const QImage &sheet, int sheetIndex, bool) { addSheet(sheet, sheetIndex); });
         QString defaultImagePath;
         BuildController run(host, m_mapAreas, defaultImagePath, m_options.jobs);
         try {
@@ -278,39 +292,60 @@ private:
         host.endProgress();
         if (!host.started()) // refused: the check's message is out
             throw AlreadyReported();
-        if (host.sheet().isNull()) {
+        if (!host.finished()) {
             // A stop seen only in the last row ends the build without the message.
             if (!host.messages().contains(OperationAborted))
                 stopInterrupted();
             throw Interrupted();
         }
-        m_sheet = host.sheet();
     }
 
-    // The sheet, the page and the JSON map as one group: every file is written and checked
-    // before the first replaces an earlier one, so they are all of this run or all earlier.
-    void writeOutputs()
+    // A sheet of the group as it completes, with its page: it is encoded and written to its
+    // temporary file at once, so a series never stays in memory.
+    void addSheet(const QImage &sheet, int sheetIndex)
     {
-        AtomicFileGroup outputs;
+        if (m_addFailed) // the failed build hands on its sheet so far: nothing more is written
+            return;
+        const QString sheetPath = seriesSheetPath(m_options.output, sheetIndex);
         try {
-            outputs.add(m_options.output, encodeJpeg(m_sheet, m_options.quality));
+            m_outputs.add(sheetPath, encodeJpeg(sheet, m_options.quality));
+            m_sheets.append({ sheetPath, sheet.size(),
+                m_series.countOn(sheetIndex, int(m_files.size())) });
             if (!m_options.noMap) {
                 // The page the window writes on SAVE. Pictures named relative to the current
                 // folder are linked from where they are, not from the sheet's folder.
-                MapAreas recs = m_mapAreas;
-                for (MapArea &rec : recs)
+                MapAreas recs;
+                for (const MapArea &rec : std::as_const(m_mapAreas)) {
+                    if (rec.sheet != sheetIndex)
+                        continue;
+                    recs.append(rec);
                     if (!rec.fileName.isEmpty())
-                        rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
-                const QString sheetPath = QFileInfo(m_options.output).absoluteFilePath();
-                const QString pagePath = QFileInfo(mapPagePath(sheetPath)).absoluteFilePath();
-                outputs.add(pagePath, mapPageBytes(sheetPath, m_sheet.width(), recs));
-                m_pagePath = pagePath;
+                        recs.last().fileName = QFileInfo(rec.fileName).absoluteFilePath();
+                }
+                const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
+                const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
+                std::optional<SeriesLinks> links;
+                if (m_sheetCount > 1)
+                    links = SeriesLinks { sheetIndex, m_sheetCount, sheet.height() };
+                m_outputs.add(pagePath, mapPageBytes(absoluteSheet, sheet.width(), recs, links));
+                m_pagePaths.append(pagePath);
             }
-            if (!m_options.mapJson.isEmpty())
-                outputs.add(m_options.mapJson, mapRecsJson(m_mapAreas));
-            outputs.commit();
         } catch (const FileWriteError &error) {
-            m_pagePath.clear();
+            m_addFailed = true;
+            throw cannotWrite(error);
+        }
+    }
+
+    // The sheets, their pages and the JSON map as one group: every file is written and checked
+    // before the first replaces an earlier one, so they are all of this run or all earlier.
+    void writeOutputs()
+    {
+        try {
+            if (!m_options.mapJson.isEmpty())
+                m_outputs.add(m_options.mapJson, mapRecsJson(m_mapAreas, m_sheetCount > 1));
+            m_outputs.commit();
+        } catch (const FileWriteError &error) {
+            m_pagePaths.clear();
             throw cannotWrite(error);
         }
     }
@@ -319,26 +354,41 @@ private:
     {
         if (m_options.quiet)
             return;
-        const QString pictures = m_files.size() == 1
-            ? QStringLiteral("1 picture")
-            : QStringLiteral("%1 pictures").arg(m_files.size());
-        QTextStream(ownOutput()) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
-                                        .arg(QDir::toNativeSeparators(m_options.output))
-                                        .arg(m_sheet.width())
-                                        .arg(m_sheet.height())
-                                        .arg(pictures);
-        if (!m_pagePath.isEmpty())
-            QTextStream(ownOutput()) << QStringLiteral("Map page written to %1\n")
-                                            .arg(QDir::toNativeSeparators(m_pagePath));
+        const auto pictures = [](qsizetype count) {
+            return count == 1 ? QStringLiteral("1 picture")
+                              : QStringLiteral("%1 pictures").arg(count);
+        };
+        QTextStream out(ownOutput());
+        for (const WrittenSheet &sheet : m_sheets) {
+            const qsizetype count = sheet.pictures;
+            out << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
+                       .arg(QDir::toNativeSeparators(sheet.path))
+                       .arg(sheet.size.width())
+                       .arg(sheet.size.height())
+                       .arg(pictures(count));
+        }
+        for (const QString &pagePath : m_pagePaths)
+            out << QStringLiteral("Map page written to %1\n").arg(QDir::toNativeSeparators(pagePath));
     }
+
+    struct WrittenSheet
+    {
+        QString path;
+        QSize size;
+        int pictures = 0;
+    };
 
     const CliOptions &m_options;
     bool m_progressBar;
     QStringList m_files;
     QString m_folderText;
     MapAreas m_mapAreas;
-    QImage m_sheet;
-    QString m_pagePath;
+    SheetSeries m_series;
+    int m_sheetCount = 1;
+    bool m_addFailed = false;
+    AtomicFileGroup m_outputs;
+    QList<WrittenSheet> m_sheets;
+    QStringList m_pagePaths;
 };
 
 } // namespace

@@ -19,6 +19,7 @@ public:
     QString readString(const QString &section, const QString &key, const QString &def) const;
     int readInteger(const QString &section, const QString &key, int def) const;
     bool readBool(const QString &section, const QString &key, bool def) const;
+    bool hasSection(const QString &section) const { return findSection(section) >= 0; }
 
     // Each throws "Unable to write to %s" when the file cannot take the value.
     void writeString(const QString &section, const QString &key, const QString &value);

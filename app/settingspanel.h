@@ -89,6 +89,9 @@ private:
     const QFont m_windowFont;
     HeaderFont m_headerFont;
     std::optional<qint32> m_backgroundColorValue; // the stored colour last read
+    // Kept for the settings file and the build until a dialog edits them.
+    int m_captions = SheetParameter::Captions.defaultValue;
+    int m_perSheet = SheetParameter::PerSheet.defaultValue;
     QColor m_lastConfirmedColor = Qt::black;
 
     DoubleClickEdit *m_sourceFolderEdit = nullptr;

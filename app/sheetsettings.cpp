@@ -105,6 +105,8 @@ SheetSettings SheetSettings::clamped() const
     values.quality = Quality.clamped(quality);
     values.popupWidth = PopupWidth.clamped(popupWidth);
     values.popupHeight = PopupHeight.clamped(popupHeight);
+    values.captions = Captions.clamped(captions);
+    values.perSheet = PerSheet.clamped(perSheet);
     return values;
 }
 
@@ -127,6 +129,8 @@ SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &cu
     values.popupHeight = readNumber(file, PopupHeight, current.popupHeight);
     values.useBackgroundImage = file.readBool(s, key("Use_Back"), current.useBackgroundImage);
     values.numbers = file.readBool(s, key("Numbers"), current.numbers);
+    values.captions = file.readInteger(MoreSection, key(Captions.key), current.captions);
+    values.perSheet = file.readInteger(MoreSection, key(PerSheet.key), current.perSheet);
     return values;
 }
 
@@ -148,6 +152,13 @@ void writeSheetSettings(ProfileFile &file, const SheetSettings &values)
     writeNumber(file, PopupHeight, values.popupHeight);
     file.writeBool(s, key("Use_Back"), values.useBackgroundImage);
     file.writeBool(s, key("Numbers"), values.numbers);
+    // Room for more keys of this section: each joins the test and is written below.
+    const bool moreChanged =
+        values.captions != Captions.defaultValue || values.perSheet != PerSheet.defaultValue;
+    if (moreChanged || file.hasSection(MoreSection)) {
+        file.writeInteger(MoreSection, key(Captions.key), values.captions);
+        file.writeInteger(MoreSection, key(PerSheet.key), values.perSheet);
+    }
 }
 
 FontSettings readFontSettings(

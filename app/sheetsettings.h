@@ -13,6 +13,9 @@ class QPalette;
 
 inline const QString SheetSection = QStringLiteral("Vistrel_Settings");
 inline const QString HeaderFontSection = QStringLiteral("Headerfont");
+// Settings added later than the others, kept apart so that a file whose user never changed
+// them stays as it was.
+inline const QString MoreSection = QStringLiteral("Vistrel_More");
 
 // Colour values as stored: 0x00BBGGRR, or a system colour with the top byte 0xFF and the
 // system colour's index in the lowest byte.
@@ -55,10 +58,14 @@ inline constexpr NumberParameter CopySize { nullptr, "copySizeBox", 100, 2000, 8
 // In pixels; the font dialog has no box, the command line keeps the height sane with this.
 inline constexpr NumberParameter HeaderSize { nullptr, nullptr, 4, 500, 24 };
 inline constexpr int WindowFontPixels = 13;
+// In "Vistrel_More": 0 no captions, 1 the file name, 2 the name and the capture date.
+inline constexpr NumberParameter Captions { "Captions", nullptr, 0, 2, 0 };
+// In "Vistrel_More": pictures a sheet, 0 for no limit.
+inline constexpr NumberParameter PerSheet { "Per_Sheet", nullptr, 0, 1000000, 0 };
 inline constexpr qint32 BackgroundColor = 0x00FFFFFF; // white
 } // namespace SheetParameter
 
-// The 14 sheet parameters in the order they are written and read.
+// The 14 sheet parameters in the order they are written and read, then those of "Vistrel_More".
 struct SheetSettings
 {
     QString defaultImage; // "Default"
@@ -75,6 +82,8 @@ struct SheetSettings
     int popupHeight = SheetParameter::PopupHeight.defaultValue;
     bool useBackgroundImage = false; // "Use_Back"
     bool numbers = true; // "Numbers"
+    int captions = SheetParameter::Captions.defaultValue; // "Captions"
+    int perSheet = SheetParameter::PerSheet.defaultValue; // "Per_Sheet"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;
@@ -82,9 +91,11 @@ struct SheetSettings
 
 // A missing or unreadable key gives its fixed default ("Default", "Width", "Cols", "Spacer",
 // "Sides", "BackImage", "Quality") or, for the others, the value in current. Nothing is
-// clamped here: the boxes that receive the numbers do that.
+// clamped here: the boxes that receive the numbers do that. A missing "Vistrel_More" key keeps
+// the value in current.
 SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current);
-// Stops at the first key the file refuses (UserError "Unable to write to %s").
+// Stops at the first key the file refuses (UserError "Unable to write to %s"). "Vistrel_More"
+// is written only when one of its values differs from its default or the file holds it already.
 void writeSheetSettings(ProfileFile &file, const SheetSettings &values);
 
 // The five keys of a font section; each missing key keeps the value in current.

@@ -125,9 +125,20 @@ int BuildAdapter::footerSides() const
     return m_parts.settings.sides();
 }
 
-void BuildAdapter::sheetFinished(const QImage &sheet)
+void BuildAdapter::sheetFinished(const QImage &sheet, int sheetIndex, bool last)
 {
-    m_parts.preview.showSheet(sheet);
+    if (sheetIndex == 0 && last) {
+        m_parts.preview.showSheet(sheet);
+        return;
+    }
+    // A series is kept out of memory and shown once complete, as a single sheet is.
+    if (sheetIndex == 0)
+        m_series.clear();
+    m_series.append(sheet);
+    if (last) {
+        const KeptSheets series = std::exchange(m_series, KeptSheets());
+        m_parts.preview.showSeries(series);
+    }
 }
 
 SaveAdapter::SaveAdapter(const BuildParts &parts)
@@ -143,6 +154,16 @@ bool SaveAdapter::hasSheet() const
 QImage SaveAdapter::sheet() const
 {
     return m_parts.preview.sheet();
+}
+
+int SaveAdapter::sheetCount() const
+{
+    return m_parts.preview.sheetCount();
+}
+
+QImage SaveAdapter::seriesSheet(int index) const
+{
+    return m_parts.preview.seriesSheet(index);
 }
 
 QString SaveAdapter::jpegFilter() const

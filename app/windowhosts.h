@@ -62,11 +62,12 @@ public:
     int fileCount() const override;
     QString footerFolder() const override;
     int footerSides() const override;
-    void sheetFinished(const QImage &sheet) override;
+    void sheetFinished(const QImage &sheet, int sheetIndex, bool last) override;
 
 private:
     BuildParts m_parts;
     std::function<void(BuildState)> m_stateChanged;
+    KeptSheets m_series; // the sheets of a series so far, shown once the last arrives
     const BuildController *m_controller = nullptr;
 };
 
@@ -77,6 +78,8 @@ public:
 
     bool hasSheet() const override;
     QImage sheet() const override;
+    int sheetCount() const override;
+    QImage seriesSheet(int index) const override;
     QString jpegFilter() const override;
     std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override;

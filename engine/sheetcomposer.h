@@ -5,6 +5,7 @@
 #include "picture/picture.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QObject>
@@ -16,6 +17,10 @@
 class CellPipeline;
 struct CellWork;
 class QThreadPool;
+
+// What the caption band under each thumbnail shows: nothing (no band), the picture's file
+// name, or the name and a second line with the capture date.
+enum class CaptionMode { None = 0, Name = 1, NameAndDate = 2 };
 
 // Read once, before anything is drawn.
 struct SheetOptions
@@ -35,6 +40,10 @@ struct SheetOptions
     // Every picture the build loads (listed, default and background) is turned upright by the
     // orientation it carries, or kept as its file stores it.
     Orientation orientation = Orientation::Upright;
+    // Captions in the window's font and colour; the band joins the row pitch.
+    CaptionMode captions = CaptionMode::None;
+    // Pictures per sheet, 0 for no limit; a sheet that would be too high is split anyway.
+    int perSheet = 0;
 };
 
 // Read again at every cell, so a change made during a build applies from the next cell.
@@ -63,10 +72,13 @@ public:
     virtual int fileCount() const = 0; // the list's current length, for the end test
     virtual QString footerFolder() const = 0; // the source folder text, read for the footer
     virtual int footerSides() const = 0; // S read again for the footer
-    virtual void sheetFinished(const QImage &sheet) = 0; // a finished, not stopped, build
+    // Each sheet of a build that is not stopped, in order, as it completes: sheetIndex counts
+    // from 0 and last marks the build's end. A series of several sheets is never held whole.
+    virtual void sheetFinished(const QImage &sheet, int sheetIndex, bool last) = 0;
 };
 
-// Composes one sheet. Workers prepare the cells ahead (CellPipeline); the composer places
+// Composes a sheet, or a series of sheets when the list does not fit on one or a limit per
+// sheet is set; numbers run on across the sheets. Workers prepare the cells ahead (CellPipeline); the composer places
 // them strictly in list order on its own thread as their work arrives, so that thread never
 // waits for a decode. Errors other than those of making one thumbnail end the build after the
 // finish has run; error() then holds them.
@@ -93,9 +105,12 @@ signals:
 private:
     void placeReady();
     bool placeNext();
+    bool atRowStart() const;
     void paintBackground(const QImage &tile);
+    void startSheet(int sheetIndex);
     void placeWork(const CellWork &work, const CellOptions &cell);
-    void finish();
+    void drawCaption(const QStringList &lines, int indexOnSheet);
+    void finish(bool last = true);
     void end();
 
     const SheetOptions m_options;
@@ -103,10 +118,13 @@ private:
     QStringList m_readInputs; // canonical paths of the default image and background picture
     MapAreas &m_mapAreas;
     BuildHost &m_host;
-    const SheetGeometry m_geometry;
+    const SheetSeries m_series;
+    SheetGeometry m_geometry; // of the sheet being composed
     const int m_numberHeight;
     std::unique_ptr<CellPipeline> m_pipeline;
     QImage m_sheet;
+    QImage m_tile; // the background picture, kept for the sheets after the first
+    int m_sheetIndex = 0;
     int m_index = 0;
     int m_stopCheckedAt = -1; // the row start at which STOP was last looked at
     bool m_backgroundPainted = false;
@@ -120,11 +138,21 @@ private:
 void composeSheet(const SheetOptions &options, const QStringList &files,
     const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs = 0);
 
-// The geometry composeSheet uses for these options and this many files.
+// The geometry composeSheet uses for these options and this many files on one sheet.
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);
 
-// Why composeSheet would refuse these options (no room for a thumbnail, or a sheet too high
-// for a JPEG file), or empty.
+// How composeSheet spreads this many files over sheets.
+SheetSeries sheetSeries(const SheetOptions &options, int fileCount);
+
+// The caption of a picture: its file name without the extension and, with dates, the
+// capture date as a second line.
+QStringList captionLines(CaptionMode mode, const QString &path, const QDateTime &captured);
+
+// The text elided in the middle to fit width pixels in the font.
+QString elidedInMiddle(const QString &text, const QFont &font, int width);
+
+// Why composeSheet would refuse these options (no room for a thumbnail, or not even one row
+// fitting in a JPEG file), or empty.
 QString sheetProblem(const SheetOptions &options, int fileCount);
 
 // Where the copy of a cell goes: the folder, a separator unless it ends with one, then the

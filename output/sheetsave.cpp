@@ -13,6 +13,34 @@ namespace {
 const QString DefaultSuffix = QStringLiteral("jpg");
 constexpr quint32 PauseBeforeWrite = 200; // ms
 
+// Each sheet is read back, encoded and written to its temporary file in turn, so no more than
+// one is in memory.
+void saveSeries(SaveHost &host, const QString &imagePath, int quality)
+{
+    const int count = host.sheetCount();
+    AtomicFileGroup outputs;
+    QString firstPage;
+    for (int index = 0; index < count; ++index) {
+        const QString sheetPath = seriesSheetPath(imagePath, index);
+        const QImage sheet = host.seriesSheet(index);
+        outputs.add(sheetPath, encodeJpeg(sheet, quality));
+        if (!host.mapPage())
+            continue;
+        const QString pagePath = QFileInfo(mapPagePath(sheetPath)).absoluteFilePath();
+        outputs.add(pagePath,
+            mapPageBytes(sheetPath, sheet.width(), host.mapAreas(),
+                SeriesLinks { index, count, sheet.height() }));
+        if (index == 0)
+            firstPage = pagePath;
+    }
+    outputs.commit();
+    if (firstPage.isEmpty())
+        return;
+    host.mapPageWritten(firstPage);
+    if (host.openPageAfterSave())
+        host.openWithShell(firstPage);
+}
+
 } // namespace
 
 QString withDefaultSuffix(const QString &path, const QString &suffix)
@@ -38,6 +66,10 @@ void saveSheet(SaveHost &host)
     const QImage sheet = host.sheet();
     const int quality = host.quality();
     pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
+    if (host.sheetCount() > 1) {
+        saveSeries(host, imagePath, quality);
+        return;
+    }
     // The sheet and its page replace earlier files together or not at all.
     AtomicFileGroup outputs;
     outputs.add(imagePath, encodeJpeg(sheet, quality));

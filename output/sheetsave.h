@@ -14,6 +14,10 @@ public:
     virtual ~SaveHost() = default;
     virtual bool hasSheet() const = 0; // the index view holds a sheet, whichever view shows
     virtual QImage sheet() const = 0;
+    // The index view's series: 1 for a single sheet. seriesSheet(i) throws UserError when a kept
+    // sheet cannot be read back.
+    virtual int sheetCount() const = 0;
+    virtual QImage seriesSheet(int index) const = 0;
     virtual QString jpegFilter() const = 0; // the save dialog's filter for the JPEG family
     // The shared save dialog: no replace question; it proposes the name chosen last.
     // An empty initialFolder leaves the folder to the dialog. No value means cancel.
@@ -32,7 +36,8 @@ public:
 };
 
 // The SAVE command: the sheet as a JPEG at the chosen path, and the page beside it when "MAP
-// file" is checked, written as one group. Throws UserError; a failure leaves the earlier sheet
+// file" is checked, written as one group. A series is saved whole: NAME.jpg, NAME-2.jpg, ...
+// each with its page, all in the one group. Throws UserError; a failure leaves the earlier sheet
 // and page as they were, and changes nothing the host remembers.
 void saveSheet(SaveHost &host);
 

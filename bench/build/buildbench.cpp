@@ -71,7 +71,7 @@ public:
     int fileCount() const override { return int(inputs.files.size()); }
     QString footerFolder() const override { return QStringLiteral("bench"); }
     int footerSides() const override { return inputs.sheet.sides; }
-    void sheetFinished(const QImage &finished) override { sheet = finished; }
+    void sheetFinished(const QImage &finished, int, bool) override { sheet = finished; }
 };
 
 // A smooth colour field with grain, so the JPEG costs what a photograph's does; each file is

@@ -31,7 +31,12 @@ public:
     int fileCount() const override { return count >= 0 ? count : int(inputs.files.size()); }
     QString footerFolder() const override { return folder; }
     int footerSides() const override { return inputs.sheet.sides; }
-    void sheetFinished(const QImage &sheet) override { sheets << sheet; }
+    void sheetFinished(const QImage &sheet, int sheetIndex, bool last) override
+    {
+        sheets << sheet;
+        sheetIndexes << sheetIndex;
+        lastFlags << last;
+    }
 
     BuildInputs buildInputs() const override
     {
@@ -53,7 +58,9 @@ public:
     QStringList messages;
     QStringList failures;
     QString status;
-    QList<QImage> sheets;
+    QList<QImage> sheets; // every sheet handed on, in order
+    QList<int> sheetIndexes;
+    QList<bool> lastFlags;
     QList<int> positions;
     int cellsPlaced = 0;
     mutable int inputReads = 0;
