@@ -16,22 +16,29 @@ constexpr int NameChars = 36;
 } // namespace
 
 ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
-    const QString &folderText, bool progressBar, SheetSink sheetSink)
+    const QString &folderText, bool progressBar, SheetOutput &output)
     : m_inputs(inputs)
     , m_cellOptions(cellOptions)
     , m_folderText(folderText)
     , m_progressBar(progressBar)
-    , m_sheetSink(std::move(sheetSink))
+    , m_output(output)
     , m_err(ownMessages())
 {
 }
 
-void ConsoleHost::sheetFinished(const QImage &sheet, int sheetIndex, bool last)
+void ConsoleHost::sheetStarted(int sheetIndex, QSize size)
 {
-    // A failed build hands on the sheet so far; nothing of a failed run is written.
-    if (!m_failure.isEmpty() || m_finished)
-        return;
-    m_sheetSink(sheet, sheetIndex, last);
+    m_output.sheetStarted(sheetIndex, size);
+}
+
+void ConsoleHost::sheetRows(const QImage &rows, int rowCount)
+{
+    m_output.sheetRows(rows, rowCount);
+}
+
+void ConsoleHost::sheetFinished(int sheetIndex, bool last)
+{
+    m_output.sheetFinished(sheetIndex, last);
     m_finished = last;
 }
 

@@ -5,19 +5,15 @@
 #include <QImage>
 #include <QTextStream>
 
-#include <functional>
-
 // The GO button's host on a terminal: messages the window would show in a box become lines on
 // standard error and the build goes on; the progress bar is drawn there only on a terminal,
 // and Ctrl+C (caught by the run's InterruptCatcher) acts as STOP.
 class ConsoleHost : public BuildControllerHost
 {
 public:
-    // Each finished sheet goes to sheetSink as it completes (sheet index from 0, whether it is
-    // the last), so that a series is never held whole.
-    using SheetSink = std::function<void(const QImage &sheet, int sheetIndex, bool last)>;
+    // The sheets' rows go to output as the composer hands them on, so no sheet is held whole.
     ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
-        const QString &folderText, bool progressBar, SheetSink sheetSink);
+        const QString &folderText, bool progressBar, SheetOutput &output);
     ~ConsoleHost() override;
 
     void showMessage(const QString &text) override;
@@ -28,7 +24,9 @@ public:
     int fileCount() const override { return int(m_inputs.files.size()); }
     QString footerFolder() const override { return m_folderText; }
     int footerSides() const override { return m_inputs.sheet.sides; }
-    void sheetFinished(const QImage &sheet, int sheetIndex, bool last) override;
+    void sheetStarted(int sheetIndex, QSize size) override;
+    void sheetRows(const QImage &rows, int rowCount) override;
+    void sheetFinished(int sheetIndex, bool last) override;
 
     BuildInputs buildInputs() const override { return m_inputs; }
     void buildStateChanged(BuildState state) override;
@@ -56,7 +54,7 @@ private:
     QString m_status;
     QStringList m_messages;
     QString m_failure;
-    SheetSink m_sheetSink;
+    SheetOutput &m_output;
     bool m_finished = false;
     QTextStream m_err;
 };

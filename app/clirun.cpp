@@ -6,6 +6,7 @@
 #include "app/clistandarderror.h"
 #include "collect/localfilenames.h"
 #include "output/mappage.h"
+#include "picture/jpegcodec.h"
 #include "picture/picture.h"
 #include "platform/filewrite.h"
 #include "platform/usererror.h"
@@ -19,6 +20,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -77,8 +80,9 @@ QString withoutTrailingSeparators(QString folder)
     return folder;
 }
 
-// The steps of one run, in order; each throws UserError to end the run.
-class CliRun
+// The steps of one run, in order; each throws UserError to end the run. The sheets' rows come
+// here as the build makes them and are encoded at once.
+class CliRun : private SheetOutput
 {
 public:
     CliRun(const CliOptions &options, bool progressBar)
@@ -264,8 +268,7 @@ private:
         inputs.copyFiles = m_options.cell.copyFiles;
         inputs.destinationFolder = m_options.cell.destinationFolder;
         inputs.sheet = m_options.sheet;
-        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar,
-            [this](const QImage &sheet, int sheetIndex, bool) { addSheet(sheet, sheetIndex); });
+        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar, *this);
         QString defaultImagePath;
         BuildController run(host, m_mapAreas, defaultImagePath, m_options.jobs);
         try {
@@ -300,16 +303,40 @@ private:
         }
     }
 
-    // A sheet of the group as it completes, with its page: it is encoded and written to its
-    // temporary file at once, so a series never stays in memory.
-    void addSheet(const QImage &sheet, int sheetIndex)
+    void sheetStarted(int, QSize size) override
     {
-        if (m_addFailed) // the failed build hands on its sheet so far: nothing more is written
+        if (m_addFailed)
+            return;
+        m_encoder.reset(); // an unfinished sheet before goes first
+        m_encoder = std::make_unique<JpegRowEncoder>(size.width(), size.height(), m_options.quality);
+        m_sheetSize = size;
+    }
+
+    void sheetRows(const QImage &rows, int rowCount) override
+    {
+        if (m_addFailed)
+            return;
+        try {
+            m_encoder->write(rows, rowCount);
+        } catch (...) {
+            m_addFailed = true;
+            throw;
+        }
+    }
+
+    // A sheet of the group as it completes, with its page: it is written to its temporary file
+    // at once, so a series never stays in memory. A failed build hands on its sheet so far,
+    // which is written too but never committed.
+    void sheetFinished(int sheetIndex, bool) override
+    {
+        if (m_addFailed)
             return;
         const QString sheetPath = seriesSheetPath(m_options.output, sheetIndex);
+        const QSize size = m_sheetSize;
         try {
-            m_outputs.add(sheetPath, encodeJpeg(sheet, m_options.quality));
-            m_sheets.append({ sheetPath, sheet.size(),
+            const QByteArray jpeg = std::exchange(m_encoder, nullptr)->finish();
+            m_outputs.add(sheetPath, jpeg);
+            m_sheets.append({ sheetPath, size,
                 m_series.countOn(sheetIndex, int(m_files.size())) });
             if (!m_options.noMap) {
                 // The page the window writes on SAVE. Pictures named relative to the current
@@ -326,13 +353,16 @@ private:
                 const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
                 std::optional<SeriesLinks> links;
                 if (m_sheetCount > 1)
-                    links = SeriesLinks { sheetIndex, m_sheetCount, sheet.height() };
-                m_outputs.add(pagePath, mapPageBytes(absoluteSheet, sheet.width(), recs, links));
+                    links = SeriesLinks { sheetIndex, m_sheetCount, size.height() };
+                m_outputs.add(pagePath, mapPageBytes(absoluteSheet, size.width(), recs, links));
                 m_pagePaths.append(pagePath);
             }
         } catch (const FileWriteError &error) {
             m_addFailed = true;
             throw cannotWrite(error);
+        } catch (...) {
+            m_addFailed = true;
+            throw;
         }
     }
 
@@ -387,6 +417,8 @@ private:
     int m_sheetCount = 1;
     bool m_addFailed = false;
     AtomicFileGroup m_outputs;
+    std::unique_ptr<JpegRowEncoder> m_encoder; // of the sheet being made
+    QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
     QStringList m_pagePaths;
 };

@@ -125,8 +125,19 @@ int BuildAdapter::footerSides() const
     return m_parts.settings.sides();
 }
 
-void BuildAdapter::sheetFinished(const QImage &sheet, int sheetIndex, bool last)
+void BuildAdapter::sheetStarted(int, QSize size)
 {
+    m_assembler.start(size);
+}
+
+void BuildAdapter::sheetRows(const QImage &rows, int rowCount)
+{
+    m_assembler.add(rows, rowCount);
+}
+
+void BuildAdapter::sheetFinished(int sheetIndex, bool last)
+{
+    const QImage sheet = m_assembler.take();
     if (sheetIndex == 0 && last) {
         m_parts.preview.showSheet(sheet);
         return;

@@ -72,6 +72,8 @@ void SheetComposer::start()
         throw UserError(problem);
     if (m_mapAreas.size() < m_files.size())
         m_mapAreas.resize(m_files.size());
+    const bool tiled = m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty();
+    m_fill = tiled ? QColor(Qt::white) : m_options.backgroundColor;
     startSheet(0);
     m_pipeline->request(0);
     QMetaObject::invokeMethod(this, &SheetComposer::placeReady, Qt::QueuedConnection);
@@ -135,10 +137,11 @@ bool SheetComposer::placeNext()
         return false;
     }
     if (const int sheet = m_series.sheetOf(m_index); sheet != m_sheetIndex) {
-        // The sheet before is complete: it is handed on before the next one is made, so no
-        // more than one sheet is held at a time.
         finish(false);
         startSheet(sheet);
+    } else if (atRowStart() && m_series.indexOnSheet(m_index) > 0) {
+        // Nothing drawn from now on reaches above this row.
+        advanceBand(m_geometry.cellOrigin(m_series.indexOnSheet(m_index)).y());
     }
     placeWork(*work, cell);
     // The list's current length ends the build; the copy we hold bounds it too.
@@ -162,33 +165,55 @@ void SheetComposer::startSheet(int sheetIndex)
 {
     m_sheetIndex = sheetIndex;
     m_geometry = sheetGeometry(m_options, m_series.countOn(sheetIndex, int(m_files.size())));
-    m_sheet = QImage(); // the sheet before is handed on already
-    // Filled once, with its colour: a sheet of tens of megabytes is made on the window's thread.
-    const bool tiled = m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty();
-    m_sheet = newBitmap(
-        m_geometry.width, m_geometry.height, tiled ? QColor(Qt::white) : m_options.backgroundColor);
+    m_host.sheetStarted(sheetIndex, QSize(m_geometry.width, m_geometry.height));
+    m_bandTop = 0;
+    const int bandHeight = std::min(m_geometry.height, m_geometry.gridTop() + m_geometry.rowPitch());
+    if (m_band.size() != QSize(m_geometry.width, bandHeight)) {
+        m_band = QImage(); // the band before goes first
+        m_band = newBitmap(m_geometry.width, bandHeight, m_fill);
+    } else {
+        fillBitmap(m_band, m_fill);
+    }
     // The first sheet waits for the background picture; later ones have it.
     if (m_backgroundPainted)
         paintBackground(m_tile);
 }
 
+// The band's rows as the background shows them at its place on the sheet.
+void SheetComposer::fillBand()
+{
+    fillBitmap(m_band, m_fill);
+    if (!m_tile.isNull())
+        tileBitmap(m_band, m_tile, m_bandTop);
+}
+
+// Hands on the rows above top and moves the band down to start there; top lies within the band.
+void SheetComposer::advanceBand(int top)
+{
+    Q_ASSERT(top > m_bandTop && top - m_bandTop <= m_band.height());
+    m_host.sheetRows(m_band, top - m_bandTop);
+    m_bandTop = top;
+    fillBand();
+}
+
 void SheetComposer::paintBackground(const QImage &tile)
 {
-    // The sheet was filled with the background colour, or white for a picture that does not
+    // The band was filled with the background colour, or white for a picture that does not
     // load, when it was made.
     m_tile = tile;
     if (!tile.isNull())
-        tileBitmap(m_sheet, tile);
+        tileBitmap(m_band, tile, m_bandTop);
     if (!m_options.header.isEmpty())
-        drawText(m_sheet,
-            m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont)),
+        drawText(m_band,
+            inBand(m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont))),
             m_options.header, m_options.headerFont, m_options.headerColor);
     m_backgroundPainted = true;
 }
 
 namespace {
 
-PlacedThumbnail drawThumbnail(QImage &sheet, const SheetGeometry &geometry, int index,
+// band holds the sheet's rows from bandTop down.
+PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int index,
     int indexOnSheet, const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight,
     bool numbered)
 {
@@ -201,7 +226,7 @@ PlacedThumbnail drawThumbnail(QImage &sheet, const SheetGeometry &geometry, int 
                 QString::number(index + 1), numberFont, Qt::white);
     }
     const QPoint position = geometry.thumbnailPosition(indexOnSheet, image.size());
-    copyBitmapAt(sheet, image, position);
+    copyBitmapAt(band, image, position - QPoint(0, bandTop));
     return { thumbnail.usedPath, position, image.size() };
 }
 
@@ -240,7 +265,7 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     const int indexOnSheet = m_series.indexOnSheet(index);
     if (!work.thumbnail.loadProblem.isEmpty())
         m_host.showMessage(work.thumbnail.loadProblem);
-    const PlacedThumbnail placed = drawThumbnail(m_sheet, m_geometry, index, indexOnSheet,
+    const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
         work.thumbnail, m_options.windowFont, m_numberHeight, cell.numbers);
     const QStringList caption = captionLines(m_options.captions, work.job.path, work.captured);
     drawCaption(caption, indexOnSheet);
@@ -278,7 +303,7 @@ void SheetComposer::drawCaption(const QStringList &lines, int indexOnSheet)
         const QString shown = elidedInMiddle(line, m_options.windowFont, inner);
         const int left = origin.x() + m_geometry.spacing
             + half(inner - textWidth(shown, m_options.windowFont));
-        drawText(m_sheet, QPoint(left, top), shown, m_options.windowFont,
+        drawText(m_band, inBand(QPoint(left, top)), shown, m_options.windowFont,
             m_options.windowTextColor);
         top += lineHeight;
     }
@@ -291,9 +316,15 @@ void SheetComposer::finish(bool last)
     const QString footer = QStringLiteral("Created with Vistrel - %1 - %2")
                                .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
                                    m_host.footerFolder());
-    drawText(m_sheet, m_geometry.footerPosition(m_host.footerSides()), footer, m_options.windowFont,
-        m_options.windowTextColor);
-    m_host.sheetFinished(m_sheet, m_sheetIndex, last);
+    // What lies below the band is background: the band moves down to the sheet's last rows,
+    // where the footer goes.
+    const int lastTop = m_geometry.height - m_band.height();
+    while (m_bandTop < lastTop)
+        advanceBand(std::min(m_bandTop + m_band.height(), lastTop));
+    drawText(m_band, inBand(m_geometry.footerPosition(m_host.footerSides())), footer,
+        m_options.windowFont, m_options.windowTextColor);
+    m_host.sheetRows(m_band, m_geometry.height - m_bandTop);
+    m_host.sheetFinished(m_sheetIndex, last);
 }
 
 // Work the pool started beyond the last placed cell is dropped with the pipeline.
@@ -301,7 +332,7 @@ void SheetComposer::end()
 {
     m_ended = true;
     m_pipeline.reset();
-    m_sheet = QImage();
+    m_band = QImage();
     m_tile = QImage();
     emit ended();
 }

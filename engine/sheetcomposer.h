@@ -59,11 +59,24 @@ struct CellOptions
     int popupHeight = 600;
 };
 
-// What the composer needs of its caller: the window, vistrel-cli and tests implement it.
-class BuildHost
+// Where the composer's sheets go. Each sheet is handed on in rows, from the top, as they become
+// final, so that no sheet need be held whole: sheetStarted, then sheetRows until the sheet's
+// height is reached, then sheetFinished for a build that is not stopped (last marks the
+// build's end; a failed build finishes the sheet it was on). sheetIndex counts from 0;
+// SheetAssembler puts the rows back together for a host that wants the whole sheet.
+class SheetOutput
 {
 public:
-    virtual ~BuildHost() = default;
+    virtual ~SheetOutput() = default;
+    virtual void sheetStarted(int sheetIndex, QSize size) = 0;
+    virtual void sheetRows(const QImage &rows, int rowCount) = 0; // the first rowCount of rows
+    virtual void sheetFinished(int sheetIndex, bool last) = 0;
+};
+
+// What the composer needs of its caller: the window, vistrel-cli and tests implement it.
+class BuildHost : public SheetOutput
+{
+public:
     virtual void showMessage(const QString &text) = 0; // modal: returns when dismissed
     virtual void setStatus(const QString &text) = 0;
     virtual void stepProgress() = 0; // lower the progress position by one, not below 0
@@ -72,9 +85,6 @@ public:
     virtual int fileCount() const = 0; // the list's current length, for the end test
     virtual QString footerFolder() const = 0; // the source folder text, read for the footer
     virtual int footerSides() const = 0; // S read again for the footer
-    // Each sheet of a build that is not stopped, in order, as it completes: sheetIndex counts
-    // from 0 and last marks the build's end. A series of several sheets is never held whole.
-    virtual void sheetFinished(const QImage &sheet, int sheetIndex, bool last) = 0;
 };
 
 // Composes a sheet, or a series of sheets when the list does not fit on one or a limit per
@@ -108,6 +118,9 @@ private:
     bool atRowStart() const;
     void paintBackground(const QImage &tile);
     void startSheet(int sheetIndex);
+    void fillBand();
+    void advanceBand(int top);
+    QPoint inBand(QPoint onSheet) const { return onSheet - QPoint(0, m_bandTop); }
     void placeWork(const CellWork &work, const CellOptions &cell);
     void drawCaption(const QStringList &lines, int indexOnSheet);
     void finish(bool last = true);
@@ -122,8 +135,12 @@ private:
     SheetGeometry m_geometry; // of the sheet being composed
     const int m_numberHeight;
     std::unique_ptr<CellPipeline> m_pipeline;
-    QImage m_sheet;
-    QImage m_tile; // the background picture, kept for the sheets after the first
+    // The rows of the sheet from m_bandTop down that may still be drawn on: the header and the
+    // first row of cells, then one row of cells at a time, then the last row and the footer.
+    QImage m_band;
+    int m_bandTop = 0;
+    QColor m_fill; // the background colour, or white under a background picture
+    QImage m_tile; // the background picture, kept for every band
     int m_sheetIndex = 0;
     int m_index = 0;
     int m_stopCheckedAt = -1; // the row start at which STOP was last looked at

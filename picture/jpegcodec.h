@@ -49,7 +49,8 @@ public:
     // After the last row: the whole file.
     QByteArray finish();
 
+    struct State; // libjpeg's compressor, driven by plain functions in the source
+
 private:
-    struct State;
     std::unique_ptr<State> m_state;
 };

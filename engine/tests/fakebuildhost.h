@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/buildcontroller.h"
+#include "engine/sheetassembler.h"
 
 #include <QImage>
 #include <QStringList>
@@ -31,9 +32,11 @@ public:
     int fileCount() const override { return count >= 0 ? count : int(inputs.files.size()); }
     QString footerFolder() const override { return folder; }
     int footerSides() const override { return inputs.sheet.sides; }
-    void sheetFinished(const QImage &sheet, int sheetIndex, bool last) override
+    void sheetStarted(int, QSize size) override { assembler.start(size); }
+    void sheetRows(const QImage &rows, int rowCount) override { assembler.add(rows, rowCount); }
+    void sheetFinished(int sheetIndex, bool last) override
     {
-        sheets << sheet;
+        sheets << assembler.take();
         sheetIndexes << sheetIndex;
         lastFlags << last;
     }
@@ -58,7 +61,8 @@ public:
     QStringList messages;
     QStringList failures;
     QString status;
-    QList<QImage> sheets; // every sheet handed on, in order
+    SheetAssembler assembler;
+    QList<QImage> sheets; // every sheet finished, in order
     QList<int> sheetIndexes;
     QList<bool> lastFlags;
     QList<int> positions;
