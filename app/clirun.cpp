@@ -341,14 +341,12 @@ private:
             if (!m_options.noMap) {
                 // The page the window writes on SAVE. Pictures named relative to the current
                 // folder are linked from where they are, not from the sheet's folder.
-                MapAreas recs;
-                for (const MapArea &rec : std::as_const(m_mapAreas)) {
-                    if (rec.sheet != sheetIndex)
-                        continue;
-                    recs.append(rec);
+                // The sheet's own areas: those of later sheets are not placed yet.
+                MapAreas recs = m_mapAreas.mid(qsizetype(sheetIndex) * m_series.perSheet,
+                    m_series.countOn(sheetIndex, int(m_files.size())));
+                for (MapArea &rec : recs)
                     if (!rec.fileName.isEmpty())
-                        recs.last().fileName = QFileInfo(rec.fileName).absoluteFilePath();
-                }
+                        rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
                 const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
                 const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
                 std::optional<SeriesLinks> links;

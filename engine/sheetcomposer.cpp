@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QThreadPool>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -106,9 +107,12 @@ void SheetComposer::placeReady()
         }
         while (placeNext()) { }
     } catch (...) {
-        // A failed build still shows how far it got.
+        // A failed build still shows how far it got; the first error is the one reported.
         m_error = std::current_exception();
-        finish();
+        try {
+            finish();
+        } catch (...) {
+        }
         end();
     }
 }
@@ -179,21 +183,24 @@ void SheetComposer::startSheet(int sheetIndex)
         paintBackground(m_tile);
 }
 
-// The band's rows as the background shows them at its place on the sheet.
-void SheetComposer::fillBand()
-{
-    fillBitmap(m_band, m_fill);
-    if (!m_tile.isNull())
-        tileBitmap(m_band, m_tile, m_bandTop);
-}
-
 // Hands on the rows above top and moves the band down to start there; top lies within the band.
+// What is drawn below top moves with it; the rows that come into the band show the background.
 void SheetComposer::advanceBand(int top)
 {
-    Q_ASSERT(top > m_bandTop && top - m_bandTop <= m_band.height());
-    m_host.sheetRows(m_band, top - m_bandTop);
+    const int shift = top - m_bandTop;
+    const int height = m_band.height();
+    Q_ASSERT(shift > 0 && shift <= height);
+    m_host.sheetRows(m_band, shift);
+    const qsizetype rowBytes = m_band.bytesPerLine();
+    if (shift < height)
+        std::memmove(m_band.scanLine(0), m_band.constScanLine(shift), size_t(rowBytes * (height - shift)));
     m_bandTop = top;
-    fillBand();
+    // The rows that come in, as a picture of their own over the band's memory.
+    QImage entering(m_band.scanLine(height - shift), m_band.width(), shift, rowBytes,
+        QImage::Format_RGB888);
+    fillBitmap(entering, m_fill);
+    if (!m_tile.isNull())
+        tileBitmap(entering, m_tile, m_bandTop + height - shift);
 }
 
 void SheetComposer::paintBackground(const QImage &tile)

@@ -118,7 +118,6 @@ private:
     bool atRowStart() const;
     void paintBackground(const QImage &tile);
     void startSheet(int sheetIndex);
-    void fillBand();
     void advanceBand(int top);
     QPoint inBand(QPoint onSheet) const { return onSheet - QPoint(0, m_bandTop); }
     void placeWork(const CellWork &work, const CellOptions &cell);

@@ -122,8 +122,18 @@ QString areaLine(const MapArea &rec, const QString &sheetFolder)
 // the sheet, which the page positions absolutely.
 QString seriesLine(const QString &imagePath, const SeriesLinks &links)
 {
+    // The series' own name: imagePath without this sheet's "-N".
+    QString seriesPath = imagePath;
+    if (links.sheetIndex > 0) {
+        const QString suffix = QStringLiteral("-%1").arg(links.sheetIndex + 1);
+        const qsizetype nameStart = imagePath.lastIndexOf(u'/') + 1;
+        const qsizetype dot = imagePath.lastIndexOf(u'.');
+        const qsizetype end = dot >= nameStart ? dot : imagePath.size();
+        if (imagePath.left(end).endsWith(suffix))
+            seriesPath.remove(end - suffix.size(), suffix.size());
+    }
     const auto pageLink = [&](int sheetIndex, const QString &text) {
-        const QString page = QFileInfo(mapPagePath(seriesSheetPath(imagePath, sheetIndex))).fileName();
+        const QString page = QFileInfo(mapPagePath(seriesSheetPath(seriesPath, sheetIndex))).fileName();
         return QStringLiteral("<a href=\"%1\">%2</a>").arg(htmlAttribute(urlSafe(page)), text);
     };
     QStringList parts;

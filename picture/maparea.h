@@ -15,7 +15,7 @@ struct MapArea
     qint32 popupWidth = 0;
     qint32 popupHeight = 0;
     qint32 sheet = 0; // which sheet of a series, from 0
-    QString caption; // the caption's text in one line; empty without captions
+    QString caption {}; // the caption's text in one line; empty without captions
 };
 
 using MapAreas = QList<MapArea>;

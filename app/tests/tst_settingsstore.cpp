@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/numberbox.h"
 #include "app/profilefile.h"
+#include "app/settingspanel.h"
 #include "app/settingsstore.h"
 #include "app/tests/fakedesktop.h"
 #include "app/tests/settingsfilebytes.h"
@@ -68,6 +69,8 @@ private slots:
     void settingsPath();
     void failures_data();
     void failures();
+    void moreSection_data();
+    void moreSection();
 
 private:
     template <typename T = QWidget> T *child(const char *name)

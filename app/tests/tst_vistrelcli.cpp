@@ -348,8 +348,10 @@ void TestVistrelCli::series()
     const QList<int> expectedSheets { 1, 1, 2, 2, 3 };
     for (int i = 0; i < 5; ++i)
         QCOMPARE(recs.at(i).toObject().value("sheet").toInt(), expectedSheets[i]);
-    // Each sheet's first area is where the first sheet's is.
-    QCOMPARE(recs.at(2).toObject().value("top"), recs.at(0).toObject().value("top"));
+    // The first areas of sheets 2 and 3, both of a square picture, stand where the first
+    // sheet's first would.
+    QCOMPARE(recs.at(4).toObject().value("top"), recs.at(2).toObject().value("top"));
+    QCOMPARE(recs.at(4).toObject().value("left"), recs.at(0).toObject().value("left"));
 }
 
 void TestVistrelCli::mapPage_data()

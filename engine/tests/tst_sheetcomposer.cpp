@@ -532,7 +532,10 @@ void TestSheetComposer::elidedInMiddle()
     font.setPixelSize(13);
     const QString elided = ::elidedInMiddle(text, font, width);
     QVERIFY2(textWidth(elided, font) <= width, qPrintable(elided));
-    QVERIFY2(elided.startsWith(head) && elided.endsWith(tail), qPrintable(elided));
+    if (head.isEmpty())
+        QVERIFY2(elided.isEmpty(), qPrintable(elided));
+    else
+        QVERIFY2(elided.startsWith(head) && elided.endsWith(tail), qPrintable(elided));
     if (head == text) {
         QCOMPARE(elided, text);
     } else if (!head.isEmpty()) {

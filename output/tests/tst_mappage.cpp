@@ -341,8 +341,10 @@ void TestMapPage::seriesPage()
         pageItems(mapPageBytes(sheetPath, 300, recs, SeriesLinks { sheetIndex, 3, 700 }));
     MapAreas own;
     for (const MapArea &area : recs)
-        if (area.sheet == sheetIndex)
+        if (area.sheet == sheetIndex) {
             own.append(area);
+            own.last().sheet = 0; // as a single sheet's areas are
+        }
     QStringList single = pageItems(mapPageBytes(sheetPath, 300, own));
     QCOMPARE(series.size(), single.size() + 1);
     QCOMPARE(series.at(3),
