@@ -308,7 +308,8 @@ private:
         if (m_addFailed)
             return;
         m_encoder.reset(); // an unfinished sheet before goes first
-        m_encoder = std::make_unique<JpegRowEncoder>(size.width(), size.height(), m_options.quality);
+        m_encoder =
+            std::make_unique<JpegRowEncoder>(size.width(), size.height(), m_options.quality);
         m_sheetSize = size;
     }
 
@@ -336,8 +337,7 @@ private:
         try {
             const QByteArray jpeg = std::exchange(m_encoder, nullptr)->finish();
             m_outputs.add(sheetPath, jpeg);
-            m_sheets.append({ sheetPath, size,
-                m_series.countOn(sheetIndex, int(m_files.size())) });
+            m_sheets.append({ sheetPath, size, m_series.countOn(sheetIndex, int(m_files.size())) });
             if (!m_options.noMap) {
                 // The page the window writes on SAVE. Pictures named relative to the current
                 // folder are linked from where they are, not from the sheet's folder.
@@ -396,7 +396,8 @@ private:
                        .arg(pictures(count));
         }
         for (const QString &pagePath : m_pagePaths)
-            out << QStringLiteral("Map page written to %1\n").arg(QDir::toNativeSeparators(pagePath));
+            out << QStringLiteral("Map page written to %1\n")
+                       .arg(QDir::toNativeSeparators(pagePath));
     }
 
     struct WrittenSheet

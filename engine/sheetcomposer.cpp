@@ -171,7 +171,8 @@ void SheetComposer::startSheet(int sheetIndex)
     m_geometry = sheetGeometry(m_options, m_series.countOn(sheetIndex, int(m_files.size())));
     m_host.sheetStarted(sheetIndex, QSize(m_geometry.width, m_geometry.height));
     m_bandTop = 0;
-    const int bandHeight = std::min(m_geometry.height, m_geometry.gridTop() + m_geometry.rowPitch());
+    const int bandHeight =
+        std::min(m_geometry.height, m_geometry.gridTop() + m_geometry.rowPitch());
     if (m_band.size() != QSize(m_geometry.width, bandHeight)) {
         m_band = QImage(); // the band before goes first
         m_band = newBitmap(m_geometry.width, bandHeight, m_fill);
@@ -193,11 +194,12 @@ void SheetComposer::advanceBand(int top)
     m_host.sheetRows(m_band, shift);
     const qsizetype rowBytes = m_band.bytesPerLine();
     if (shift < height)
-        std::memmove(m_band.scanLine(0), m_band.constScanLine(shift), size_t(rowBytes * (height - shift)));
+        std::memmove(
+            m_band.scanLine(0), m_band.constScanLine(shift), size_t(rowBytes * (height - shift)));
     m_bandTop = top;
     // The rows that come in, as a picture of their own over the band's memory.
-    QImage entering(m_band.scanLine(height - shift), m_band.width(), shift, rowBytes,
-        QImage::Format_RGB888);
+    QImage entering(
+        m_band.scanLine(height - shift), m_band.width(), shift, rowBytes, QImage::Format_RGB888);
     fillBitmap(entering, m_fill);
     if (!m_tile.isNull())
         tileBitmap(entering, m_tile, m_bandTop + height - shift);
@@ -308,8 +310,8 @@ void SheetComposer::drawCaption(const QStringList &lines, int indexOnSheet)
     int top = origin.y() + m_geometry.cell;
     for (const QString &line : lines) {
         const QString shown = elidedInMiddle(line, m_options.windowFont, inner);
-        const int left = origin.x() + m_geometry.spacing
-            + half(inner - textWidth(shown, m_options.windowFont));
+        const int left =
+            origin.x() + m_geometry.spacing + half(inner - textWidth(shown, m_options.windowFont));
         drawText(m_band, inBand(QPoint(left, top)), shown, m_options.windowFont,
             m_options.windowTextColor);
         top += lineHeight;
@@ -347,8 +349,8 @@ void SheetComposer::end()
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
 {
     const int captionLineCount = options.captions == CaptionMode::NameAndDate ? 2
-        : options.captions == CaptionMode::Name                                ? 1
-                                                                               : 0;
+        : options.captions == CaptionMode::Name                               ? 1
+                                                                              : 0;
     return sheetGeometry(options.width, options.columns, options.sides, options.spacing,
         characterHeight(options.headerFont), !options.header.isEmpty(), fileCount,
         captionBandHeight(captionLineCount, characterHeight(options.windowFont)));
@@ -372,9 +374,8 @@ QStringList captionLines(CaptionMode mode, const QString &path, const QDateTime 
         return {};
     QStringList lines { QFileInfo(path).completeBaseName() };
     if (mode == CaptionMode::NameAndDate)
-        lines.append(captured.isValid()
-                ? captured.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                : QString());
+        lines.append(
+            captured.isValid() ? captured.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString());
     return lines;
 }
 

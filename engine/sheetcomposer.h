@@ -88,10 +88,10 @@ public:
 };
 
 // Composes a sheet, or a series of sheets when the list does not fit on one or a limit per
-// sheet is set; numbers run on across the sheets. Workers prepare the cells ahead (CellPipeline); the composer places
-// them strictly in list order on its own thread as their work arrives, so that thread never
-// waits for a decode. Errors other than those of making one thumbnail end the build after the
-// finish has run; error() then holds them.
+// sheet is set; numbers run on across the sheets. Workers prepare the cells ahead (CellPipeline);
+// the composer places them strictly in list order on its own thread as their work arrives, so that
+// thread never waits for a decode. Errors other than those of making one thumbnail end the build
+// after the finish has run; error() then holds them.
 class SheetComposer : public QObject
 {
     Q_OBJECT

@@ -50,9 +50,8 @@ QPoint SheetGeometry::thumbnailPosition(int index, QSize thumbnail) const
         origin.y() + spacing + half(inner - thumbnailHeight) };
 }
 
-SheetGeometry sheetGeometry(
-    int width, int columns, int sides, int spacing, int headerHeight, bool hasHeader, int fileCount,
-    int captionBand)
+SheetGeometry sheetGeometry(int width, int columns, int sides, int spacing, int headerHeight,
+    bool hasHeader, int fileCount, int captionBand)
 {
     Q_ASSERT(columns > 0);
     SheetGeometry geometry;

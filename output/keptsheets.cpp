@@ -9,8 +9,8 @@ namespace {
 
 UserError keptSheetError(const QTemporaryFile &file)
 {
-    return UserError(QStringLiteral("Cannot keep the sheet in %1: %2")
-                         .arg(file.fileName(), file.errorString()));
+    return UserError(
+        QStringLiteral("Cannot keep the sheet in %1: %2").arg(file.fileName(), file.errorString()));
 }
 
 } // namespace

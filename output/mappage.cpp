@@ -133,7 +133,8 @@ QString seriesLine(const QString &imagePath, const SeriesLinks &links)
             seriesPath.remove(end - suffix.size(), suffix.size());
     }
     const auto pageLink = [&](int sheetIndex, const QString &text) {
-        const QString page = QFileInfo(mapPagePath(seriesSheetPath(seriesPath, sheetIndex))).fileName();
+        const QString page =
+            QFileInfo(mapPagePath(seriesSheetPath(seriesPath, sheetIndex))).fileName();
         return QStringLiteral("<a href=\"%1\">%2</a>").arg(htmlAttribute(urlSafe(page)), text);
     };
     QStringList parts;

@@ -125,8 +125,8 @@ PreviewPane::PreviewPane(PreviewHost &host, QWidget *parent)
         QStringLiteral("Copy current showing image to clipboard"));
     m_previousSheet = barButton(bar, "previousSheetButton", tr("< Previous"), 423,
         QStringLiteral("Show the sheet before this one"));
-    m_nextSheet = barButton(bar, "nextSheetButton", tr("Next >"), 527,
-        QStringLiteral("Show the sheet after this one"));
+    m_nextSheet = barButton(
+        bar, "nextSheetButton", tr("Next >"), 527, QStringLiteral("Show the sheet after this one"));
     m_previousSheet->hide();
     m_nextSheet->hide();
     layout->addWidget(bar);

@@ -465,8 +465,8 @@ bool startRows(JpegRowEncoder::State *state, int width, int height, int quality)
     return true;
 }
 
-bool writeRows(JpegRowEncoder::State *state, const unsigned char *pixels, std::ptrdiff_t stride,
-    int rowCount)
+bool writeRows(
+    JpegRowEncoder::State *state, const unsigned char *pixels, std::ptrdiff_t stride, int rowCount)
 {
     if (setjmp(state->errors.jump))
         return false;
@@ -487,8 +487,8 @@ bool finishRows(JpegRowEncoder::State *state)
 
 UserError encoderError(const JpegRowEncoder::State &state)
 {
-    return UserError(QStringLiteral("Cannot write JPEG data: %1")
-                         .arg(QString::fromUtf8(state.errors.message)));
+    return UserError(
+        QStringLiteral("Cannot write JPEG data: %1").arg(QString::fromUtf8(state.errors.message)));
 }
 
 } // namespace

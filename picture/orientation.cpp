@@ -114,9 +114,9 @@ QDateTime captureTime(const QString &path)
             const auto found = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
             if (found != exif.end()) {
                 // "YYYY:MM:DD HH:MM:SS"; cameras without a clock write blanks or zeros.
-                const QDateTime taken = QDateTime::fromString(
-                    QString::fromStdString(found->toString()).trimmed(),
-                    QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+                const QDateTime taken =
+                    QDateTime::fromString(QString::fromStdString(found->toString()).trimmed(),
+                        QStringLiteral("yyyy:MM:dd HH:mm:ss"));
                 if (taken.isValid())
                     return taken;
             }

@@ -340,8 +340,8 @@ void TestCliOptions::settingsFile_data()
     QTest::newRow("per sheet from the command line")
         << more + "Per_Sheet=120" << QStringList { "--per-sheet", "40" } << "perSheet"
         << QVariant(40);
-    QTest::newRow("no section: no captions, no limit") << sheet + "Width=2000" << none << "perSheet"
-                                                       << QVariant(0);
+    QTest::newRow("no section: no captions, no limit")
+        << sheet + "Width=2000" << none << "perSheet" << QVariant(0);
 }
 
 void TestCliOptions::settingsFile()

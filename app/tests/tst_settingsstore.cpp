@@ -536,13 +536,14 @@ void TestSettingsStore::moreSection_data()
     QTest::newRow("absent at the defaults") << QString() << 0 << 0 << -1 << QString();
     QTest::newRow("written once one differs")
         << QString() << 0 << 0 << 1 << more + "Captions=1\r\nPer_Sheet=0\r\n";
-    QTest::newRow("read and kept") << more + "Captions=2\r\nPer_Sheet=500\r\n" << 2 << 500 << -1
-                                   << more + "Captions=2\r\nPer_Sheet=500\r\n";
+    QTest::newRow("read and kept") << more + "Captions=2\r\nPer_Sheet=500\r\n"
+                                   << 2 << 500 << -1 << more + "Captions=2\r\nPer_Sheet=500\r\n";
     QTest::newRow("back to the defaults stays written")
-        << more + "Captions=2\r\nPer_Sheet=0\r\n" << 2 << 0 << 0
-        << more + "Captions=0\r\nPer_Sheet=0\r\n";
-    QTest::newRow("out of range is clamped") << more + "Captions=7\r\nPer_Sheet=-3\r\n" << 2 << 0
-                                             << -1 << more + "Captions=2\r\nPer_Sheet=0\r\n";
+        << more + "Captions=2\r\nPer_Sheet=0\r\n"
+        << 2 << 0 << 0 << more + "Captions=0\r\nPer_Sheet=0\r\n";
+    QTest::newRow("out of range is clamped")
+        << more + "Captions=7\r\nPer_Sheet=-3\r\n"
+        << 2 << 0 << -1 << more + "Captions=2\r\nPer_Sheet=0\r\n";
 }
 
 // The keys added later live in a section of their own, so a file whose user never set them

@@ -227,11 +227,11 @@ void TestVistrelCli::exitStatus_data()
     QTest::newRow("captions: a word it does not know")
         << (pictures + QStringList { "--captions", "date" }) << 2
         << "--captions takes name or name+date, not \"date\"" << false;
-    QTest::newRow("captions: name") << (pictures + QStringList { "--captions", "name" }) << 0
-                                    << QString() << true;
-    QTest::newRow("per-sheet 0")
-        << (pictures + QStringList { "--per-sheet", "0" }) << 2
-        << "--per-sheet takes a whole number from 1 to 1000000, not \"0\"" << false;
+    QTest::newRow("captions: name")
+        << (pictures + QStringList { "--captions", "name" }) << 0 << QString() << true;
+    QTest::newRow("per-sheet 0") << (pictures + QStringList { "--per-sheet", "0" }) << 2
+                                 << "--per-sheet takes a whole number from 1 to 1000000, not \"0\""
+                                 << false;
     QTest::newRow("per-sheet not a number")
         << (pictures + QStringList { "--per-sheet", "many" }) << 2 << "--per-sheet" << false;
     QTest::newRow("a series' second sheet would replace a listed picture")
@@ -339,8 +339,8 @@ void TestVistrelCli::series()
         QCOMPARE(page.count("<area "), i < 2 ? 2 : 1);
     }
     const QByteArray second = readFileBytes(path("series/sheet-2_index.html"));
-    QVERIFY(QString::fromUtf16(reinterpret_cast<const char16_t *>(second.constData() + 2),
-        (second.size() - 2) / 2)
+    QVERIFY(QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(second.constData() + 2), (second.size() - 2) / 2)
                 .contains("title=\"square\" alt=\"square\""));
 
     const QJsonArray recs = readJsonArray(map);

@@ -75,8 +75,8 @@ void TestBuildController::checks_data()
         << QStringLiteral("The sheet is too narrow for this many columns: widen it, or use "
                           "fewer columns or narrower side borders.");
     // Longer than one sheet holds: GO makes a series instead of refusing.
-    QTest::newRow("too high for one JPEG: two sheets") << 3817 << "a.b" << false << "" << 1500
-                                                       << QString();
+    QTest::newRow("too high for one JPEG: two sheets")
+        << 3817 << "a.b" << false << "" << 1500 << QString();
 }
 
 void TestBuildController::checks()

@@ -515,10 +515,12 @@ void TestSheetComposer::elidedInMiddle_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("head"); // the start kept; the whole text when it fits
     QTest::addColumn<QString>("tail");
-    QTest::newRow("fits") << "IMG_0001" << 500 << "IMG_0001" << "IMG_0001";
-    QTest::newRow("long name")
-        << "Holiday in the mountains, day 12, evening" << 120 << "Hol" << "ing";
-    QTest::newRow("one character wide") << "IMG_0001" << 1 << "" << "";
+    QTest::newRow("fits") << "IMG_0001" << 500 << "IMG_0001"
+                          << "IMG_0001";
+    QTest::newRow("long name") << "Holiday in the mountains, day 12, evening" << 120 << "Hol"
+                               << "ing";
+    QTest::newRow("one character wide") << "IMG_0001" << 1 << ""
+                                        << "";
 }
 
 // The start and the end are kept, the middle gives way to an ellipsis, and the result fits.

@@ -162,17 +162,22 @@ void TestSheetGeometry::series_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<QList<int>>("counts"); // pictures on each sheet
     // 3273 wide, one column, no header: 20 rows of 3271 make exactly 65,500 pixels.
-    QTest::newRow("exactly the highest sheet") << 3273 << 1 << 1 << 0 << 20 << 0 << QList<int> { 20 };
+    QTest::newRow("exactly the highest sheet")
+        << 3273 << 1 << 1 << 0 << 20 << 0 << QList<int> { 20 };
     QTest::newRow("one past it") << 3273 << 1 << 1 << 0 << 21 << 0 << QList<int> { 20, 1 };
     QTest::newRow("band counts in the pitch")
         << 3256 << 1 << 1 << 17 << 21 << 0 << QList<int> { 20, 1 };
     QTest::newRow("many sheets") << 3273 << 1 << 1 << 0 << 61 << 0 << QList<int> { 20, 20, 20, 1 };
     QTest::newRow("defaults: 3816 a sheet")
         << 1500 << 8 << 200 << 0 << 10000 << 0 << QList<int> { 3816, 3816, 2368 };
-    QTest::newRow("limit: full sheets") << 1500 << 8 << 200 << 0 << 24 << 8 << QList<int> { 8, 8, 8 };
-    QTest::newRow("limit cuts a row") << 1500 << 8 << 200 << 0 << 25 << 10 << QList<int> { 10, 10, 5 };
-    QTest::newRow("limit at the list's length") << 1500 << 8 << 200 << 0 << 20 << 20 << QList<int> { 20 };
-    QTest::newRow("limit above the height's") << 3273 << 1 << 1 << 0 << 30 << 25 << QList<int> { 20, 10 };
+    QTest::newRow("limit: full sheets")
+        << 1500 << 8 << 200 << 0 << 24 << 8 << QList<int> { 8, 8, 8 };
+    QTest::newRow("limit cuts a row")
+        << 1500 << 8 << 200 << 0 << 25 << 10 << QList<int> { 10, 10, 5 };
+    QTest::newRow("limit at the list's length")
+        << 1500 << 8 << 200 << 0 << 20 << 20 << QList<int> { 20 };
+    QTest::newRow("limit above the height's")
+        << 3273 << 1 << 1 << 0 << 30 << 25 << QList<int> { 20, 10 };
     QTest::newRow("no row fits: one sheet, refused")
         << 1500 << 8 << 200 << 65400 << 3 << 0 << QList<int> { 3 };
 }

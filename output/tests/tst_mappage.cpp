@@ -292,14 +292,14 @@ void TestMapPage::seriesPaths_data()
     QTest::addColumn<int>("sheetIndex");
     QTest::addColumn<QString>("sheetPath");
     QTest::addColumn<QString>("pagePath");
-    QTest::newRow("the first keeps its name")
-        << "/x/sheet.jpg" << 0 << "/x/sheet.jpg" << "/x/sheet_index.html";
+    QTest::newRow("the first keeps its name") << "/x/sheet.jpg" << 0 << "/x/sheet.jpg"
+                                              << "/x/sheet_index.html";
     QTest::newRow("the second") << "/x/sheet.jpg" << 1 << "/x/sheet-2.jpg"
                                 << "/x/sheet-2_index.html";
-    QTest::newRow("before the last extension")
-        << "/x/my.sheet.jpg" << 1 << "/x/my.sheet-2.jpg" << "/x/my.sheet-2_index.html";
-    QTest::newRow("no extension, dot in the folder")
-        << "/x.y/sheet" << 11 << "/x.y/sheet-12" << "/x.y/sheet-12_index.html";
+    QTest::newRow("before the last extension") << "/x/my.sheet.jpg" << 1 << "/x/my.sheet-2.jpg"
+                                               << "/x/my.sheet-2_index.html";
+    QTest::newRow("no extension, dot in the folder") << "/x.y/sheet" << 11 << "/x.y/sheet-12"
+                                                     << "/x.y/sheet-12_index.html";
 }
 
 void TestMapPage::seriesPaths()
@@ -316,13 +316,11 @@ void TestMapPage::seriesPage_data()
 {
     QTest::addColumn<int>("sheetIndex");
     QTest::addColumn<QString>("links");
-    QTest::newRow("first") << 0
-                           << "Sheet 1 of 3 | <a href=\"sheet-2_index.html\">Next &gt;</a>";
+    QTest::newRow("first") << 0 << "Sheet 1 of 3 | <a href=\"sheet-2_index.html\">Next &gt;</a>";
     QTest::newRow("middle") << 1
                             << "<a href=\"sheet_index.html\">&lt; Previous</a> | Sheet 2 of 3 | "
                                "<a href=\"sheet-3_index.html\">Next &gt;</a>";
-    QTest::newRow("last") << 2
-                          << "<a href=\"sheet-2_index.html\">&lt; Previous</a> | Sheet 3 of 3";
+    QTest::newRow("last") << 2 << "<a href=\"sheet-2_index.html\">&lt; Previous</a> | Sheet 3 of 3";
 }
 
 // A page of a series is the single sheet's page with one line of links under the sheet, and
@@ -336,7 +334,8 @@ void TestMapPage::seriesPage()
         recs.append(rec(10 * i, 20, 5, 5, SheetFolder + QStringLiteral("/p%1.jpg").arg(i), 8, 9));
         recs.last().sheet = i / 2;
     }
-    const QString sheetPath = seriesSheetPath(SheetFolder + QStringLiteral("/sheet.jpg"), sheetIndex);
+    const QString sheetPath =
+        seriesSheetPath(SheetFolder + QStringLiteral("/sheet.jpg"), sheetIndex);
     const QStringList series =
         pageItems(mapPageBytes(sheetPath, 300, recs, SeriesLinks { sheetIndex, 3, 700 }));
     MapAreas own;

@@ -257,10 +257,9 @@ void TestSheetSave::savesWholeSeries_data()
 {
     QTest::addColumn<bool>("saveMap");
     QTest::addColumn<QStringList>("files");
-    QTest::newRow("sheets and pages")
-        << true
-        << QStringList { "s-2.jpg", "s-2_index.html", "s-3.jpg", "s-3_index.html", "s.jpg",
-               "s_index.html" };
+    QTest::newRow("sheets and pages") << true
+                                      << QStringList { "s-2.jpg", "s-2_index.html", "s-3.jpg",
+                                             "s-3_index.html", "s.jpg", "s_index.html" };
     QTest::newRow("sheets only") << false << QStringList { "s-2.jpg", "s-3.jpg", "s.jpg" };
 }
 
