@@ -16,13 +16,30 @@ constexpr int NameChars = 36;
 } // namespace
 
 ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
-    const QString &folderText, bool progressBar)
+    const QString &folderText, bool progressBar, SheetOutput &output)
     : m_inputs(inputs)
     , m_cellOptions(cellOptions)
     , m_folderText(folderText)
     , m_progressBar(progressBar)
+    , m_output(output)
     , m_err(ownMessages())
 {
+}
+
+void ConsoleHost::sheetStarted(int sheetIndex, QSize size)
+{
+    m_output.sheetStarted(sheetIndex, size);
+}
+
+void ConsoleHost::sheetRows(const QImage &rows, int rowCount)
+{
+    m_output.sheetRows(rows, rowCount);
+}
+
+void ConsoleHost::sheetFinished(int sheetIndex, bool last)
+{
+    m_output.sheetFinished(sheetIndex, last);
+    m_finished = last;
 }
 
 ConsoleHost::~ConsoleHost()

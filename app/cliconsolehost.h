@@ -11,8 +11,9 @@
 class ConsoleHost : public BuildControllerHost
 {
 public:
+    // The sheets' rows go to output as the composer hands them on, so no sheet is held whole.
     ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
-        const QString &folderText, bool progressBar);
+        const QString &folderText, bool progressBar, SheetOutput &output);
     ~ConsoleHost() override;
 
     void showMessage(const QString &text) override;
@@ -23,7 +24,9 @@ public:
     int fileCount() const override { return int(m_inputs.files.size()); }
     QString footerFolder() const override { return m_folderText; }
     int footerSides() const override { return m_inputs.sheet.sides; }
-    void sheetFinished(const QImage &sheet) override { m_sheet = sheet; }
+    void sheetStarted(int sheetIndex, QSize size) override;
+    void sheetRows(const QImage &rows, int rowCount) override;
+    void sheetFinished(int sheetIndex, bool last) override;
 
     BuildInputs buildInputs() const override { return m_inputs; }
     void buildStateChanged(BuildState state) override;
@@ -32,7 +35,7 @@ public:
     void setProgressPosition(int position) override;
 
     bool started() const { return m_started; } // GO's checks passed
-    const QImage &sheet() const { return m_sheet; } // null unless the build finished
+    bool finished() const { return m_finished; } // the last sheet arrived
     const QStringList &messages() const { return m_messages; } // in the order shown
     const QString &failure() const { return m_failure; } // what ended a failed build
     void endProgress(); // leaves the terminal line clean for what follows
@@ -51,6 +54,7 @@ private:
     QString m_status;
     QStringList m_messages;
     QString m_failure;
-    QImage m_sheet;
+    SheetOutput &m_output;
+    bool m_finished = false;
     QTextStream m_err;
 };

@@ -94,6 +94,16 @@ private:
         flag({ QStringLiteral("keep-orientation") },
             QStringLiteral("Show every picture as its file stores it, without turning it upright "
                            "by the orientation it carries (EXIF)."));
+        value(QStringLiteral("captions"),
+            QStringLiteral("Caption under every thumbnail: name (the file name) or name+date "
+                           "(and the date it was taken)."),
+            QStringLiteral("name|name+date"));
+        value(QStringLiteral("per-sheet"),
+            QStringLiteral("At most N pictures a sheet, %1 to %2; more make a series NAME.jpg, "
+                           "NAME-2.jpg, ... (a list too long for one sheet is split anyway).")
+                .arg(PerSheet.minimum + 1)
+                .arg(PerSheet.maximum),
+            QStringLiteral("N"));
     }
 
     void addCellOptions()
@@ -222,6 +232,8 @@ void applySettingsFile(CliOptions &options, const QString &path)
         current.popupHeight = cell.popupHeight;
         current.useBackgroundImage = sheet.useBackgroundImage;
         current.numbers = cell.numbers;
+        current.captions = int(sheet.captions);
+        current.perSheet = sheet.perSheet;
         const SheetSettings values = readSheetSettings(file, current).clamped();
         options.defaultImage = values.defaultImage;
         sheet.width = values.width;
@@ -235,6 +247,8 @@ void applySettingsFile(CliOptions &options, const QString &path)
         cell.popupHeight = values.popupHeight;
         sheet.useBackgroundImage = values.useBackgroundImage;
         cell.numbers = values.numbers;
+        sheet.captions = CaptionMode(values.captions);
+        sheet.perSheet = values.perSheet;
         options.pageStyle = values.pageStyle;
 
         QFont &font = sheet.headerFont;
@@ -303,6 +317,19 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
     }
     if (parser.isSet(QStringLiteral("keep-orientation")))
         sheet.orientation = Orientation::AsStored;
+    if (parser.isSet(QStringLiteral("captions"))) {
+        const QString text = parser.value(QStringLiteral("captions"));
+        if (text == QLatin1String("name"))
+            sheet.captions = CaptionMode::Name;
+        else if (text == QLatin1String("name+date"))
+            sheet.captions = CaptionMode::NameAndDate;
+        else
+            throw CliUsageError(
+                QStringLiteral("--captions takes name or name+date, not \"%1\"").arg(text));
+    }
+    // 0, the settings file's "no limit", is no limit one would type.
+    sheet.perSheet = wholeNumber(parser, QStringLiteral("per-sheet"),
+        { nullptr, nullptr, PerSheet.minimum + 1, PerSheet.maximum, 0 }, sheet.perSheet);
 }
 
 // A fixed pop-up size in place of each picture's own.

@@ -5,8 +5,11 @@
 #include "app/clioptions.h"
 #include "app/clistandarderror.h"
 #include "collect/localfilenames.h"
+#include "engine/sheetassembler.h"
 #include "output/mappage.h"
+#include "output/pagestyle.h"
 #include "output/sheetsave.h"
+#include "picture/jpegcodec.h"
 #include "picture/picture.h"
 #include "platform/filewrite.h"
 #include "platform/usererror.h"
@@ -20,6 +23,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -32,11 +37,12 @@ UserError cannotWrite(const FileWriteError &error)
     return UserError(QStringLiteral("Cannot write %1: %2").arg(error.path(), error.reason()));
 }
 
-QByteArray mapRecsJson(const MapAreas &mapAreas)
+// With several sheets each entry names its sheet, from 1 as the files are numbered.
+QByteArray mapRecsJson(const MapAreas &mapAreas, bool series)
 {
     QJsonArray array;
-    for (const MapArea &rec : mapAreas)
-        array.append(QJsonObject {
+    for (const MapArea &rec : mapAreas) {
+        QJsonObject entry {
             { QStringLiteral("left"), rec.left },
             { QStringLiteral("top"), rec.top },
             { QStringLiteral("width"), rec.width },
@@ -44,7 +50,11 @@ QByteArray mapRecsJson(const MapAreas &mapAreas)
             { QStringLiteral("file"), rec.fileName },
             { QStringLiteral("popWidth"), rec.popupWidth },
             { QStringLiteral("popHeight"), rec.popupHeight },
-        });
+        };
+        if (series)
+            entry.insert(QStringLiteral("sheet"), rec.sheet + 1);
+        array.append(entry);
+    }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
@@ -73,8 +83,9 @@ QString withoutTrailingSeparators(QString folder)
     return folder;
 }
 
-// The steps of one run, in order; each throws UserError to end the run.
-class CliRun
+// The steps of one run, in order; each throws UserError to end the run. The sheets' rows come
+// here as the build makes them and are encoded at once.
+class CliRun : private SheetOutput
 {
 public:
     CliRun(const CliOptions &options, bool progressBar)
@@ -86,6 +97,8 @@ public:
     int run()
     {
         collectFiles();
+        m_series = sheetSeries(m_options.sheet, int(m_files.size()));
+        m_sheetCount = m_series.sheets;
         checkCopyFolder();
         refuseOverwritingPictures();
         checkOutputPlaces();
@@ -213,9 +226,12 @@ private:
                 throw CliUsageError(
                     QStringLiteral("%1 would replace %2 %3").arg(option, *input, target));
         };
-        refuse(m_options.output, QStringLiteral("-o"));
-        if (!m_options.noMap)
-            refuse(mapPagePath(m_options.output), QStringLiteral("The map page"));
+        for (int sheet = 0; sheet < m_sheetCount; ++sheet) {
+            const QString sheetPath = seriesSheetPath(m_options.output, sheet);
+            refuse(sheetPath, QStringLiteral("-o"));
+            if (!m_options.noMap)
+                refuse(mapPagePath(sheetPath), QStringLiteral("The map page"));
+        }
         if (!m_options.mapJson.isEmpty())
             refuse(m_options.mapJson, QStringLiteral("--map-json"));
         if (m_options.cell.copyFiles)
@@ -228,9 +244,12 @@ private:
     void checkOutputPlaces() const
     {
         try {
-            checkFilePlace(m_options.output);
-            if (!m_options.noMap)
-                checkFilePlace(mapPagePath(m_options.output));
+            for (int sheet = 0; sheet < m_sheetCount; ++sheet) {
+                const QString sheetPath = seriesSheetPath(m_options.output, sheet);
+                checkFilePlace(sheetPath);
+                if (!m_options.noMap)
+                    checkFilePlace(mapPagePath(sheetPath));
+            }
             if (!m_options.mapJson.isEmpty())
                 checkFilePlace(m_options.mapJson);
             // A missing folder is the build's own refusal, with the window's message.
@@ -252,7 +271,7 @@ private:
         inputs.copyFiles = m_options.cell.copyFiles;
         inputs.destinationFolder = m_options.cell.destinationFolder;
         inputs.sheet = m_options.sheet;
-        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar);
+        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar, *this);
         QString defaultImagePath;
         BuildController run(host, m_mapAreas, defaultImagePath, m_options.jobs);
         try {
@@ -279,41 +298,94 @@ private:
         host.endProgress();
         if (!host.started()) // refused: the check's message is out
             throw AlreadyReported();
-        if (host.sheet().isNull()) {
+        if (!host.finished()) {
             // A stop seen only in the last row ends the build without the message.
             if (!host.messages().contains(OperationAborted))
                 stopInterrupted();
             throw Interrupted();
         }
-        m_sheet = host.sheet();
     }
 
-    // The sheet, the page and the JSON map as one group: every file is written and checked
-    // before the first replaces an earlier one, so they are all of this run or all earlier.
-    void writeOutputs()
+    void sheetStarted(int, QSize size) override
     {
-        AtomicFileGroup outputs;
+        if (m_addFailed)
+            return;
+        m_encoder.reset(); // an unfinished sheet before goes first
+        if (isPngSheetPath(m_options.output))
+            m_assembler.start(size);
+        else
+            m_encoder =
+                std::make_unique<JpegRowEncoder>(size.width(), size.height(), m_options.quality);
+        m_sheetSize = size;
+    }
+
+    void sheetRows(const QImage &rows, int rowCount) override
+    {
+        if (m_addFailed)
+            return;
         try {
-            outputs.add(
-                m_options.output, sheetFileBytes(m_options.output, m_sheet, m_options.quality));
+            if (m_encoder)
+                m_encoder->write(rows, rowCount);
+            else
+                m_assembler.add(rows, rowCount);
+        } catch (...) {
+            m_addFailed = true;
+            throw;
+        }
+    }
+
+    // A sheet of the group as it completes, with its page: it is written to its temporary file
+    // at once, so a series never stays in memory. A failed build hands on its sheet so far,
+    // which is written too but never committed.
+    void sheetFinished(int sheetIndex, bool) override
+    {
+        if (m_addFailed)
+            return;
+        const QString sheetPath = seriesSheetPath(m_options.output, sheetIndex);
+        const QSize size = m_sheetSize;
+        try {
+            // PNG is kept whole until it is encoded; JPEG is encoded row by row.
+            const QByteArray bytes = m_encoder ? std::exchange(m_encoder, nullptr)->finish()
+                                               : encodePng(m_assembler.take());
+            m_outputs.add(sheetPath, bytes);
+            m_sheets.append({ sheetPath, size, m_series.countOn(sheetIndex, int(m_files.size())) });
             if (!m_options.noMap) {
                 // The page the window writes on SAVE. Pictures named relative to the current
                 // folder are linked from where they are, not from the sheet's folder.
-                MapAreas recs = m_mapAreas;
+                // The sheet's own areas: those of later sheets are not placed yet.
+                MapAreas recs = m_mapAreas.mid(qsizetype(sheetIndex) * m_series.perSheet,
+                    m_series.countOn(sheetIndex, int(m_files.size())));
                 for (MapArea &rec : recs)
                     if (!rec.fileName.isEmpty())
                         rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
-                const QString sheetPath = QFileInfo(m_options.output).absoluteFilePath();
-                const QString pagePath = QFileInfo(mapPagePath(sheetPath)).absoluteFilePath();
-                outputs.add(
-                    pagePath, indexPageBytes(m_options.pageStyle, sheetPath, m_sheet.size(), recs));
-                m_pagePath = pagePath;
+                const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
+                const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
+                std::optional<SeriesLinks> links;
+                if (m_sheetCount > 1)
+                    links = SeriesLinks { sheetIndex, m_sheetCount, size.height() };
+                m_outputs.add(pagePath,
+                    indexPageBytes(m_options.pageStyle, absoluteSheet, size, recs, links));
+                m_pagePaths.append(pagePath);
             }
-            if (!m_options.mapJson.isEmpty())
-                outputs.add(m_options.mapJson, mapRecsJson(m_mapAreas));
-            outputs.commit();
         } catch (const FileWriteError &error) {
-            m_pagePath.clear();
+            m_addFailed = true;
+            throw cannotWrite(error);
+        } catch (...) {
+            m_addFailed = true;
+            throw;
+        }
+    }
+
+    // The sheets, their pages and the JSON map as one group: every file is written and checked
+    // before the first replaces an earlier one, so they are all of this run or all earlier.
+    void writeOutputs()
+    {
+        try {
+            if (!m_options.mapJson.isEmpty())
+                m_outputs.add(m_options.mapJson, mapRecsJson(m_mapAreas, m_sheetCount > 1));
+            m_outputs.commit();
+        } catch (const FileWriteError &error) {
+            m_pagePaths.clear();
             throw cannotWrite(error);
         }
     }
@@ -322,26 +394,45 @@ private:
     {
         if (m_options.quiet)
             return;
-        const QString pictures = m_files.size() == 1
-            ? QStringLiteral("1 picture")
-            : QStringLiteral("%1 pictures").arg(m_files.size());
-        QTextStream(ownOutput()) << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
-                                        .arg(QDir::toNativeSeparators(m_options.output))
-                                        .arg(m_sheet.width())
-                                        .arg(m_sheet.height())
-                                        .arg(pictures);
-        if (!m_pagePath.isEmpty())
-            QTextStream(ownOutput()) << QStringLiteral("Map page written to %1\n")
-                                            .arg(QDir::toNativeSeparators(m_pagePath));
+        const auto pictures = [](qsizetype count) {
+            return count == 1 ? QStringLiteral("1 picture")
+                              : QStringLiteral("%1 pictures").arg(count);
+        };
+        QTextStream out(ownOutput());
+        for (const WrittenSheet &sheet : m_sheets) {
+            const qsizetype count = sheet.pictures;
+            out << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
+                       .arg(QDir::toNativeSeparators(sheet.path))
+                       .arg(sheet.size.width())
+                       .arg(sheet.size.height())
+                       .arg(pictures(count));
+        }
+        for (const QString &pagePath : m_pagePaths)
+            out << QStringLiteral("Map page written to %1\n")
+                       .arg(QDir::toNativeSeparators(pagePath));
     }
+
+    struct WrittenSheet
+    {
+        QString path;
+        QSize size;
+        int pictures = 0;
+    };
 
     const CliOptions &m_options;
     bool m_progressBar;
     QStringList m_files;
     QString m_folderText;
     MapAreas m_mapAreas;
-    QImage m_sheet;
-    QString m_pagePath;
+    SheetSeries m_series;
+    int m_sheetCount = 1;
+    bool m_addFailed = false;
+    AtomicFileGroup m_outputs;
+    std::unique_ptr<JpegRowEncoder> m_encoder; // of the JPEG sheet being made
+    SheetAssembler m_assembler; // of the PNG sheet being made
+    QSize m_sheetSize;
+    QList<WrittenSheet> m_sheets;
+    QStringList m_pagePaths;
 };
 
 } // namespace

@@ -306,6 +306,8 @@ SheetSettings SettingsPanel::settings() const
     values.popupHeight = m_popupHeightBox->number();
     values.useBackgroundImage = m_useBackgroundImageCheck->isChecked();
     values.numbers = m_numbersCheck->isChecked();
+    values.captions = m_captions;
+    values.perSheet = m_perSheet;
     values.pageStyle = m_pageStyle;
     return values;
 }
@@ -328,6 +330,8 @@ void SettingsPanel::setSettings(const SheetSettings &values)
     m_popupHeightBox->setValue(values.popupHeight);
     m_useBackgroundImageCheck->setChecked(values.useBackgroundImage);
     m_numbersCheck->setChecked(values.numbers);
+    m_captions = SheetParameter::Captions.clamped(values.captions);
+    m_perSheet = SheetParameter::PerSheet.clamped(values.perSheet);
     m_pageStyle = values.pageStyle;
 }
 
@@ -351,6 +355,8 @@ SheetOptions SettingsPanel::sheetOptions() const
     options.useBackgroundImage = m_useBackgroundImageCheck->isChecked();
     options.backgroundImage = m_backgroundImageEdit->text();
     options.backgroundColor = m_backgroundColorSwatch->color();
+    options.captions = CaptionMode(m_captions);
+    options.perSheet = m_perSheet;
     return options;
 }
 

@@ -90,6 +90,9 @@ private:
     const QFont m_windowFont;
     HeaderFont m_headerFont;
     std::optional<qint32> m_backgroundColorValue; // the stored colour last read
+    // Kept for the settings file and the build until a dialog edits them.
+    int m_captions = SheetParameter::Captions.defaultValue;
+    int m_perSheet = SheetParameter::PerSheet.defaultValue;
     PageStyle m_pageStyle = PageStyle::Classic; // kept for SAVE; no control shows it yet
     QColor m_lastConfirmedColor = Qt::black;
 

@@ -77,7 +77,11 @@ struct MoreSetting
 };
 
 // In the order written and read.
-const std::array<MoreSetting, 1> MoreSettings { {
+const std::array<MoreSetting, 3> MoreSettings { {
+    { SheetParameter::Captions, [](const SheetSettings &values) { return values.captions; },
+        [](SheetSettings &values, int value) { values.captions = value; } },
+    { SheetParameter::PerSheet, [](const SheetSettings &values) { return values.perSheet; },
+        [](SheetSettings &values, int value) { values.perSheet = value; } },
     { { "Page_Style", nullptr, 0, 1, int(PageStyle::Classic) },
         [](const SheetSettings &values) { return int(values.pageStyle); },
         [](SheetSettings &values, int value) { values.pageStyle = PageStyle(value); } },
@@ -143,6 +147,8 @@ SheetSettings SheetSettings::clamped() const
     values.quality = Quality.clamped(quality);
     values.popupWidth = PopupWidth.clamped(popupWidth);
     values.popupHeight = PopupHeight.clamped(popupHeight);
+    values.captions = Captions.clamped(captions);
+    values.perSheet = PerSheet.clamped(perSheet);
     return values;
 }
 

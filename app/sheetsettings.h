@@ -59,6 +59,10 @@ inline constexpr NumberParameter CopySize { nullptr, "copySizeBox", 100, 2000, 8
 // In pixels; the font dialog has no box, the command line keeps the height sane with this.
 inline constexpr NumberParameter HeaderSize { nullptr, nullptr, 4, 500, 24 };
 inline constexpr int WindowFontPixels = 13;
+// In "Vistrel_More": 0 no captions, 1 the file name, 2 the name and the capture date.
+inline constexpr NumberParameter Captions { "Captions", nullptr, 0, 2, 0 };
+// In "Vistrel_More": pictures a sheet, 0 for no limit.
+inline constexpr NumberParameter PerSheet { "Per_Sheet", nullptr, 0, 1000000, 0 };
 inline constexpr qint32 BackgroundColor = 0x00FFFFFF; // white
 } // namespace SheetParameter
 
@@ -80,6 +84,8 @@ struct SheetSettings
     int popupHeight = SheetParameter::PopupHeight.defaultValue;
     bool useBackgroundImage = false; // "Use_Back"
     bool numbers = true; // "Numbers"
+    int captions = SheetParameter::Captions.defaultValue; // "Captions"
+    int perSheet = SheetParameter::PerSheet.defaultValue; // "Per_Sheet"
     PageStyle pageStyle = PageStyle::Classic; // "Page_Style"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.

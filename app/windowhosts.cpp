@@ -125,9 +125,31 @@ int BuildAdapter::footerSides() const
     return m_parts.settings.sides();
 }
 
-void BuildAdapter::sheetFinished(const QImage &sheet)
+void BuildAdapter::sheetStarted(int, QSize size)
 {
-    m_parts.preview.showSheet(sheet);
+    m_assembler.start(size);
+}
+
+void BuildAdapter::sheetRows(const QImage &rows, int rowCount)
+{
+    m_assembler.add(rows, rowCount);
+}
+
+void BuildAdapter::sheetFinished(int sheetIndex, bool last)
+{
+    const QImage sheet = m_assembler.take();
+    if (sheetIndex == 0 && last) {
+        m_parts.preview.showSheet(sheet);
+        return;
+    }
+    // A series is kept out of memory and shown once complete, as a single sheet is.
+    if (sheetIndex == 0)
+        m_series.clear();
+    m_series.append(sheet);
+    if (last) {
+        const KeptSheets series = std::exchange(m_series, KeptSheets());
+        m_parts.preview.showSeries(series);
+    }
 }
 
 SaveAdapter::SaveAdapter(const BuildParts &parts)
@@ -143,6 +165,16 @@ bool SaveAdapter::hasSheet() const
 QImage SaveAdapter::sheet() const
 {
     return m_parts.preview.sheet();
+}
+
+int SaveAdapter::sheetCount() const
+{
+    return m_parts.preview.sheetCount();
+}
+
+QImage SaveAdapter::seriesSheet(int index) const
+{
+    return m_parts.preview.seriesSheet(index);
 }
 
 QString SaveAdapter::sheetFilter() const

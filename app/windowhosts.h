@@ -6,6 +6,7 @@
 
 #include "collect/folderscanner.h"
 #include "engine/buildcontroller.h"
+#include "engine/sheetassembler.h"
 #include "output/previewpane.h"
 #include "output/sheetsave.h"
 
@@ -62,11 +63,15 @@ public:
     int fileCount() const override;
     QString footerFolder() const override;
     int footerSides() const override;
-    void sheetFinished(const QImage &sheet) override;
+    void sheetStarted(int sheetIndex, QSize size) override;
+    void sheetRows(const QImage &rows, int rowCount) override;
+    void sheetFinished(int sheetIndex, bool last) override;
 
 private:
     BuildParts m_parts;
     std::function<void(BuildState)> m_stateChanged;
+    SheetAssembler m_assembler;
+    KeptSheets m_series; // the sheets of a series so far, shown once the last arrives
     const BuildController *m_controller = nullptr;
 };
 
@@ -77,6 +82,8 @@ public:
 
     bool hasSheet() const override;
     QImage sheet() const override;
+    int sheetCount() const override;
+    QImage seriesSheet(int index) const override;
     QString sheetFilter() const override;
     std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override;

@@ -118,7 +118,8 @@ void CellPipeline::submit(int index)
                 return;
             // The options are read as the job starts, so a change applies to every job after it.
             job = { index, state->inputs.files.at(index), state->inputs.maximumSide,
-                state->inputs.defaultImagePath, state->options, state->inputs.orientation };
+                state->inputs.defaultImagePath, state->options, state->inputs.orientation,
+                state->inputs.captureDate };
         }
         CellWork work = prepareCell(job);
         std::lock_guard lock(state->mutex);

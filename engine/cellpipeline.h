@@ -25,6 +25,7 @@ public:
         QString defaultImagePath;
         QString backgroundImage; // empty: no background picture to load
         Orientation orientation = Orientation::Upright;
+        bool captureDate = false;
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.

@@ -1,6 +1,7 @@
 #include "engine/cellwork.h"
 
 #include "picture/bitmap.h"
+#include "picture/orientation.h"
 #include "picture/picture.h"
 
 #include <optional>
@@ -132,6 +133,8 @@ CellWork prepareCell(const CellJob &job)
 {
     CellWork work;
     work.job = job;
+    if (job.captureDate)
+        work.captured = captureTime(job.path);
     if (job.options.copyFiles)
         prepareCopiedCell(work);
     else

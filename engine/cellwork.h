@@ -4,6 +4,7 @@
 #include "engine/thumbnails.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 
@@ -19,6 +20,7 @@ struct CellJob
     QString defaultImagePath;
     CellOptions options;
     Orientation orientation = Orientation::Upright; // for every picture the cell loads
+    bool captureDate = false; // the caption shows the capture date
 };
 
 // Everything a cell needs before the composer places it. Errors are kept, not thrown, so that
@@ -37,6 +39,8 @@ struct CellWork
     // The picture's own size, for a full-size pop-up of a cell that is not copied.
     QSize pictureSize;
     std::exception_ptr sizeError;
+    // When the listed picture was taken, for its caption: EXIF, else the file's time.
+    QDateTime captured;
 };
 
 // A pure function of the job: it keeps nothing and shows nothing, so any number may run at

@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QThreadPool>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -37,7 +38,8 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
     , m_files(files)
     , m_mapAreas(mapAreas)
     , m_host(host)
-    , m_geometry(sheetGeometry(options, int(files.size())))
+    , m_series(sheetSeries(options, int(files.size())))
+    , m_geometry(sheetGeometry(options, m_series.countOn(0, int(files.size()))))
     , m_numberHeight(characterHeight(options.windowFont))
 {
     CellPipeline::Inputs inputs;
@@ -45,6 +47,7 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
     inputs.maximumSide = m_geometry.maximumSide();
     inputs.defaultImagePath = defaultImagePath;
     inputs.orientation = options.orientation;
+    inputs.captureDate = options.captions == CaptionMode::NameAndDate;
     if (options.useBackgroundImage)
         inputs.backgroundImage = options.backgroundImage;
     m_backgroundPainted = inputs.backgroundImage.isEmpty();
@@ -66,16 +69,13 @@ SheetComposer::~SheetComposer() = default;
 
 void SheetComposer::start()
 {
-    if (const QString problem = sheetGeometryProblem(m_geometry); !problem.isEmpty())
+    if (const QString problem = sheetProblem(m_options, int(m_files.size())); !problem.isEmpty())
         throw UserError(problem);
     if (m_mapAreas.size() < m_files.size())
         m_mapAreas.resize(m_files.size());
-    // Filled once, with its colour: a sheet of tens of megabytes is made on the window's thread.
     const bool tiled = m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty();
-    m_sheet = newBitmap(
-        m_geometry.width, m_geometry.height, tiled ? QColor(Qt::white) : m_options.backgroundColor);
-    if (m_backgroundPainted)
-        paintBackground(QImage());
+    m_fill = tiled ? QColor(Qt::white) : m_options.backgroundColor;
+    startSheet(0);
     m_pipeline->request(0);
     QMetaObject::invokeMethod(this, &SheetComposer::placeReady, Qt::QueuedConnection);
 }
@@ -85,8 +85,7 @@ void SheetComposer::runToEnd()
     while (!m_ended) {
         if (!m_backgroundPainted)
             m_pipeline->waitForBackground();
-        else if (m_stopCheckedAt == m_index || m_index % m_geometry.columns != 0
-            || !m_host.stopRequested())
+        else if (m_stopCheckedAt == m_index || !atRowStart() || !m_host.stopRequested())
             m_pipeline->waitForCell(m_index);
         placeReady();
     }
@@ -108,9 +107,12 @@ void SheetComposer::placeReady()
         }
         while (placeNext()) { }
     } catch (...) {
-        // A failed build still shows how far it got.
+        // A failed build still shows how far it got; the first error is the one reported.
         m_error = std::current_exception();
-        finish();
+        try {
+            finish();
+        } catch (...) {
+        }
         end();
     }
 }
@@ -119,7 +121,7 @@ void SheetComposer::placeReady()
 bool SheetComposer::placeNext()
 {
     // Stop is checked at row starts only, so a started row always completes.
-    if (m_index % m_geometry.columns == 0 && m_stopCheckedAt != m_index) {
+    if (atRowStart() && m_stopCheckedAt != m_index) {
         m_stopCheckedAt = m_index;
         if (m_host.stopRequested()) {
             m_host.showMessage(QStringLiteral("Operation aborted"));
@@ -138,6 +140,13 @@ bool SheetComposer::placeNext()
         m_pipeline->redo(m_index);
         return false;
     }
+    if (const int sheet = m_series.sheetOf(m_index); sheet != m_sheetIndex) {
+        finish(false);
+        startSheet(sheet);
+    } else if (atRowStart() && m_series.indexOnSheet(m_index) > 0) {
+        // Nothing drawn from now on reaches above this row.
+        advanceBand(m_geometry.cellOrigin(m_series.indexOnSheet(m_index)).y());
+    }
     placeWork(*work, cell);
     // The list's current length ends the build; the copy we hold bounds it too.
     const int last = int(std::min<qsizetype>(m_host.fileCount(), m_files.size())) - 1;
@@ -151,23 +160,71 @@ bool SheetComposer::placeNext()
     return true;
 }
 
+bool SheetComposer::atRowStart() const
+{
+    return m_series.indexOnSheet(m_index) % m_geometry.columns == 0;
+}
+
+void SheetComposer::startSheet(int sheetIndex)
+{
+    m_sheetIndex = sheetIndex;
+    m_geometry = sheetGeometry(m_options, m_series.countOn(sheetIndex, int(m_files.size())));
+    m_host.sheetStarted(sheetIndex, QSize(m_geometry.width, m_geometry.height));
+    m_bandTop = 0;
+    const int bandHeight =
+        std::min(m_geometry.height, m_geometry.gridTop() + m_geometry.rowPitch());
+    if (m_band.size() != QSize(m_geometry.width, bandHeight)) {
+        m_band = QImage(); // the band before goes first
+        m_band = newBitmap(m_geometry.width, bandHeight, m_fill);
+    } else {
+        fillBitmap(m_band, m_fill);
+    }
+    // The first sheet waits for the background picture; later ones have it.
+    if (m_backgroundPainted)
+        paintBackground(m_tile);
+}
+
+// Hands on the rows above top and moves the band down to start there; top lies within the band.
+// What is drawn below top moves with it; the rows that come into the band show the background.
+void SheetComposer::advanceBand(int top)
+{
+    const int shift = top - m_bandTop;
+    const int height = m_band.height();
+    Q_ASSERT(shift > 0 && shift <= height);
+    m_host.sheetRows(m_band, shift);
+    const qsizetype rowBytes = m_band.bytesPerLine();
+    if (shift < height)
+        std::memmove(
+            m_band.scanLine(0), m_band.constScanLine(shift), size_t(rowBytes * (height - shift)));
+    m_bandTop = top;
+    // The rows that come in, as a picture of their own over the band's memory.
+    QImage entering(
+        m_band.scanLine(height - shift), m_band.width(), shift, rowBytes, QImage::Format_RGB888);
+    fillBitmap(entering, m_fill);
+    if (!m_tile.isNull())
+        tileBitmap(entering, m_tile, m_bandTop + height - shift);
+}
+
 void SheetComposer::paintBackground(const QImage &tile)
 {
-    // The sheet was filled with the background colour, or white for a picture that does not
+    // The band was filled with the background colour, or white for a picture that does not
     // load, when it was made.
+    m_tile = tile;
     if (!tile.isNull())
-        tileBitmap(m_sheet, tile);
+        tileBitmap(m_band, tile, m_bandTop);
     if (!m_options.header.isEmpty())
-        drawText(m_sheet,
-            m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont)),
+        drawText(m_band,
+            inBand(m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont))),
             m_options.header, m_options.headerFont, m_options.headerColor);
     m_backgroundPainted = true;
 }
 
 namespace {
 
-PlacedThumbnail drawThumbnail(QImage &sheet, const SheetGeometry &geometry, int index,
-    const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight, bool numbered)
+// band holds the sheet's rows from bandTop down.
+PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int index,
+    int indexOnSheet, const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight,
+    bool numbered)
 {
     // An error left after the fallback only leaves this cell empty.
     QImage image = thumbnail.image;
@@ -177,14 +234,17 @@ PlacedThumbnail drawThumbnail(QImage &sheet, const SheetGeometry &geometry, int 
             drawText(image, QPoint(5, image.height() - numberHeight - 5),
                 QString::number(index + 1), numberFont, Qt::white);
     }
-    const QPoint position = geometry.thumbnailPosition(index, image.size());
-    copyBitmapAt(sheet, image, position);
+    const QPoint position = geometry.thumbnailPosition(indexOnSheet, image.size());
+    copyBitmapAt(band, image, position - QPoint(0, bandTop));
     return { thumbnail.usedPath, position, image.size() };
 }
 
 void recordMapArea(MapArea &entry, const CellOptions &cell, const PlacedThumbnail &placed,
-    const QString &usedPath, const std::optional<QSize> &copySize, const CellWork &work)
+    const QString &usedPath, const std::optional<QSize> &copySize, const CellWork &work,
+    int sheetIndex, const QString &caption)
 {
+    entry.sheet = sheetIndex;
+    entry.caption = caption;
     entry.left = placed.position.x();
     entry.top = placed.position.y();
     entry.width = placed.size.width();
@@ -211,10 +271,13 @@ void recordMapArea(MapArea &entry, const CellOptions &cell, const PlacedThumbnai
 void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
 {
     const int index = work.job.index;
+    const int indexOnSheet = m_series.indexOnSheet(index);
     if (!work.thumbnail.loadProblem.isEmpty())
         m_host.showMessage(work.thumbnail.loadProblem);
-    const PlacedThumbnail placed = drawThumbnail(m_sheet, m_geometry, index, work.thumbnail,
-        m_options.windowFont, m_numberHeight, cell.numbers);
+    const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
+        work.thumbnail, m_options.windowFont, m_numberHeight, cell.numbers);
+    const QStringList caption = captionLines(m_options.captions, work.job.path, work.captured);
+    drawCaption(caption, indexOnSheet);
     QString usedPath = placed.usedPath;
     std::optional<QSize> copySize;
     if (cell.copyFiles) {
@@ -230,21 +293,47 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         copySize = work.copySize;
         usedPath = work.copyPath;
     }
-    recordMapArea(m_mapAreas[index], cell, placed, usedPath, copySize, work);
+    QStringList captionText = caption;
+    captionText.removeAll(QString()); // a date that is not known
+    recordMapArea(m_mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
+        captionText.join(QStringLiteral(", ")));
     m_host.setStatus(usedPath);
     m_host.stepProgress();
 }
 
-void SheetComposer::finish()
+// Each line centred under the square, elided to the square's inner width.
+void SheetComposer::drawCaption(const QStringList &lines, int indexOnSheet)
+{
+    const QPoint origin = m_geometry.cellOrigin(indexOnSheet);
+    const int inner = m_geometry.cell - 2 * m_geometry.spacing;
+    const int lineHeight = m_numberHeight + 4;
+    int top = origin.y() + m_geometry.cell;
+    for (const QString &line : lines) {
+        const QString shown = elidedInMiddle(line, m_options.windowFont, inner);
+        const int left =
+            origin.x() + m_geometry.spacing + half(inner - textWidth(shown, m_options.windowFont));
+        drawText(m_band, inBand(QPoint(left, top)), shown, m_options.windowFont,
+            m_options.windowTextColor);
+        top += lineHeight;
+    }
+}
+
+void SheetComposer::finish(bool last)
 {
     if (m_host.stopRequested())
         return;
     const QString footer = QStringLiteral("Created with Vistrel - %1 - %2")
                                .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
                                    m_host.footerFolder());
-    drawText(m_sheet, m_geometry.footerPosition(m_host.footerSides()), footer, m_options.windowFont,
-        m_options.windowTextColor);
-    m_host.sheetFinished(m_sheet);
+    // What lies below the band is background: the band moves down to the sheet's last rows,
+    // where the footer goes.
+    const int lastTop = m_geometry.height - m_band.height();
+    while (m_bandTop < lastTop)
+        advanceBand(std::min(m_bandTop + m_band.height(), lastTop));
+    drawText(m_band, inBand(m_geometry.footerPosition(m_host.footerSides())), footer,
+        m_options.windowFont, m_options.windowTextColor);
+    m_host.sheetRows(m_band, m_geometry.height - m_bandTop);
+    m_host.sheetFinished(m_sheetIndex, last);
 }
 
 // Work the pool started beyond the last placed cell is dropped with the pipeline.
@@ -252,19 +341,66 @@ void SheetComposer::end()
 {
     m_ended = true;
     m_pipeline.reset();
-    m_sheet = QImage();
+    m_band = QImage();
+    m_tile = QImage();
     emit ended();
 }
 
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
 {
+    const int captionLineCount = options.captions == CaptionMode::NameAndDate ? 2
+        : options.captions == CaptionMode::Name                               ? 1
+                                                                              : 0;
     return sheetGeometry(options.width, options.columns, options.sides, options.spacing,
-        characterHeight(options.headerFont), !options.header.isEmpty(), fileCount);
+        characterHeight(options.headerFont), !options.header.isEmpty(), fileCount,
+        captionBandHeight(captionLineCount, characterHeight(options.windowFont)));
+}
+
+SheetSeries sheetSeries(const SheetOptions &options, int fileCount)
+{
+    return sheetSeries(sheetGeometry(options, fileCount), fileCount, options.perSheet);
 }
 
 QString sheetProblem(const SheetOptions &options, int fileCount)
 {
-    return sheetGeometryProblem(sheetGeometry(options, fileCount));
+    // Only the first sheet matters: every later one holds as many pictures or fewer.
+    return sheetGeometryProblem(
+        sheetGeometry(options, sheetSeries(options, fileCount).countOn(0, fileCount)));
+}
+
+QStringList captionLines(CaptionMode mode, const QString &path, const QDateTime &captured)
+{
+    if (mode == CaptionMode::None)
+        return {};
+    QStringList lines { QFileInfo(path).completeBaseName() };
+    if (mode == CaptionMode::NameAndDate)
+        lines.append(
+            captured.isValid() ? captured.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString());
+    return lines;
+}
+
+QString elidedInMiddle(const QString &text, const QFont &font, int width)
+{
+    if (textWidth(text, font) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    // The most characters the two ends keep around the ellipsis, the start one more than the
+    // end when they cannot share evenly; found by halving, as the width grows with them.
+    const auto cut = [&](qsizetype kept) {
+        const qsizetype head = (kept + 1) / 2;
+        return text.left(head) + ellipsis + text.right(kept - head);
+    };
+    qsizetype fits = 0;
+    qsizetype tooMany = text.size();
+    while (tooMany - fits > 1) {
+        const qsizetype middle = (fits + tooMany) / 2;
+        if (textWidth(cut(middle), font) <= width)
+            fits = middle;
+        else
+            tooMany = middle;
+    }
+    const QString shown = cut(fits);
+    return textWidth(shown, font) <= width ? shown : QString();
 }
 
 QString copyDestination(const QString &destinationFolder, const QString &usedPath)

@@ -5,6 +5,7 @@
 #include "picture/picture.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QObject>
@@ -16,6 +17,10 @@
 class CellPipeline;
 struct CellWork;
 class QThreadPool;
+
+// What the caption band under each thumbnail shows: nothing (no band), the picture's file
+// name, or the name and a second line with the capture date.
+enum class CaptionMode { None = 0, Name = 1, NameAndDate = 2 };
 
 // Read once, before anything is drawn.
 struct SheetOptions
@@ -35,6 +40,10 @@ struct SheetOptions
     // Every picture the build loads (listed, default and background) is turned upright by the
     // orientation it carries, or kept as its file stores it.
     Orientation orientation = Orientation::Upright;
+    // Captions in the window's font and colour; the band joins the row pitch.
+    CaptionMode captions = CaptionMode::None;
+    // Pictures per sheet, 0 for no limit; a sheet that would be too high is split anyway.
+    int perSheet = 0;
 };
 
 // Read again at every cell, so a change made during a build applies from the next cell.
@@ -50,11 +59,24 @@ struct CellOptions
     int popupHeight = 600;
 };
 
-// What the composer needs of its caller: the window, vistrel-cli and tests implement it.
-class BuildHost
+// Where the composer's sheets go. Each sheet is handed on in rows, from the top, as they become
+// final, so that no sheet need be held whole: sheetStarted, then sheetRows until the sheet's
+// height is reached, then sheetFinished for a build that is not stopped (last marks the
+// build's end; a failed build finishes the sheet it was on). sheetIndex counts from 0;
+// SheetAssembler puts the rows back together for a host that wants the whole sheet.
+class SheetOutput
 {
 public:
-    virtual ~BuildHost() = default;
+    virtual ~SheetOutput() = default;
+    virtual void sheetStarted(int sheetIndex, QSize size) = 0;
+    virtual void sheetRows(const QImage &rows, int rowCount) = 0; // the first rowCount of rows
+    virtual void sheetFinished(int sheetIndex, bool last) = 0;
+};
+
+// What the composer needs of its caller: the window, vistrel-cli and tests implement it.
+class BuildHost : public SheetOutput
+{
+public:
     virtual void showMessage(const QString &text) = 0; // modal: returns when dismissed
     virtual void setStatus(const QString &text) = 0;
     virtual void stepProgress() = 0; // lower the progress position by one, not below 0
@@ -63,13 +85,13 @@ public:
     virtual int fileCount() const = 0; // the list's current length, for the end test
     virtual QString footerFolder() const = 0; // the source folder text, read for the footer
     virtual int footerSides() const = 0; // S read again for the footer
-    virtual void sheetFinished(const QImage &sheet) = 0; // a finished, not stopped, build
 };
 
-// Composes one sheet. Workers prepare the cells ahead (CellPipeline); the composer places
-// them strictly in list order on its own thread as their work arrives, so that thread never
-// waits for a decode. Errors other than those of making one thumbnail end the build after the
-// finish has run; error() then holds them.
+// Composes a sheet, or a series of sheets when the list does not fit on one or a limit per
+// sheet is set; numbers run on across the sheets. Workers prepare the cells ahead (CellPipeline);
+// the composer places them strictly in list order on its own thread as their work arrives, so that
+// thread never waits for a decode. Errors other than those of making one thumbnail end the build
+// after the finish has run; error() then holds them.
 class SheetComposer : public QObject
 {
     Q_OBJECT
@@ -93,9 +115,14 @@ signals:
 private:
     void placeReady();
     bool placeNext();
+    bool atRowStart() const;
     void paintBackground(const QImage &tile);
+    void startSheet(int sheetIndex);
+    void advanceBand(int top);
+    QPoint inBand(QPoint onSheet) const { return onSheet - QPoint(0, m_bandTop); }
     void placeWork(const CellWork &work, const CellOptions &cell);
-    void finish();
+    void drawCaption(const QStringList &lines, int indexOnSheet);
+    void finish(bool last = true);
     void end();
 
     const SheetOptions m_options;
@@ -103,10 +130,17 @@ private:
     QStringList m_readInputs; // canonical paths of the default image and background picture
     MapAreas &m_mapAreas;
     BuildHost &m_host;
-    const SheetGeometry m_geometry;
+    const SheetSeries m_series;
+    SheetGeometry m_geometry; // of the sheet being composed
     const int m_numberHeight;
     std::unique_ptr<CellPipeline> m_pipeline;
-    QImage m_sheet;
+    // The rows of the sheet from m_bandTop down that may still be drawn on: the header and the
+    // first row of cells, then one row of cells at a time, then the last row and the footer.
+    QImage m_band;
+    int m_bandTop = 0;
+    QColor m_fill; // the background colour, or white under a background picture
+    QImage m_tile; // the background picture, kept for every band
+    int m_sheetIndex = 0;
     int m_index = 0;
     int m_stopCheckedAt = -1; // the row start at which STOP was last looked at
     bool m_backgroundPainted = false;
@@ -120,11 +154,21 @@ private:
 void composeSheet(const SheetOptions &options, const QStringList &files,
     const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs = 0);
 
-// The geometry composeSheet uses for these options and this many files.
+// The geometry composeSheet uses for these options and this many files on one sheet.
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);
 
-// Why composeSheet would refuse these options (no room for a thumbnail, or a sheet too high
-// for a JPEG file), or empty.
+// How composeSheet spreads this many files over sheets.
+SheetSeries sheetSeries(const SheetOptions &options, int fileCount);
+
+// The caption of a picture: its file name without the extension and, with dates, the
+// capture date as a second line.
+QStringList captionLines(CaptionMode mode, const QString &path, const QDateTime &captured);
+
+// The text elided in the middle to fit width pixels in the font.
+QString elidedInMiddle(const QString &text, const QFont &font, int width);
+
+// Why composeSheet would refuse these options (no room for a thumbnail, or not even one row
+// fitting in a JPEG file), or empty.
 QString sheetProblem(const SheetOptions &options, int fileCount);
 
 // Where the copy of a cell goes: the folder, a separator unless it ends with one, then the

@@ -228,7 +228,8 @@ GalleryPage galleryPageFor(const QString &imagePath, QSize sheetSize, const MapA
             continue;
         page.areas.append({ QRect(rec.left, rec.top, rec.width, rec.height),
             galleryLink(image.absolutePath(), rec.fileName),
-            rec.fileName.mid(rec.fileName.lastIndexOf(u'/') + 1) });
+            rec.caption.isEmpty() ? rec.fileName.mid(rec.fileName.lastIndexOf(u'/') + 1)
+                                  : rec.caption });
     }
     return page;
 }

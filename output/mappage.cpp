@@ -104,17 +104,66 @@ QString urlSafe(const QString &path)
 QString areaLine(const MapArea &rec, const QString &sheetFolder)
 {
     const QString link = mapLink(sheetFolder, rec.fileName);
+    // With captions, the caption names the area for tool tips and screen readers.
+    const QString title = rec.caption.isEmpty()
+        ? htmlAttribute(link)
+        : htmlAttribute(rec.caption) + QStringLiteral("\" alt=\"") + htmlAttribute(rec.caption);
     // 64-bit sums: a corrupt element must not overflow into a wrong number.
     return QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\" title=\"%5\" "
                           "onclick=\"NewWindow('%6','%7','%8')\"/>")
         .arg(QString::number(rec.left), QString::number(rec.top),
             QString::number(qint64(rec.left) + rec.width),
-            QString::number(qint64(rec.top) + rec.height), htmlAttribute(link),
+            QString::number(qint64(rec.top) + rec.height), title,
             htmlAttribute(javaScriptSingleQuoted(link)), QString::number(rec.popupWidth),
             QString::number(rec.popupHeight));
 }
 
+// "Previous" and "Next" to the neighbouring pages, and where this sheet stands, placed under
+// the sheet, which the page positions absolutely.
+QString seriesLine(const QString &imagePath, const SeriesLinks &links)
+{
+    const auto pageLink = [&](int sheetIndex, const QString &text) {
+        const QString page = seriesPageName(imagePath, links, sheetIndex);
+        return QStringLiteral("<a href=\"%1\">%2</a>").arg(htmlAttribute(urlSafe(page)), text);
+    };
+    QStringList parts;
+    if (links.sheetIndex > 0)
+        parts.append(pageLink(links.sheetIndex - 1, QStringLiteral("&lt; Previous")));
+    parts.append(QStringLiteral("Sheet %1 of %2").arg(links.sheetIndex + 1).arg(links.sheetCount));
+    if (links.sheetIndex + 1 < links.sheetCount)
+        parts.append(pageLink(links.sheetIndex + 1, QStringLiteral("Next &gt;")));
+    return QStringLiteral("<div style=\"position:absolute;left:0;right:0;top:%1px;"
+                          "text-align:center\">%2</div>")
+        .arg(links.sheetHeight)
+        .arg(parts.join(QStringLiteral(" | ")));
+}
+
 } // namespace
+
+QString seriesPageName(const QString &imagePath, const SeriesLinks &links, int sheetIndex)
+{
+    // The series' own name: imagePath without this sheet's "-N".
+    QString seriesPath = imagePath;
+    if (links.sheetIndex > 0) {
+        const QString suffix = QStringLiteral("-%1").arg(links.sheetIndex + 1);
+        const qsizetype nameStart = imagePath.lastIndexOf(u'/') + 1;
+        const qsizetype dot = imagePath.lastIndexOf(u'.');
+        const qsizetype end = dot >= nameStart ? dot : imagePath.size();
+        if (imagePath.left(end).endsWith(suffix))
+            seriesPath.remove(end - suffix.size(), suffix.size());
+    }
+    return QFileInfo(mapPagePath(seriesSheetPath(seriesPath, sheetIndex))).fileName();
+}
+
+QString seriesSheetPath(const QString &imagePath, int sheetIndex)
+{
+    if (sheetIndex == 0)
+        return imagePath;
+    const qsizetype nameStart = imagePath.lastIndexOf(u'/') + 1;
+    const qsizetype dot = imagePath.lastIndexOf(u'.');
+    const qsizetype end = dot >= nameStart ? dot : imagePath.size();
+    return imagePath.left(end) + QStringLiteral("-%1").arg(sheetIndex + 1) + imagePath.mid(end);
+}
 
 QString mapPagePath(const QString &imagePath)
 {
@@ -141,7 +190,8 @@ QString mapLink(const QString &sheetFolder, const QString &fileName)
     return urlSafe(link + name);
 }
 
-QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas)
+QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas,
+    const std::optional<SeriesLinks> &links)
 {
     const QFileInfo image(imagePath);
     const QString sheetFolder = image.absolutePath();
@@ -155,10 +205,14 @@ QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas
                            "alt=\"Vistrel\" usemap=\"#magic\" border=\"0\" /></div>")
                 .arg(htmlAttribute(urlSafe(image.fileName())), QString::number(sheetWidth))
         + ItemEnd;
+    if (links)
+        page += seriesLine(imagePath, *links) + ItemEnd;
     page += ItemEnd;
     page += QStringLiteral("<map id=\"magic\" name=\"magic\">") + ItemEnd;
+    const int sheet = links ? links->sheetIndex : 0;
     for (const MapArea &rec : mapAreas)
-        page += areaLine(rec, sheetFolder) + ItemEnd;
+        if (rec.sheet == sheet)
+            page += areaLine(rec, sheetFolder) + ItemEnd;
     page += QStringLiteral("</map>") + InnerBreak + QStringLiteral("</body>") + InnerBreak
         + QStringLiteral("</html>") + ItemEnd;
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The page's path: the image path with "_index.html" in place of the file name's last
 // extension, or appended when the file name holds no ".".
 QString mapPagePath(const QString &imagePath);
@@ -16,8 +18,27 @@ QString mapPagePath(const QString &imagePath);
 // stopped build did not reach) is not made relative.
 QString mapLink(const QString &sheetFolder, const QString &fileName);
 
-// The whole page for the sheet at imagePath: UTF-16LE with its byte-order mark.
-QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas);
+// The page of one sheet of a series links to the pages of the sheets before and after it, in a
+// line under the sheet.
+struct SeriesLinks
+{
+    int sheetIndex = 0; // from 0
+    int sheetCount = 1;
+    int sheetHeight = 0;
+};
+
+// The file of sheet sheetIndex (from 0) of a series saved as imagePath: the first is imagePath
+// itself, the others get "-2", "-3", ... before the file name's last extension.
+QString seriesSheetPath(const QString &imagePath, int sheetIndex);
+
+// The file name of the page of sheet sheetIndex in the series whose sheet links.sheetIndex is
+// saved at imagePath.
+QString seriesPageName(const QString &imagePath, const SeriesLinks &links, int sheetIndex);
+
+// The whole page for the sheet at imagePath: UTF-16LE with its byte-order mark. Only the areas
+// of the sheet the page shows (links' sheetIndex, 0 without links) are on it.
+QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas,
+    const std::optional<SeriesLinks> &links = std::nullopt);
 
 // Writes the page beside the sheet, replacing an earlier one only once the new one is
 // complete, and returns its absolute path. Throws UserError when it cannot be written.

@@ -3,14 +3,26 @@
 #include "output/gallerypage.h"
 #include "output/mappage.h"
 
-QByteArray indexPageBytes(
-    PageStyle style, const QString &imagePath, QSize sheetSize, const MapAreas &mapAreas)
+QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
+    const MapAreas &mapAreas, const std::optional<SeriesLinks> &links)
 {
     switch (style) {
-    case PageStyle::Gallery:
-        return galleryPageBytes(galleryPageFor(imagePath, sheetSize, mapAreas));
+    case PageStyle::Gallery: {
+        if (!links)
+            return galleryPageBytes(galleryPageFor(imagePath, sheetSize, mapAreas));
+        MapAreas shown;
+        for (const MapArea &rec : mapAreas)
+            if (rec.sheet == links->sheetIndex)
+                shown.append(rec);
+        GalleryPage page = galleryPageFor(imagePath, sheetSize, shown);
+        if (links->sheetIndex > 0)
+            page.previousPage = seriesPageName(imagePath, *links, links->sheetIndex - 1);
+        if (links->sheetIndex + 1 < links->sheetCount)
+            page.nextPage = seriesPageName(imagePath, *links, links->sheetIndex + 1);
+        return galleryPageBytes(page);
+    }
     case PageStyle::Classic:
         break;
     }
-    return mapPageBytes(imagePath, sheetSize.width(), mapAreas);
+    return mapPageBytes(imagePath, sheetSize.width(), mapAreas, links);
 }

@@ -123,6 +123,12 @@ PreviewPane::PreviewPane(PreviewHost &host, QWidget *parent)
         QStringLiteral("Open current showing image in system default viewer"));
     auto *copy = barButton(bar, "copyImageButton", tr("Copy image"), 319,
         QStringLiteral("Copy current showing image to clipboard"));
+    m_previousSheet = barButton(bar, "previousSheetButton", tr("< Previous"), 423,
+        QStringLiteral("Show the sheet before this one"));
+    m_nextSheet = barButton(
+        bar, "nextSheetButton", tr("Next >"), 527, QStringLiteral("Show the sheet after this one"));
+    m_previousSheet->hide();
+    m_nextSheet->hide();
     layout->addWidget(bar);
 
     connect(m_index, &PictureView::doubleClicked, this, &PreviewPane::toggleFullSize);
@@ -132,6 +138,10 @@ PreviewPane::PreviewPane(PreviewHost &host, QWidget *parent)
         view, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::viewShownPicture); });
     connect(
         copy, &QPushButton::clicked, this, [this] { runButton(&PreviewPane::copyShownPicture); });
+    connect(m_previousSheet, &QPushButton::clicked, this,
+        [this] { runButton(&PreviewPane::showPreviousSheet); });
+    connect(m_nextSheet, &QPushButton::clicked, this,
+        [this] { runButton(&PreviewPane::showNextSheet); });
 }
 
 void PreviewPane::runButton(void (PreviewPane::*handler)())
@@ -145,15 +155,68 @@ void PreviewPane::runButton(void (PreviewPane::*handler)())
 
 void PreviewPane::showSheet(const QImage &sheet)
 {
+    m_series.clear();
+    m_shownSheet = 0;
+    m_previousSheet->hide();
+    m_nextSheet->hide();
+    displaySheet(sheet);
+}
+
+void PreviewPane::displaySheet(const QImage &sheet)
+{
     m_index->setImage(sheet);
     // Full size follows the new sheet's size, so a larger sheet is not cut off.
     if (!m_index->proportional())
         m_scrollBox->setScrollRange(sheet.size());
 }
 
+void PreviewPane::showSeries(const KeptSheets &sheets)
+{
+    if (sheets.count() == 0)
+        return;
+    const QImage first = sheets.sheet(0); // read before anything changes
+    m_series = sheets;
+    m_previousSheet->show();
+    m_nextSheet->show();
+    showSeriesSheet(0, first);
+}
+
+// Only the sheet shown is in memory; the others stay in their files.
+void PreviewPane::showSeriesSheet(int index, const QImage &sheet)
+{
+    displaySheet(sheet);
+    m_shownSheet = index;
+    m_previousSheet->setEnabled(index > 0);
+    m_nextSheet->setEnabled(index + 1 < m_series.count());
+}
+
+void PreviewPane::showPreviousSheet()
+{
+    if (m_shownSheet > 0 && m_shownSheet - 1 < m_series.count())
+        showSeriesSheet(m_shownSheet - 1, m_series.sheet(m_shownSheet - 1));
+}
+
+void PreviewPane::showNextSheet()
+{
+    if (m_shownSheet + 1 < m_series.count())
+        showSeriesSheet(m_shownSheet + 1, m_series.sheet(m_shownSheet + 1));
+}
+
+int PreviewPane::sheetCount() const
+{
+    return m_series.count() > 0 ? m_series.count() : hasSheet() ? 1 : 0;
+}
+
+QImage PreviewPane::seriesSheet(int index) const
+{
+    if (m_series.count() == 0 || index == m_shownSheet)
+        return sheet();
+    return m_series.sheet(index);
+}
+
 void PreviewPane::clearSheet()
 {
-    m_index->setImage(QImage());
+    showSheet(QImage());
 }
 
 bool PreviewPane::hasSheet() const

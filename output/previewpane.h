@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/keptsheets.h"
 #include "picture/picture.h"
 
 #include <QByteArray>
@@ -45,7 +46,8 @@ private:
 
 // The right-hand side of the window: the index view of the last sheet or the single view of
 // one listed picture, and the bar with "Browse last", "Save image", "View image" and
-// "Copy image". Handlers throw UserError; the window reports it.
+// "Copy image", and for a series of sheets "< Previous" and "Next >", which page through
+// them one at a time. Handlers throw UserError; the window reports it.
 class PreviewPane : public QWidget
 {
     Q_OBJECT
@@ -54,9 +56,16 @@ public:
 
     // The index view's sheet; the mode and the showing view stay as they are.
     void showSheet(const QImage &sheet);
+    // A series of sheets, the first shown; throws UserError when it cannot be read back.
+    void showSeries(const KeptSheets &sheets);
     void clearSheet();
     bool hasSheet() const;
-    QImage sheet() const;
+    QImage sheet() const; // the one shown
+    int sheetCount() const; // 1 for a single sheet, 0 for none
+    int shownSheet() const { return m_shownSheet; } // from 0
+    QImage seriesSheet(int index) const; // throws UserError
+    void showPreviousSheet();
+    void showNextSheet();
 
     void showIndexView(); // the remembered path stays
     bool indexViewShowing() const;
@@ -85,6 +94,8 @@ private:
 
     QByteArray singleAsJpeg(int quality) const;
     void setRememberedPath(const QString &path);
+    void displaySheet(const QImage &sheet);
+    void showSeriesSheet(int index, const QImage &sheet);
     void runButton(void (PreviewPane::*handler)());
 
     PreviewHost &m_host;
@@ -93,6 +104,10 @@ private:
     PictureView *m_single = nullptr;
     IndexScrollBox *m_scrollBox = nullptr;
     QPushButton *m_browse = nullptr;
+    QPushButton *m_previousSheet = nullptr;
+    QPushButton *m_nextSheet = nullptr;
+    KeptSheets m_series; // empty for a single sheet
+    int m_shownSheet = 0;
     SinglePicture m_picture;
 };
 

@@ -13,12 +13,45 @@ namespace {
 const QString DefaultSuffix = QStringLiteral("jpg");
 constexpr quint32 PauseBeforeWrite = 200; // ms
 
+// Each sheet is read back, encoded and written to its temporary file in turn, so no more than
+// one is in memory.
+void saveSeries(SaveHost &host, const QString &imagePath, int quality)
+{
+    const int count = host.sheetCount();
+    AtomicFileGroup outputs;
+    QString firstPage;
+    for (int index = 0; index < count; ++index) {
+        const QString sheetPath = seriesSheetPath(imagePath, index);
+        const QImage sheet = host.seriesSheet(index);
+        outputs.add(sheetPath, sheetFileBytes(sheetPath, sheet, quality));
+        if (!host.mapPage())
+            continue;
+        const QString pagePath = QFileInfo(mapPagePath(sheetPath)).absoluteFilePath();
+        outputs.add(pagePath,
+            indexPageBytes(host.pageStyle(), QFileInfo(sheetPath).absoluteFilePath(),
+                sheet.size(), host.mapAreas(), SeriesLinks { index, count, sheet.height() }));
+        if (index == 0)
+            firstPage = pagePath;
+    }
+    outputs.commit();
+    if (firstPage.isEmpty())
+        return;
+    host.mapPageWritten(firstPage);
+    if (host.openPageAfterSave())
+        host.openWithShell(firstPage);
+}
+
 } // namespace
+
+bool isPngSheetPath(const QString &path)
+{
+    const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
+    return extension.compare(QStringLiteral(".png"), Qt::CaseInsensitive) == 0;
+}
 
 QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
 {
-    const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
-    if (extension.compare(QStringLiteral(".png"), Qt::CaseInsensitive) == 0)
+    if (isPngSheetPath(path))
         return encodePng(sheet);
     return encodeJpeg(sheet, quality);
 }
@@ -46,6 +79,10 @@ void saveSheet(SaveHost &host)
     const QImage sheet = host.sheet();
     const int quality = host.quality();
     pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
+    if (host.sheetCount() > 1) {
+        saveSeries(host, imagePath, quality);
+        return;
+    }
     // The sheet and its page replace earlier files together or not at all.
     AtomicFileGroup outputs;
     outputs.add(imagePath, sheetFileBytes(imagePath, sheet, quality));

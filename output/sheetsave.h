@@ -15,6 +15,10 @@ public:
     virtual ~SaveHost() = default;
     virtual bool hasSheet() const = 0; // the index view holds a sheet, whichever view shows
     virtual QImage sheet() const = 0;
+    // The index view's series: 1 for a single sheet. seriesSheet(i) throws UserError when a kept
+    // sheet cannot be read back.
+    virtual int sheetCount() const = 0;
+    virtual QImage seriesSheet(int index) const = 0;
     virtual QString sheetFilter() const = 0; // the save dialog's filter: JPEG, then PNG
     // The shared save dialog: no replace question; it proposes the name chosen last.
     // An empty initialFolder leaves the folder to the dialog. No value means cancel.
@@ -34,12 +38,16 @@ public:
 };
 
 // The SAVE command: the sheet at the chosen path (PNG for a ".png" name, JPEG otherwise), and the
-// page beside it when "MAP file" is checked, written as one group. Throws UserError; a failure
+// page beside it when "MAP file" is checked, written as one group. A series is saved whole:
+// NAME.jpg, NAME-2.jpg, ... each with its page, all in the one group. Throws UserError; a failure
 // leaves the earlier sheet and page as they were, and changes nothing the host remembers.
 void saveSheet(SaveHost &host);
 
 // The "." + suffix appended to a chosen name without an extension.
 QString withDefaultSuffix(const QString &path, const QString &suffix);
+
+// Whether the name ends in ".png", in any case.
+bool isPngSheetPath(const QString &path);
 
 // The sheet's file: PNG when the name ends in ".png" (in any case), JPEG at quality otherwise.
 QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality);

@@ -186,7 +186,7 @@ void fillBitmap(QImage &bitmap, const QColor &color)
     bitmap.fill(color);
 }
 
-void tileBitmap(QImage &bitmap, const QImage &tile)
+void tileBitmap(QImage &bitmap, const QImage &tile, int firstRow)
 {
     Q_ASSERT(bitmap.format() == QImage::Format_RGB888);
     if (tile.isNull() || bitmap.isNull())
@@ -195,7 +195,7 @@ void tileBitmap(QImage &bitmap, const QImage &tile)
     const int rowBytes = 3 * bitmap.width();
     const int tileBytes = 3 * pattern.width();
     for (int y = 0; y < bitmap.height(); ++y) {
-        const uchar *from = pattern.constScanLine(y % pattern.height());
+        const uchar *from = pattern.constScanLine((firstRow + y) % pattern.height());
         uchar *to = bitmap.scanLine(y);
         for (int x = 0; x < rowBytes; x += tileBytes)
             std::memcpy(to + x, from, size_t(std::min(tileBytes, rowBytes - x)));

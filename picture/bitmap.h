@@ -17,8 +17,9 @@ QImage toBitmap24(const QImage &picture);
 
 void fillBitmap(QImage &bitmap, const QColor &color);
 
-// Repeats the tile at its own size from the bitmap's top-left corner.
-void tileBitmap(QImage &bitmap, const QImage &tile);
+// Repeats the tile at its own size from the bitmap's top-left corner, or as if the bitmap were
+// the rows from firstRow on of a larger one tiled from its corner.
+void tileBitmap(QImage &bitmap, const QImage &tile, int firstRow = 0);
 
 // Paints the outermost ring of pixels.
 void frameBitmap(QImage &bitmap, const QColor &color);

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 // JPEG through libjpeg-turbo's libjpeg API. Every function keeps its state on the stack, so
 // any number of them may run at once on different threads. Errors are UserError("Cannot read
 // <file>: <reason>") with the path given, or a "Cannot write" text for the encoder.
@@ -30,3 +32,25 @@ QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator,
 
 // Baseline, libjpeg's defaults, three components, quality clamped to 1..100.
 QByteArray encodeJpegRgb888(const QImage &rgb888, int quality);
+
+// The same encoding fed a few rows at a time, so a sheet need not be held whole: the bytes are
+// those encodeJpegRgb888 gives for the whole picture. Errors are UserError ("Cannot write JPEG
+// data: <reason>").
+class JpegRowEncoder
+{
+public:
+    JpegRowEncoder(int width, int height, int quality);
+    ~JpegRowEncoder();
+    JpegRowEncoder(const JpegRowEncoder &) = delete;
+    JpegRowEncoder &operator=(const JpegRowEncoder &) = delete;
+
+    // The first rowCount rows of rows (Format_RGB888, the picture's width) are the next ones.
+    void write(const QImage &rows, int rowCount);
+    // After the last row: the whole file.
+    QByteArray finish();
+
+    struct State; // libjpeg's compressor, driven by plain functions in the source
+
+private:
+    std::unique_ptr<State> m_state;
+};

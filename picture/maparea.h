@@ -14,6 +14,8 @@ struct MapArea
     QString fileName;
     qint32 popupWidth = 0;
     qint32 popupHeight = 0;
+    qint32 sheet = 0; // which sheet of a series, from 0
+    QString caption {}; // the caption's text in one line; empty without captions
 };
 
 using MapAreas = QList<MapArea>;

@@ -1,6 +1,7 @@
 #include "picture/orientation.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTransform>
 
 #include <mutex>
@@ -99,6 +100,31 @@ int jpegOrientation(const QByteArray &jpeg)
     } catch (...) {
         return 1; // a damaged segment leaves the picture as stored
     }
+}
+
+QDateTime captureTime(const QString &path)
+{
+    prepareExiv2();
+    try {
+        Exiv2::BasicIo::AutoPtr file(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
+        const auto image = Exiv2::ImageFactory::open(file);
+        if (image.get()) {
+            image->readMetadata();
+            const Exiv2::ExifData &exif = image->exifData();
+            const auto found = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+            if (found != exif.end()) {
+                // "YYYY:MM:DD HH:MM:SS"; cameras without a clock write blanks or zeros.
+                const QDateTime taken =
+                    QDateTime::fromString(QString::fromStdString(found->toString()).trimmed(),
+                        QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+                if (taken.isValid())
+                    return taken;
+            }
+        }
+    } catch (...) {
+        // A file exiv2 cannot read still has its modification time.
+    }
+    return QFileInfo(path).lastModified();
 }
 
 int fileOrientation(const QString &path)

@@ -58,6 +58,8 @@ QVariant field(const CliOptions &o, const QString &name)
         { "folderText", o.folderText },
         { "extensions", o.extensions },
         { "subs", o.includeSubFolders },
+        { "captions", int(o.sheet.captions) },
+        { "perSheet", o.sheet.perSheet },
         { "mapJson", o.mapJson },
         { "page", int(o.pageStyle) },
         { "quiet", o.quiet },
@@ -93,6 +95,14 @@ void TestCliOptions::accepted_data()
     QTest::newRow("no copies by default") << none << "copyFiles" << QVariant(false);
     QTest::newRow("no default image") << none << "defaultImage" << QVariant(QString());
     QTest::newRow("upright by default") << none << "keepOrientation" << QVariant(false);
+    QTest::newRow("no captions by default") << none << "captions" << QVariant(0);
+    QTest::newRow("no limit a sheet by default") << none << "perSheet" << QVariant(0);
+    QTest::newRow("captions: name")
+        << QStringList { "--captions", "name" } << "captions" << QVariant(1);
+    QTest::newRow("captions: name and date")
+        << QStringList { "--captions", "name+date" } << "captions" << QVariant(2);
+    QTest::newRow("one picture a sheet")
+        << QStringList { "--per-sheet", "1" } << "perSheet" << QVariant(1);
 
     QTest::newRow("width at minimum")
         << QStringList { "--width", "100" } << "width" << QVariant(100);
@@ -231,6 +241,11 @@ void TestCliOptions::usageError_data()
     output("-o with a dot in the folder only", "v1.2/sheet");
     output("-o .jpg inside the name", "sheet.jpg.bak");
     output("-o .pdf", "sheet.pdf");
+    row("captions unknown", { "--captions", "date" }, "--captions");
+    row("captions empty", { "--captions", "" }, "--captions");
+    row("captions in capitals", { "--captions", "NAME" }, "--captions");
+    row("per sheet zero", { "--per-sheet", "0" }, "--per-sheet");
+    row("per sheet above range", { "--per-sheet", "1000001" }, "--per-sheet");
     row("unknown short option", { "-x" }, "-x");
     row("settings file missing", { "--settings", "/no/such/folder/vistrel.dat" }, "--settings");
     QTest::newRow("settings file named in Latin-1") << QStringList { "-o", "sheet.jpg",
@@ -349,6 +364,18 @@ void TestCliOptions::settingsFile_data()
         << QVariant(0);
     QTest::newRow("header colour")
         << font + "Color=65280" << none << "headerColor" << QVariant("#00ff00");
+    const QString more = QStringLiteral("[Vistrel_More]\r\n");
+    QTest::newRow("captions") << more + "Captions=2" << none << "captions" << QVariant(2);
+    QTest::newRow("captions from the command line")
+        << more + "Captions=2" << QStringList { "--captions", "name" } << "captions" << QVariant(1);
+    QTest::newRow("captions unknown: none")
+        << more + "Captions=9" << none << "captions" << QVariant(0);
+    QTest::newRow("per sheet") << more + "Per_Sheet=120" << none << "perSheet" << QVariant(120);
+    QTest::newRow("per sheet from the command line")
+        << more + "Per_Sheet=120" << QStringList { "--per-sheet", "40" } << "perSheet"
+        << QVariant(40);
+    QTest::newRow("no section: no captions, no limit")
+        << sheet + "Width=2000" << none << "perSheet" << QVariant(0);
 }
 
 void TestCliOptions::settingsFile()

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/numberbox.h"
 #include "app/profilefile.h"
+#include "app/settingspanel.h"
 #include "app/settingsstore.h"
 #include "app/tests/fakedesktop.h"
 #include "app/tests/settingsfilebytes.h"
@@ -71,6 +72,8 @@ private slots:
     void settingsPath();
     void failures_data();
     void failures();
+    void moreSection_data();
+    void moreSection();
 
 private:
     template <typename T = QWidget> T *child(const char *name)
@@ -617,6 +620,50 @@ void TestSettingsStore::failures()
         QCOMPARE(readFileBytes(program::settingsPath), before);
     else
         QVERIFY(!QFile::exists(program::settingsPath));
+}
+
+void TestSettingsStore::moreSection_data()
+{
+    QTest::addColumn<QString>("stored"); // after the built-in "Vistrel_Settings"
+    QTest::addColumn<int>("captions"); // as read
+    QTest::addColumn<int>("perSheet");
+    QTest::addColumn<int>("setCaptions"); // then set, and saved; -1: as read
+    QTest::addColumn<QString>("saved"); // what follows "Vistrel_Settings" on disk
+    const QString more = QStringLiteral("[Vistrel_More]\r\n");
+    QTest::newRow("absent at the defaults") << QString() << 0 << 0 << -1 << QString();
+    QTest::newRow("written once one differs")
+        << QString() << 0 << 0 << 1 << more + "Captions=1\r\nPer_Sheet=0\r\n";
+    QTest::newRow("read and kept") << more + "Captions=2\r\nPer_Sheet=500\r\n"
+                                   << 2 << 500 << -1 << more + "Captions=2\r\nPer_Sheet=500\r\n";
+    QTest::newRow("back to the defaults stays written")
+        << more + "Captions=2\r\nPer_Sheet=0\r\n"
+        << 2 << 0 << 0 << more + "Captions=0\r\nPer_Sheet=0\r\n";
+    QTest::newRow("out of range is clamped")
+        << more + "Captions=7\r\nPer_Sheet=-3\r\n"
+        << 2 << 0 << -1 << more + "Captions=2\r\nPer_Sheet=0\r\n";
+}
+
+// The keys added later live in a section of their own, so a file whose user never set them
+// stays byte for byte as it was; set once, they round-trip and reach the build.
+void TestSettingsStore::moreSection()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, setCaptions);
+    QFETCH(QString, saved);
+    useSettings(BuiltInSheetSection + stored);
+    m_window->loadSettings();
+    auto *panel = child<SettingsPanel>("settingsPanel");
+    QTEST(panel->settings().captions, "captions");
+    QTEST(panel->settings().perSheet, "perSheet");
+    QTEST(int(panel->sheetOptions().captions), "captions");
+    QTEST(panel->sheetOptions().perSheet, "perSheet");
+    if (setCaptions >= 0) {
+        SheetSettings values = panel->settings();
+        values.captions = setCaptions;
+        panel->setSettings(values);
+    }
+    m_window->saveSettings();
+    QCOMPARE(readFileBytes(program::settingsPath), utf16(BuiltInSheetSection + saved));
 }
 
 int main(int argc, char *argv[])

@@ -33,6 +33,7 @@ private slots:
     void mapPage_data();
     void mapPage();
     void pngSheetWithGalleryPage();
+    void series();
     void copies_data();
     void copies();
     void failedBuildKeepsEarlierSheet();
@@ -94,6 +95,8 @@ void TestVistrelCli::initTestCase()
     QVERIFY(writeFileBytes(path("portrait.jpg"), encodeJpeg(drawn(300, 400, Qt::green), 90)));
     QVERIFY(drawn(200, 200, Qt::blue).save(path("square.png")));
     QVERIFY(drawn(64, 64, Qt::gray).save(path("default.png")));
+    // Listed under the name a series' second sheet would take.
+    QVERIFY(writeFileBytes(path("status-sheet-2.jpg"), encodeJpeg(drawn(30, 20, Qt::cyan), 90)));
     QVERIFY(writeFileBytes(
         path("truncated.jpg"), encodeJpeg(drawn(300, 200, Qt::yellow), 90).left(40)));
     QVERIFY(QDir(m_dir.path()).mkdir("copies"));
@@ -229,6 +232,19 @@ void TestVistrelCli::exitStatus_data()
                                           << 2 << ".jpg, .jpeg or .png" << false;
     QTest::newRow("--page of another style")
         << QStringList { "%1/landscape.png", "--page", "grid" } << 2 << "--page" << false;
+    QTest::newRow("captions: a word it does not know")
+        << (pictures + QStringList { "--captions", "date" }) << 2
+        << "--captions takes name or name+date, not \"date\"" << false;
+    QTest::newRow("captions: name")
+        << (pictures + QStringList { "--captions", "name" }) << 0 << QString() << true;
+    QTest::newRow("per-sheet 0") << (pictures + QStringList { "--per-sheet", "0" }) << 2
+                                 << "--per-sheet takes a whole number from 1 to 1000000, not \"0\""
+                                 << false;
+    QTest::newRow("per-sheet not a number")
+        << (pictures + QStringList { "--per-sheet", "many" }) << 2 << "--per-sheet" << false;
+    QTest::newRow("a series' second sheet would replace a listed picture")
+        << QStringList { "%1/landscape.png", "%1/status-sheet-2.jpg", "--per-sheet", "1" } << 2
+        << "-o would replace the listed picture %1/status-sheet-2.jpg" << false;
     QTest::newRow("-o names a listed picture")
         << QStringList { "%1/landscape.png", "-o", "%1/portrait.jpg", "%1/portrait.jpg" } << 2
         << "-o would replace the listed picture" << false;
@@ -289,6 +305,7 @@ void TestVistrelCli::sheetAndMap()
     QCOMPARE(first.value("file").toString(), path("landscape.png"));
     QCOMPARE(first.value("popWidth").toInt(), 420);
     QCOMPARE(first.value("popHeight").toInt(), 320);
+    QVERIFY(!first.contains("sheet")); // one sheet: the entries are as they always were
     const QJsonObject second = recs.at(1).toObject();
     QCOMPARE(second.value("left").toInt(), 300 + 10 + 25);
     QCOMPARE(second.value("file").toString(), path("portrait.jpg"));
@@ -299,6 +316,50 @@ void TestVistrelCli::sheetAndMap()
     QCOMPARE(third.value("width").toInt(), 240);
     QCOMPARE(recs.at(3).toObject().value("top").toInt(), 350 + 10 + (230 - 240) / 2);
     QCOMPARE(recs.at(3).toObject().value("file").toString(), path("square.png"));
+}
+
+// Five pictures, two a sheet: three sheets, each with its page linking to its neighbours,
+// numbers running on, and the JSON entries naming their sheets.
+void TestVistrelCli::series()
+{
+    QDir(m_dir.path()).mkdir("series");
+    const QString sheet = path("series/sheet.jpg");
+    const QString map = path("series/map.json");
+    const Result result = run({ "--per-sheet", "2", "--captions", "name", "--popup", "300x300",
+        "--map-json", map, "-o", sheet, path("landscape.png"), path("portrait.jpg"),
+        path("square.png"), path("landscape.png"), path("square.png") });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QStringList sheets { "series/sheet.jpg", "series/sheet-2.jpg", "series/sheet-3.jpg" };
+    const QStringList pages { "sheet_index.html", "sheet-2_index.html", "sheet-3_index.html" };
+    for (const QString &name : sheets) {
+        QCOMPARE(QImageReader(path(name)).format(), QByteArray("jpeg"));
+        QVERIFY2(result.out.contains(path(name) + " ("), qPrintable(result.out));
+    }
+    // Two rows would not be needed: each sheet is one row high, the last one too.
+    QCOMPARE(QImageReader(path(sheets.last())).size(), QImageReader(path(sheets.first())).size());
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray bytes = readFileBytes(path("series/" + pages[i]));
+        const QString page = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        QCOMPARE(page.contains("href=\"" + pages.value(i - 1) + "\""), i > 0);
+        QCOMPARE(page.contains("href=\"" + pages.value(i + 1) + "\""), i < 2);
+        QVERIFY(page.contains(QStringLiteral("Sheet %1 of 3").arg(i + 1)));
+        QCOMPARE(page.count("<area "), i < 2 ? 2 : 1);
+    }
+    const QByteArray second = readFileBytes(path("series/sheet-2_index.html"));
+    QVERIFY(QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(second.constData() + 2), (second.size() - 2) / 2)
+                .contains("title=\"square\" alt=\"square\""));
+
+    const QJsonArray recs = readJsonArray(map);
+    QCOMPARE(recs.size(), 5);
+    const QList<int> expectedSheets { 1, 1, 2, 2, 3 };
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(recs.at(i).toObject().value("sheet").toInt(), expectedSheets[i]);
+    // The first areas of sheets 2 and 3, both of a square picture, stand where the first
+    // sheet's first would.
+    QCOMPARE(recs.at(4).toObject().value("top"), recs.at(2).toObject().value("top"));
+    QCOMPARE(recs.at(4).toObject().value("left"), recs.at(0).toObject().value("left"));
 }
 
 void TestVistrelCli::mapPage_data()

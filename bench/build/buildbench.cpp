@@ -7,6 +7,7 @@
 
 #include "app/clioptions.h"
 #include "engine/buildcontroller.h"
+#include "engine/sheetassembler.h"
 #include "picture/picture.h"
 
 #include <QDir>
@@ -71,7 +72,10 @@ public:
     int fileCount() const override { return int(inputs.files.size()); }
     QString footerFolder() const override { return QStringLiteral("bench"); }
     int footerSides() const override { return inputs.sheet.sides; }
-    void sheetFinished(const QImage &finished) override { sheet = finished; }
+    void sheetStarted(int, QSize size) override { assembler.start(size); }
+    void sheetRows(const QImage &rows, int rowCount) override { assembler.add(rows, rowCount); }
+    void sheetFinished(int, bool) override { sheet = assembler.take(); }
+    SheetAssembler assembler;
 };
 
 // A smooth colour field with grain, so the JPEG costs what a photograph's does; each file is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/buildcontroller.h"
+#include "engine/sheetassembler.h"
 
 #include <QImage>
 #include <QStringList>
@@ -31,7 +32,14 @@ public:
     int fileCount() const override { return count >= 0 ? count : int(inputs.files.size()); }
     QString footerFolder() const override { return folder; }
     int footerSides() const override { return inputs.sheet.sides; }
-    void sheetFinished(const QImage &sheet) override { sheets << sheet; }
+    void sheetStarted(int, QSize size) override { assembler.start(size); }
+    void sheetRows(const QImage &rows, int rowCount) override { assembler.add(rows, rowCount); }
+    void sheetFinished(int sheetIndex, bool last) override
+    {
+        sheets << assembler.take();
+        sheetIndexes << sheetIndex;
+        lastFlags << last;
+    }
 
     BuildInputs buildInputs() const override
     {
@@ -53,7 +61,10 @@ public:
     QStringList messages;
     QStringList failures;
     QString status;
-    QList<QImage> sheets;
+    SheetAssembler assembler;
+    QList<QImage> sheets; // every sheet finished, in order
+    QList<int> sheetIndexes;
+    QList<bool> lastFlags;
     QList<int> positions;
     int cellsPlaced = 0;
     mutable int inputReads = 0;

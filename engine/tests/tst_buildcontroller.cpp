@@ -74,11 +74,9 @@ void TestBuildController::checks_data()
         << 2 << "a.b" << false << "" << 400
         << QStringLiteral("The sheet is too narrow for this many columns: widen it, or use "
                           "fewer columns or narrower side borders.");
-    QTest::newRow("too high for a JPEG")
-        << 3817 << "a.b" << false << "" << 1500
-        << QStringLiteral("The sheet would be 65566 pixels high, more than the 65500 a JPEG "
-                          "file can hold. At these settings at most 3816 files fit: use fewer "
-                          "files, more columns or a narrower sheet.");
+    // Longer than one sheet holds: GO makes a series instead of refusing.
+    QTest::newRow("too high for one JPEG: two sheets")
+        << 3817 << "a.b" << false << "" << 1500 << QString();
 }
 
 void TestBuildController::checks()
@@ -117,7 +115,7 @@ void TestBuildController::checks()
         return;
     }
     QCOMPARE(host.messages, QStringList());
-    QCOMPARE(host.sheets.size(), 1);
+    QCOMPARE(host.sheets.size(), sheetSeries(host.inputs.sheet, files).sheets);
     QCOMPARE(mapAreas.size(), files);
     QCOMPARE(defaultImagePath, defaultImage);
 }

@@ -1,5 +1,6 @@
 #include "engine/sheetcomposer.h"
 #include "engine/tests/fakebuildhost.h"
+#include "picture/bitmap.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
@@ -7,6 +8,7 @@
 #include "testsupport/pictures.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -52,6 +54,13 @@ private slots:
     void copiesGoIntoFolderWithoutSeparator();
     void copyNeverReplacesReadPicture_data();
     void copyNeverReplacesReadPicture();
+    void series_data();
+    void series();
+    void stopBetweenSheets();
+    void captions_data();
+    void captions();
+    void elidedInMiddle_data();
+    void elidedInMiddle();
 
 private:
     void prepare(FakeBuildHost &host, int count);
@@ -391,6 +400,154 @@ void TestSheetComposer::copyNeverReplacesReadPicture()
     }
     QCOMPARE(readFileBytes(read), before);
     QCOMPARE(fileNamesIn(destination.path()), QStringList { "p0.png" });
+}
+
+void TestSheetComposer::series_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("heights");
+    QTest::newRow("no limit: one sheet") << 0 << QList<int> { 539 };
+    QTest::newRow("whole rows") << 8 << QList<int> { 265, 265, 265 };
+    QTest::newRow("a limit that cuts a row") << 10 << QList<int> { 402, 402 };
+}
+
+// Each sheet is handed on as it completes; numbers and list order run on across the sheets,
+// and every area is placed on its own sheet.
+void TestSheetComposer::series()
+{
+    QFETCH(int, limit);
+    QFETCH(QList<int>, heights);
+    FakeBuildHost whole;
+    prepare(whole, 20);
+    MapAreas wholeAreas(20);
+    composeSheet(whole.inputs.sheet, whole.inputs.files, m_default, wholeAreas, whole);
+
+    FakeBuildHost host;
+    prepare(host, 20);
+    host.inputs.sheet.perSheet = limit;
+    MapAreas mapAreas(20);
+    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+
+    QList<int> actualHeights;
+    QList<int> expectedIndexes;
+    QList<bool> expectedLast;
+    for (const QImage &sheet : host.sheets)
+        actualHeights << sheet.height();
+    for (int i = 0; i < heights.size(); ++i) {
+        expectedIndexes << i;
+        expectedLast << (i + 1 == heights.size());
+    }
+    QCOMPARE(actualHeights, heights);
+    QCOMPARE(host.sheetIndexes, expectedIndexes);
+    QCOMPARE(host.lastFlags, expectedLast);
+    QCOMPARE(host.cellsPlaced, 20);
+
+    const int perSheet = limit > 0 ? limit : 20;
+    for (int i = 0; i < 20; ++i) {
+        const MapArea &entry = mapAreas.at(i);
+        QCOMPARE(entry.sheet, i / perSheet);
+        QCOMPARE(entry.fileName, m_files.at(i));
+        // Where the picture would stand as the first of a list of its sheet's pictures.
+        const SheetGeometry geometry = sheetGeometry(host.inputs.sheet, perSheet);
+        QCOMPARE(QPoint(entry.left, entry.top),
+            geometry.thumbnailPosition(i % perSheet, QSize(entry.width, entry.height)));
+        // The thumbnail, number and all, is the one the single sheet shows.
+        const MapArea &single = wholeAreas.at(i);
+        const QRect area(entry.left, entry.top, entry.width, entry.height);
+        const QRect singleArea(single.left, single.top, single.width, single.height);
+        QCOMPARE(host.sheets.at(entry.sheet).copy(area), whole.sheets.first().copy(singleArea));
+    }
+}
+
+// A stop at the row that starts the second sheet hands on nothing more and ends the build.
+void TestSheetComposer::stopBetweenSheets()
+{
+    FakeBuildHost host;
+    prepare(host, 20);
+    host.inputs.sheet.perSheet = 8;
+    host.afterCell = [&host](int placed) { host.abort = placed == 8; };
+    MapAreas mapAreas(20);
+    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    QCOMPARE(host.cellsPlaced, 8);
+    QCOMPARE(host.sheets.size(), 0);
+    QVERIFY(host.messages.contains(QStringLiteral("Operation aborted")));
+}
+
+void TestSheetComposer::captions_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("caption"); // of the first picture; "DATE" stands for its time
+    QTest::newRow("none") << int(CaptionMode::None) << 265 << QString();
+    QTest::newRow("name") << int(CaptionMode::Name) << 282 << QStringLiteral("p0");
+    QTest::newRow("name and date")
+        << int(CaptionMode::NameAndDate) << 299 << QStringLiteral("p0, DATE");
+}
+
+// The caption is drawn in the band under the square; the area covers the thumbnail only.
+void TestSheetComposer::captions()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, caption);
+    FakeBuildHost host;
+    prepare(host, 3);
+    host.inputs.sheet.captions = CaptionMode(mode);
+    MapAreas mapAreas(3);
+    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    QCOMPARE(host.sheets.size(), 1);
+    const QImage sheet = host.sheets.first();
+    QTEST(sheet.height(), "height");
+    const MapArea &entry = mapAreas.first();
+    QCOMPARE(QPoint(entry.left, entry.top), QPoint(205, 109));
+    QCOMPARE(QSize(entry.width, entry.height), QSize(127, 95));
+    const QString date =
+        QFileInfo(m_files.first()).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QCOMPARE(entry.caption, QString(caption).replace(QStringLiteral("DATE"), date));
+    // The band lies under the cell's square: from 88 + 137 down.
+    const int band = sheet.height() - 265;
+    const int ink = inkIn(sheet, QRect(200, 225, 137, band), qRgb(255, 255, 255));
+    QCOMPARE(ink > 0, band > 0);
+}
+
+void TestSheetComposer::elidedInMiddle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("head"); // the start kept; the whole text when it fits
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("fits") << "IMG_0001" << 500 << "IMG_0001"
+                          << "IMG_0001";
+    QTest::newRow("long name") << "Holiday in the mountains, day 12, evening" << 120 << "Hol"
+                               << "ing";
+    QTest::newRow("one character wide") << "IMG_0001" << 1 << ""
+                                        << "";
+}
+
+// The start and the end are kept, the middle gives way to an ellipsis, and the result fits.
+void TestSheetComposer::elidedInMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, head);
+    QFETCH(QString, tail);
+    QFont font(QStringLiteral("Lucida Sans"));
+    font.setPixelSize(13);
+    const QString elided = ::elidedInMiddle(text, font, width);
+    QVERIFY2(textWidth(elided, font) <= width, qPrintable(elided));
+    if (head.isEmpty())
+        QVERIFY2(elided.isEmpty(), qPrintable(elided));
+    else
+        QVERIFY2(elided.startsWith(head) && elided.endsWith(tail), qPrintable(elided));
+    if (head == text) {
+        QCOMPARE(elided, text);
+    } else if (!head.isEmpty()) {
+        QVERIFY(elided.contains(QChar(0x2026)));
+        // The ends share what fits: neither is cut to nothing while the other runs on.
+        const QStringList ends = elided.split(QChar(0x2026));
+        QCOMPARE(ends.size(), 2);
+        QVERIFY(std::abs(ends.at(0).size() - ends.at(1).size()) <= 1);
+        QVERIFY(text.startsWith(ends.at(0)) && text.endsWith(ends.at(1)));
+    }
 }
 
 QTEST_MAIN(TestSheetComposer)

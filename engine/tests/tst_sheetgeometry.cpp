@@ -13,6 +13,10 @@ private slots:
     void thumbnailPosition();
     void problems_data();
     void problems();
+    void captionBand_data();
+    void captionBand();
+    void series_data();
+    void series();
 };
 
 void TestSheetGeometry::sheetSize_data()
@@ -116,6 +120,93 @@ void TestSheetGeometry::problems()
         QCOMPARE(problem, QString());
     else
         QVERIFY2(problem.contains(expected), qPrintable(problem));
+}
+
+void TestSheetGeometry::captionBand_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("height"); // 20 files at the defaults, with the header
+    QTest::addColumn<QPoint>("file9"); // row 1, column 1, 127 x 95
+    QTest::addColumn<QString>("problem"); // at 4000 files; empty: fits
+    QTest::newRow("none: as before") << 0 << 0 << 539 << QPoint(342, 246) << "at most 3816";
+    QTest::newRow("name") << 1 << 17 << 590 << QPoint(342, 263) << "at most 3392";
+    QTest::newRow("name and date") << 2 << 34 << 641 << QPoint(342, 280) << "at most 3056";
+}
+
+// The band joins the row pitch: every row below the first moves down by it, and the
+// 65,500-pixel check counts it.
+void TestSheetGeometry::captionBand()
+{
+    QFETCH(int, lines);
+    QFETCH(int, band);
+    const int bandHeight = captionBandHeight(lines, 13);
+    QCOMPARE(bandHeight, band);
+    const SheetGeometry geometry = sheetGeometry(1500, 8, 200, 10, 24, true, 20, bandHeight);
+    QTEST(geometry.height, "height");
+    QTEST(geometry.thumbnailPosition(9, QSize(127, 95)), "file9");
+    QCOMPARE(geometry.thumbnailPosition(0, QSize(127, 95)), QPoint(205, 109));
+    const QString found =
+        sheetGeometryProblem(sheetGeometry(1500, 8, 200, 10, 24, true, 4000, bandHeight));
+    QFETCH(QString, problem);
+    QVERIFY2(found.contains(problem), qPrintable(found));
+}
+
+void TestSheetGeometry::series_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("counts"); // pictures on each sheet
+    // 3273 wide, one column, no header: 20 rows of 3271 make exactly 65,500 pixels.
+    QTest::newRow("exactly the highest sheet")
+        << 3273 << 1 << 1 << 0 << 20 << 0 << QList<int> { 20 };
+    QTest::newRow("one past it") << 3273 << 1 << 1 << 0 << 21 << 0 << QList<int> { 20, 1 };
+    QTest::newRow("band counts in the pitch")
+        << 3256 << 1 << 1 << 17 << 21 << 0 << QList<int> { 20, 1 };
+    QTest::newRow("many sheets") << 3273 << 1 << 1 << 0 << 61 << 0 << QList<int> { 20, 20, 20, 1 };
+    QTest::newRow("defaults: 3816 a sheet")
+        << 1500 << 8 << 200 << 0 << 10000 << 0 << QList<int> { 3816, 3816, 2368 };
+    QTest::newRow("limit: full sheets")
+        << 1500 << 8 << 200 << 0 << 24 << 8 << QList<int> { 8, 8, 8 };
+    QTest::newRow("limit cuts a row")
+        << 1500 << 8 << 200 << 0 << 25 << 10 << QList<int> { 10, 10, 5 };
+    QTest::newRow("limit at the list's length")
+        << 1500 << 8 << 200 << 0 << 20 << 20 << QList<int> { 20 };
+    QTest::newRow("limit above the height's")
+        << 3273 << 1 << 1 << 0 << 30 << 25 << QList<int> { 20, 10 };
+    QTest::newRow("no row fits: one sheet, refused")
+        << 1500 << 8 << 200 << 65400 << 3 << 0 << QList<int> { 3 };
+}
+
+void TestSheetGeometry::series()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    QFETCH(int, sides);
+    QFETCH(int, band);
+    QFETCH(int, files);
+    QFETCH(int, limit);
+    QFETCH(QList<int>, counts);
+    const SheetGeometry whole = sheetGeometry(width, columns, sides, 10, 24, false, files, band);
+    const SheetSeries series = sheetSeries(whole, files, limit);
+    QList<int> actual;
+    for (int sheet = 0; sheet < series.sheets; ++sheet)
+        actual << series.countOn(sheet, files);
+    QCOMPARE(actual, counts);
+    // Numbers run on: the first picture of every later sheet is at its sheet's start.
+    for (int sheet = 1; sheet < series.sheets; ++sheet) {
+        const int first = sheet * counts.first();
+        QCOMPARE(series.sheetOf(first), sheet);
+        QCOMPARE(series.indexOnSheet(first), 0);
+        QCOMPARE(series.sheetOf(first - 1), sheet - 1);
+    }
+    const SheetGeometry first =
+        sheetGeometry(width, columns, sides, 10, 24, false, counts.first(), band);
+    QCOMPARE(sheetGeometryProblem(first).isEmpty(), first.rowsThatFit() > 0);
 }
 
 QTEST_APPLESS_MAIN(TestSheetGeometry)

@@ -22,6 +22,11 @@ public:
 
     bool hasSheet() const override { return !image.isNull(); }
     QImage sheet() const override { return image; }
+    int sheetCount() const override { return series.isEmpty() ? hasSheet() : int(series.size()); }
+    QImage seriesSheet(int index) const override
+    {
+        return series.isEmpty() ? image : series.at(index);
+    }
     QString sheetFilter() const override
     {
         return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg|PNG (*.png)|*.png");
@@ -49,6 +54,7 @@ public:
     }
 
     QImage image;
+    QList<QImage> series; // several sheets; image is then the one shown
     std::optional<QString> answer; // the dialog's: no value is a cancel
     int qualityValue = 60;
     bool saveMapChecked = true;

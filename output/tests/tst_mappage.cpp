@@ -26,6 +26,11 @@ private slots:
     void writeReplacesEarlierPage();
     void failedWriteKeepsEarlierPage_data();
     void failedWriteKeepsEarlierPage();
+    void seriesPaths_data();
+    void seriesPaths();
+    void seriesPage_data();
+    void seriesPage();
+    void captionNamesArea();
 };
 
 namespace {
@@ -279,6 +284,87 @@ void TestMapPage::failedWriteKeepsEarlierPage()
     QVERIFY2(!message.endsWith(QStringLiteral("\". ")), qPrintable(message)); // a reason is given
     QCOMPARE(readFileBytes(page), earlier);
     QCOMPARE(fileNamesIn(dir.path()), QStringList { QStringLiteral("sheet_index.html") });
+}
+
+void TestMapPage::seriesPaths_data()
+{
+    QTest::addColumn<QString>("imagePath");
+    QTest::addColumn<int>("sheetIndex");
+    QTest::addColumn<QString>("sheetPath");
+    QTest::addColumn<QString>("pagePath");
+    QTest::newRow("the first keeps its name") << "/x/sheet.jpg" << 0 << "/x/sheet.jpg"
+                                              << "/x/sheet_index.html";
+    QTest::newRow("the second") << "/x/sheet.jpg" << 1 << "/x/sheet-2.jpg"
+                                << "/x/sheet-2_index.html";
+    QTest::newRow("before the last extension") << "/x/my.sheet.jpg" << 1 << "/x/my.sheet-2.jpg"
+                                               << "/x/my.sheet-2_index.html";
+    QTest::newRow("no extension, dot in the folder") << "/x.y/sheet" << 11 << "/x.y/sheet-12"
+                                                     << "/x.y/sheet-12_index.html";
+}
+
+void TestMapPage::seriesPaths()
+{
+    QFETCH(QString, imagePath);
+    QFETCH(int, sheetIndex);
+    QFETCH(QString, sheetPath);
+    QFETCH(QString, pagePath);
+    QCOMPARE(seriesSheetPath(imagePath, sheetIndex), sheetPath);
+    QCOMPARE(mapPagePath(seriesSheetPath(imagePath, sheetIndex)), pagePath);
+}
+
+void TestMapPage::seriesPage_data()
+{
+    QTest::addColumn<int>("sheetIndex");
+    QTest::addColumn<QString>("links");
+    QTest::newRow("first") << 0 << "Sheet 1 of 3 | <a href=\"sheet-2_index.html\">Next &gt;</a>";
+    QTest::newRow("middle") << 1
+                            << "<a href=\"sheet_index.html\">&lt; Previous</a> | Sheet 2 of 3 | "
+                               "<a href=\"sheet-3_index.html\">Next &gt;</a>";
+    QTest::newRow("last") << 2 << "<a href=\"sheet-2_index.html\">&lt; Previous</a> | Sheet 3 of 3";
+}
+
+// A page of a series is the single sheet's page with one line of links under the sheet, and
+// only its own sheet's areas.
+void TestMapPage::seriesPage()
+{
+    QFETCH(int, sheetIndex);
+    QFETCH(QString, links);
+    MapAreas recs;
+    for (int i = 0; i < 6; ++i) {
+        recs.append(rec(10 * i, 20, 5, 5, SheetFolder + QStringLiteral("/p%1.jpg").arg(i), 8, 9));
+        recs.last().sheet = i / 2;
+    }
+    const QString sheetPath =
+        seriesSheetPath(SheetFolder + QStringLiteral("/sheet.jpg"), sheetIndex);
+    const QStringList series =
+        pageItems(mapPageBytes(sheetPath, 300, recs, SeriesLinks { sheetIndex, 3, 700 }));
+    MapAreas own;
+    for (const MapArea &area : recs)
+        if (area.sheet == sheetIndex) {
+            own.append(area);
+            own.last().sheet = 0; // as a single sheet's areas are
+        }
+    QStringList single = pageItems(mapPageBytes(sheetPath, 300, own));
+    QCOMPARE(series.size(), single.size() + 1);
+    QCOMPARE(series.at(3),
+        QStringLiteral("<div style=\"position:absolute;left:0;right:0;top:700px;"
+                       "text-align:center\">%1</div>")
+            .arg(links));
+    single.insert(3, series.at(3));
+    QCOMPARE(series, single);
+}
+
+void TestMapPage::captionNamesArea()
+{
+    MapAreas recs = { rec(1, 2, 3, 4, SheetFolder + QStringLiteral("/a.jpg"), 5, 6) };
+    recs.first().caption = QStringLiteral("Tom & \"Ann\", 2024-05-01 14:30");
+    const QStringList items =
+        pageItems(mapPageBytes(SheetFolder + QStringLiteral("/sheet.jpg"), 100, recs));
+    QCOMPARE(items.at(5),
+        QStringLiteral("<area shape=\"rect\" coords=\"1,2,4,6\" "
+                       "title=\"Tom &amp; &quot;Ann&quot;, 2024-05-01 14:30\" "
+                       "alt=\"Tom &amp; &quot;Ann&quot;, 2024-05-01 14:30\" "
+                       "onclick=\"NewWindow('a.jpg','5','6')\"/>"));
 }
 
 QTEST_GUILESS_MAIN(TestMapPage)

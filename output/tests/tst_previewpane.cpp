@@ -72,6 +72,7 @@ private slots:
     void turnedJpeg();
     void privateFolder_data();
     void privateFolder();
+    void seriesButtons();
 
 private:
     QString fixture(const QString &kind);
@@ -430,6 +431,53 @@ void TestPreviewPane::privateFolder()
     QCOMPARE(::lstat(QFile::encodeName(place).constData(), &info), 0);
     QVERIFY(S_ISDIR(info.st_mode));
     QCOMPARE(info.st_mode & 0777, 0700u);
+}
+
+// A series shows one sheet at a time; "< Previous" and "Next >" page through it, each
+// disabled at its end, and a single sheet hides them again.
+void TestPreviewPane::seriesButtons()
+{
+    FakePreviewHost host;
+    PreviewPane pane(host);
+    pane.resize(700, 330);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    auto *previous = child<QPushButton>(pane, "previousSheetButton");
+    auto *next = child<QPushButton>(pane, "nextSheetButton");
+    QVERIFY(!previous->isVisible() && !next->isVisible());
+
+    const QList<QColor> colours { Qt::red, Qt::green, Qt::blue };
+    KeptSheets sheets;
+    for (int i = 0; i < 3; ++i) {
+        QImage sheet(300, 200 + 10 * i, QImage::Format_RGB888);
+        sheet.fill(colours[i]);
+        sheets.append(sheet);
+    }
+    pane.showSeries(sheets);
+    QVERIFY(previous->isVisible() && next->isVisible());
+    QCOMPARE(pane.sheetCount(), 3);
+
+    const QList<std::pair<QPushButton *, int>> clicks { { previous, 0 }, { next, 1 }, { next, 2 },
+        { next, 2 }, { previous, 1 } };
+    QCOMPARE(pane.sheet().pixelColor(5, 5), colours[0]);
+    QVERIFY(!previous->isEnabled() && next->isEnabled());
+    for (const auto &[button, shown] : clicks) {
+        if (button->isEnabled())
+            QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(pane.shownSheet(), shown);
+        QCOMPARE(pane.sheet().height(), 200 + 10 * shown);
+        QCOMPARE(pane.sheet().pixelColor(5, 5), colours[shown]);
+        QCOMPARE(previous->isEnabled(), shown > 0);
+        QCOMPARE(next->isEnabled(), shown < 2);
+    }
+    // Every sheet can be had for SAVE, the one shown and the others.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(pane.seriesSheet(i).pixelColor(5, 5), colours[i]);
+    QVERIFY(host.errors.isEmpty());
+
+    pane.showSheet(drawnPicture(40, 30));
+    QVERIFY(!previous->isVisible() && !next->isVisible());
+    QCOMPARE(pane.sheetCount(), 1);
 }
 
 QTEST_MAIN(TestPreviewPane)

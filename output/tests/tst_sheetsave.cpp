@@ -45,6 +45,8 @@ private slots:
     void keepsTheSheetFromBeforeThePause();
     void failureChangesNothing_data();
     void failureChangesNothing();
+    void savesWholeSeries_data();
+    void savesWholeSeries();
 };
 
 void TestSheetSave::writesWhatIsChecked_data()
@@ -302,6 +304,52 @@ void TestSheetSave::failureChangesNothing()
         QCOMPARE(readFileBytes(image), earlierImage);
         QCOMPARE(readFileBytes(page), earlierPage);
     }
+}
+
+void TestSheetSave::savesWholeSeries_data()
+{
+    QTest::addColumn<bool>("saveMap");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("sheets and pages") << true
+                                      << QStringList { "s-2.jpg", "s-2_index.html", "s-3.jpg",
+                                             "s-3_index.html", "s.jpg", "s_index.html" };
+    QTest::newRow("sheets only") << false << QStringList { "s-2.jpg", "s-3.jpg", "s.jpg" };
+}
+
+// SAVE writes every sheet of a series under the chosen name, each page with its own areas and
+// the links to its neighbours; the first page is the one noted and opened.
+void TestSheetSave::savesWholeSeries()
+{
+    QFETCH(bool, saveMap);
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakeSaveHost window;
+    for (int i = 0; i < 3; ++i)
+        window.series.append(drawnSheet(120, 80 + 10 * i));
+    window.image = window.series.at(1); // the one shown
+    window.answer = dir.filePath(QStringLiteral("s"));
+    window.saveMapChecked = saveMap;
+    for (int i = 0; i < 3; ++i) {
+        window.areas.append(
+            MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("p%1.jpg").arg(i)), 800, 600 });
+        window.areas.last().sheet = i;
+    }
+
+    saveSheet(window);
+
+    QCOMPARE(fileNamesIn(dir.path()), files);
+    for (int i = 0; i < 3; ++i) {
+        const QString sheetPath = seriesSheetPath(dir.filePath(QStringLiteral("s.jpg")), i);
+        QCOMPARE(QImage(sheetPath, "JPEG").size(), QSize(120, 80 + 10 * i));
+        if (saveMap)
+            QCOMPARE(readFileBytes(mapPagePath(sheetPath)),
+                mapPageBytes(sheetPath, 120, window.areas, SeriesLinks { i, 3, 80 + 10 * i }));
+    }
+    const QStringList first =
+        saveMap ? QStringList { dir.filePath(QStringLiteral("s_index.html")) } : QStringList();
+    QCOMPARE(window.pagesNoted, first);
+    QCOMPARE(window.opened, first);
 }
 
 QTEST_MAIN(TestSheetSave)

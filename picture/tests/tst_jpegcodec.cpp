@@ -27,6 +27,8 @@ private slots:
     void refusesWorkingMemoryPastBudget_data();
     void refusesWorkingMemoryPastBudget();
     void largePicturesStayTheirOwn();
+    void rowsEncodeAsTheWhole_data();
+    void rowsEncodeAsTheWhole();
 };
 
 namespace {
@@ -254,6 +256,32 @@ void TestJpegCodec::failsCleanlyInsideDecoding()
     // The decoder is whole afterwards: the next file on this thread decodes normally.
     const QByteArray good = writeJpegFixture(quarters(16, 16, Red, Green), JpegColour::YCbCr);
     QCOMPARE(decodeJpeg(path, good, 1).size(), QSize(16, 16));
+}
+
+void TestJpegCodec::rowsEncodeAsTheWhole_data()
+{
+    QTest::addColumn<QList<int>>("rows"); // handed over in these counts
+    QTest::addColumn<int>("quality");
+    QTest::newRow("all at once") << QList<int> { 37 } << 60;
+    QTest::newRow("one row at a time") << QList<int>(37, 1) << 60;
+    QTest::newRow("across block rows") << QList<int> { 7, 9, 16, 5 } << 90;
+}
+
+// A sheet encoded as its rows are made is byte for byte the sheet encoded whole.
+void TestJpegCodec::rowsEncodeAsTheWhole()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(int, quality);
+    const QImage picture =
+        quarters(53, 37, Qt::darkCyan, Qt::yellow).convertToFormat(QImage::Format_RGB888);
+    JpegRowEncoder encoder(picture.width(), picture.height(), quality);
+    int top = 0;
+    for (const int count : rows) {
+        // Each part in a picture of its own, as a band that moves down the sheet would be.
+        encoder.write(picture.copy(0, top, picture.width(), count + 3), count);
+        top += count;
+    }
+    QCOMPARE(encoder.finish(), encodeJpegRgb888(picture, quality));
 }
 
 QTEST_GUILESS_MAIN(TestJpegCodec)

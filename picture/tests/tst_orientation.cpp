@@ -8,6 +8,7 @@
 #include "testsupport/pictures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,8 @@ private slots:
     void turnsOtherFormatsUpright_data();
     void turnsOtherFormatsUpright();
     void readsOnManyThreadsAtOnce();
+    void captureTime_data();
+    void captureTime();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -208,6 +211,56 @@ void TestOrientation::readsOnManyThreadsAtOnce()
     });
     QCOMPARE(found.errors, 0);
     QCOMPARE(found.mismatches, 0);
+}
+
+namespace {
+
+// Exif data (big-endian) whose Exif IFD holds DateTimeOriginal with this text, 20 bytes.
+QByteArray exifWithDateTimeOriginal(const QByteArray &text)
+{
+    QByteArray exif("MM\0\x2a", 4);
+    exif += be32(8);
+    // IFD0 at 8: one entry pointing to the Exif IFD at 26.
+    exif += be16(1) + be16(0x8769) + be16(4) + be32(1) + be32(26) + be32(0);
+    // Exif IFD at 26: DateTimeOriginal, ASCII, 20 bytes at 44.
+    exif += be16(1) + be16(0x9003) + be16(2) + be32(20) + be32(44) + be32(0);
+    exif += text.leftJustified(19, ' ', true) + QByteArray(1, '\0');
+    return exif;
+}
+
+QByteArray jpegWithExif(const QByteArray &jpeg, const QByteArray &exif)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + exif;
+    return jpeg.left(2) + QByteArray("\xff\xe1", 2) + be16(int(payload.size()) + 2) + payload
+        + jpeg.mid(2);
+}
+
+} // namespace
+
+void TestOrientation::captureTime_data()
+{
+    QTest::addColumn<QByteArray>("exifDate"); // empty: no Exif at all
+    QTest::addColumn<QDateTime>("expected"); // invalid: the file's modification time
+    QTest::newRow("DateTimeOriginal")
+        << QByteArray("2021:07:04 09:15:30") << QDateTime(QDate(2021, 7, 4), QTime(9, 15, 30));
+    QTest::newRow("no Exif: the file's time") << QByteArray() << QDateTime();
+    QTest::newRow("a camera without a clock") << QByteArray("    :  :     :  :  ") << QDateTime();
+    QTest::newRow("zeros") << QByteArray("0000:00:00 00:00:00") << QDateTime();
+}
+
+void TestOrientation::captureTime()
+{
+    QFETCH(QByteArray, exifDate);
+    QFETCH(QDateTime, expected);
+    const QByteArray jpeg = orientedJpeg(0);
+    const QString path = write(QStringLiteral("taken.jpg"),
+        exifDate.isEmpty() ? jpeg : jpegWithExif(jpeg, exifWithDateTimeOriginal(exifDate)));
+    const QDateTime modified(QDate(2019, 3, 2), QTime(18, 45, 10));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(::captureTime(path), expected.isValid() ? expected : modified);
 }
 
 QTEST_MAIN(TestOrientation)
