@@ -39,6 +39,8 @@ BottomBar::BottomBar(QWidget *parent)
     setHint(m_contextMenuButton, QStringLiteral("Add entry to context menu"));
     m_contextMenuLamp = new LedLamp(this);
     m_contextMenuLamp->setObjectName(QStringLiteral("contextMenuLamp"));
+    m_moreButton = makeButton(this, "moreButton", tr("More..."));
+    setHint(m_moreButton, QStringLiteral("Captions, pictures per sheet, page style, PDF paper"));
 
     layout->addWidget(m_readmeButton);
     layout->addWidget(m_fileIndexLabel, 1);
@@ -47,6 +49,8 @@ BottomBar::BottomBar(QWidget *parent)
     layout->addSpacing(8);
     layout->addWidget(m_contextMenuButton);
     layout->addWidget(m_contextMenuLamp);
+    layout->addSpacing(8);
+    layout->addWidget(m_moreButton);
 
     connect(m_readmeButton, &QPushButton::clicked, this, [] {
         runCommand([] {
