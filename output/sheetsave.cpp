@@ -49,6 +49,12 @@ bool isPngSheetPath(const QString &path)
     return extension.compare(QStringLiteral(".png"), Qt::CaseInsensitive) == 0;
 }
 
+bool isPdfSheetPath(const QString &path)
+{
+    const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
+    return extension.compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
+}
+
 QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
 {
     if (isPngSheetPath(path))

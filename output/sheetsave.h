@@ -46,8 +46,9 @@ void saveSheet(SaveHost &host);
 // The "." + suffix appended to a chosen name without an extension.
 QString withDefaultSuffix(const QString &path, const QString &suffix);
 
-// Whether the name ends in ".png", in any case.
+// Whether the name ends in ".png" or ".pdf", in any case.
 bool isPngSheetPath(const QString &path);
+bool isPdfSheetPath(const QString &path);
 
 // The sheet's file: PNG when the name ends in ".png" (in any case), JPEG at quality otherwise.
 QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality);
