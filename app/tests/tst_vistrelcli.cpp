@@ -54,6 +54,7 @@ private slots:
     void folderArguments();
     void orientation_data();
     void orientation();
+    void sanitizerReportsReachCaller();
 
 private:
     struct Result
@@ -145,11 +146,11 @@ TestVistrelCli::Result TestVistrelCli::run(
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
     Result result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
+    const bool finished = process.waitForFinished(60000);
     result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.err = QString::fromUtf8(process.readAllStandardError()); // a crash's report too
+    if (finished && process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
     return result;
 }
 
@@ -860,3 +861,19 @@ void TestVistrelCli::orientation()
 
 QTEST_MAIN(TestVistrelCli)
 #include "tst_vistrelcli.moc"
+
+void TestVistrelCli::sanitizerReportsReachCaller()
+{
+#ifndef VISTREL_SANITIZED
+    QSKIP("only a sanitizer build reports");
+#else
+    // The program sends the libraries' standard error to /dev/null; a sanitizer's report of a
+    // fault or leak must not go there too. Exit statistics stand in for a report here.
+    const QByteArray options = qgetenv("ASAN_OPTIONS");
+    const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", options); });
+    qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "atexit=1:print_stats=1");
+    const Result result = run({ "--version" });
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("AddressSanitizer exit stats"), qPrintable(result.err));
+#endif
+}
