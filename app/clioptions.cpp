@@ -4,6 +4,7 @@
 #include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
+#include "output/sheetsave.h"
 #include "picture/pictureformats.h"
 #include "platform/usererror.h"
 
@@ -72,7 +73,8 @@ private:
     void addSheetOptions()
     {
         value(QStringLiteral("o"),
-            QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png."),
+            QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png, "
+                           "or a PDF of every sheet, a page each, for .pdf (no HTML page)."),
             QStringLiteral("SHEET.jpg"));
         number(QStringLiteral("width"), QStringLiteral("Sheet width"), Width);
         number(QStringLiteral("cols"), QStringLiteral("Columns"), Columns);
@@ -147,6 +149,16 @@ private:
                            "pop-up windows (the default); or gallery, a page that fits any "
                            "screen and shows the pictures in itself."),
             QStringLiteral("STYLE"));
+        value(QStringLiteral("paper"),
+            QStringLiteral("The PDF's paper: a4, letter or a3 (the locale's paper)."),
+            QStringLiteral("SIZE"));
+        value(QStringLiteral("dpi"),
+            QStringLiteral("The PDF's resolution: a sheet with more pixels than it prints is "
+                           "reduced, %1 to %2 (%3).")
+                .arg(MinimumDotsPerInch)
+                .arg(MaximumDotsPerInch)
+                .arg(DefaultDotsPerInch),
+            QStringLiteral("N"));
         value(QStringLiteral("settings"),
             QStringLiteral("Start from the sheet parameters and the header font kept in this "
                            "settings file of the window; the options given here still win."),
@@ -278,9 +290,9 @@ void checkOutputName(const QString &output)
 {
     const QString extension = extensionOf(output.mid(output.lastIndexOf(u'/') + 1)).toLower();
     if (extension != QStringLiteral(".jpg") && extension != QStringLiteral(".jpeg")
-        && extension != QStringLiteral(".png"))
+        && extension != QStringLiteral(".png") && extension != QStringLiteral(".pdf"))
         throw CliUsageError(
-            QStringLiteral("-o takes a name ending in .jpg, .jpeg or .png, not \"%1\"")
+            QStringLiteral("-o takes a name ending in .jpg, .jpeg, .png or .pdf, not \"%1\"")
                 .arg(output));
 }
 
@@ -392,6 +404,7 @@ CliOptions defaultCliOptions()
     options.cell.popupWidth = builtIn.popupWidth;
     options.cell.popupHeight = builtIn.popupHeight;
     options.quality = builtIn.quality;
+    options.paper = localePaper();
     return options;
 }
 
@@ -434,6 +447,20 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
     options.noMap = parser.isSet(QStringLiteral("no-map"));
     options.pageStyle = pageStyle(parser, options.pageStyle);
+    if (parser.isSet(QStringLiteral("paper"))) {
+        const QString text = parser.value(QStringLiteral("paper"));
+        const std::optional<Paper> paper = paperFromName(text);
+        if (!paper)
+            throw CliUsageError(
+                QStringLiteral("--paper takes a4, letter or a3, not \"%1\"").arg(text));
+        options.paper = *paper;
+    }
+    options.dotsPerInch = wholeNumber(parser, QStringLiteral("dpi"),
+        { nullptr, nullptr, MinimumDotsPerInch, MaximumDotsPerInch, DefaultDotsPerInch },
+        options.dotsPerInch);
+    // A PDF holds the sheets; a page beside it would show a picture that is not there.
+    if (isPdfSheetPath(options.output))
+        options.noMap = true;
     options.quiet = parser.isSet(QStringLiteral("quiet"));
     options.jobs = wholeNumber(parser, QStringLiteral("jobs"), Jobs, 0);
     options.pictures = parser.positionalArguments();

@@ -3,6 +3,7 @@
 #include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
 #include "engine/sheetcomposer.h"
+#include "output/sheetpdf.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,12 +12,17 @@
 #include <memory>
 #include <stdexcept>
 
+// A PDF's resolution, --dpi.
+inline constexpr int DefaultDotsPerInch = 300;
+inline constexpr int MinimumDotsPerInch = 72;
+inline constexpr int MaximumDotsPerInch = 1200;
+
 // Everything one vistrel-cli run needs, filled from its arguments.
 struct CliOptions
 {
     SheetOptions sheet;
     CellOptions cell;
-    QString output; // -o: the sheet's file, JPEG or PNG by its extension
+    QString output; // -o: the sheet's file, JPEG, PNG or PDF by its extension
     QStringList pictures; // in the order given
     QString defaultImage; // empty: a picture that cannot be loaded leaves its cell empty
     QString folderText; // the footer's folder
@@ -26,6 +32,8 @@ struct CliOptions
     QString mapJson;
     bool noMap = false; // no HTML page beside the sheet
     PageStyle pageStyle = PageStyle::Classic; // --page
+    Paper paper = Paper::A4; // --paper, for a PDF; the locale's paper unless given
+    int dotsPerInch = DefaultDotsPerInch; // --dpi, for a PDF
     int quality = SheetParameter::Quality.defaultValue;
     bool quiet = false;
     int jobs = 0; // --jobs: threads preparing pictures; 0 for one per core

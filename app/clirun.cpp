@@ -8,6 +8,7 @@
 #include "engine/sheetassembler.h"
 #include "output/mappage.h"
 #include "output/pagestyle.h"
+#include "output/sheetpdf.h"
 #include "output/sheetsave.h"
 #include "picture/jpegcodec.h"
 #include "picture/picture.h"
@@ -92,6 +93,9 @@ public:
         : m_options(options)
         , m_progressBar(progressBar && !options.quiet)
     {
+        if (isPdfSheetPath(options.output))
+            m_pdf.emplace(options.paper, options.dotsPerInch, options.quality,
+                QFileInfo(options.output).completeBaseName());
     }
 
     int run()
@@ -226,7 +230,7 @@ private:
                 throw CliUsageError(
                     QStringLiteral("%1 would replace %2 %3").arg(option, *input, target));
         };
-        for (int sheet = 0; sheet < m_sheetCount; ++sheet) {
+        for (int sheet = 0; sheet < outputFileCount(); ++sheet) {
             const QString sheetPath = seriesSheetPath(m_options.output, sheet);
             refuse(sheetPath, QStringLiteral("-o"));
             if (!m_options.noMap)
@@ -244,7 +248,7 @@ private:
     void checkOutputPlaces() const
     {
         try {
-            for (int sheet = 0; sheet < m_sheetCount; ++sheet) {
+            for (int sheet = 0; sheet < outputFileCount(); ++sheet) {
                 const QString sheetPath = seriesSheetPath(m_options.output, sheet);
                 checkFilePlace(sheetPath);
                 if (!m_options.noMap)
@@ -311,7 +315,7 @@ private:
         if (m_addFailed)
             return;
         m_encoder.reset(); // an unfinished sheet before goes first
-        if (isPngSheetPath(m_options.output))
+        if (isPngSheetPath(m_options.output) || m_pdf)
             m_assembler.start(size);
         else
             m_encoder =
@@ -341,8 +345,19 @@ private:
     {
         if (m_addFailed)
             return;
-        const QString sheetPath = seriesSheetPath(m_options.output, sheetIndex);
         const QSize size = m_sheetSize;
+        if (m_pdf) {
+            try {
+                m_pdf->addSheet(m_assembler.take(), absolute(sheetAreas(sheetIndex)));
+                m_sheets.append({ m_options.output, size,
+                    m_series.countOn(sheetIndex, int(m_files.size())), m_pdf->pageCount() });
+            } catch (...) {
+                m_addFailed = true;
+                throw;
+            }
+            return;
+        }
+        const QString sheetPath = seriesSheetPath(m_options.output, sheetIndex);
         try {
             // PNG is kept whole until it is encoded; JPEG is encoded row by row.
             const QByteArray bytes = m_encoder ? std::exchange(m_encoder, nullptr)->finish()
@@ -353,11 +368,7 @@ private:
                 // The page the window writes on SAVE. Pictures named relative to the current
                 // folder are linked from where they are, not from the sheet's folder.
                 // The sheet's own areas: those of later sheets are not placed yet.
-                MapAreas recs = m_mapAreas.mid(qsizetype(sheetIndex) * m_series.perSheet,
-                    m_series.countOn(sheetIndex, int(m_files.size())));
-                for (MapArea &rec : recs)
-                    if (!rec.fileName.isEmpty())
-                        rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
+                const MapAreas recs = absolute(sheetAreas(sheetIndex));
                 const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
                 const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
                 std::optional<SeriesLinks> links;
@@ -381,6 +392,8 @@ private:
     void writeOutputs()
     {
         try {
+            if (m_pdf && !m_addFailed)
+                m_outputs.add(m_options.output, m_pdf->finish());
             if (!m_options.mapJson.isEmpty())
                 m_outputs.add(m_options.mapJson, mapRecsJson(m_mapAreas, m_sheetCount > 1));
             m_outputs.commit();
@@ -389,6 +402,24 @@ private:
             throw cannotWrite(error);
         }
     }
+
+    // The sheet's own areas: those of later sheets are not placed yet.
+    MapAreas sheetAreas(int sheetIndex) const
+    {
+        return m_mapAreas.mid(qsizetype(sheetIndex) * m_series.perSheet,
+            m_series.countOn(sheetIndex, int(m_files.size())));
+    }
+
+    static MapAreas absolute(MapAreas recs)
+    {
+        for (MapArea &rec : recs)
+            if (!rec.fileName.isEmpty())
+                rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
+        return recs;
+    }
+
+    // A PDF holds the whole series; other sheets are a file each.
+    int outputFileCount() const { return m_pdf ? 1 : m_sheetCount; }
 
     void report() const
     {
@@ -401,8 +432,11 @@ private:
         QTextStream out(ownOutput());
         for (const WrittenSheet &sheet : m_sheets) {
             const qsizetype count = sheet.pictures;
+            const QString place = sheet.page == 0
+                ? QDir::toNativeSeparators(sheet.path)
+                : QStringLiteral("page %1 of %2").arg(sheet.page).arg(QDir::toNativeSeparators(sheet.path));
             out << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
-                       .arg(QDir::toNativeSeparators(sheet.path))
+                       .arg(place)
                        .arg(sheet.size.width())
                        .arg(sheet.size.height())
                        .arg(pictures(count));
@@ -417,6 +451,7 @@ private:
         QString path;
         QSize size;
         int pictures = 0;
+        int page = 0; // of a PDF, from 1; 0 for a file of its own
     };
 
     const CliOptions &m_options;
@@ -429,7 +464,8 @@ private:
     bool m_addFailed = false;
     AtomicFileGroup m_outputs;
     std::unique_ptr<JpegRowEncoder> m_encoder; // of the JPEG sheet being made
-    SheetAssembler m_assembler; // of the PNG sheet being made
+    SheetAssembler m_assembler; // of the PNG or PDF sheet being made
+    std::optional<SheetPdf> m_pdf; // the pages so far, for a PDF
     QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
     QStringList m_pagePaths;

@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef VISTREL_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
 
 FILE *ownErrorStream = nullptr;
@@ -41,8 +45,13 @@ void separateLibraryOutput()
         return;
     fflush(stdout);
     ownErrorStream = takeOver(STDERR_FILENO);
-    if (ownErrorStream)
+    if (ownErrorStream) {
         setvbuf(ownErrorStream, nullptr, _IONBF, 0); // unbuffered, as standard error is
+#ifdef VISTREL_SANITIZED
+        // A sanitizer's report is no library noise: it must reach whoever runs the program.
+        __sanitizer_set_report_fd(reinterpret_cast<void *>(intptr_t(fileno(ownErrorStream))));
+#endif
+    }
     ownOutputStream = takeOver(STDOUT_FILENO);
 }
 

@@ -17,18 +17,30 @@ _vistrel_cli()
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
+        --page)
+            COMPREPLY=($(compgen -W 'classic gallery' -- "$cur"))
+            return
+            ;;
+        --captions)
+            COMPREPLY=($(compgen -W 'name name+date' -- "$cur"))
+            return
+            ;;
+        --paper)
+            COMPREPLY=($(compgen -W 'a4 letter a3' -- "$cur"))
+            return
+            ;;
         --width|--cols|--space|--sides|--header|--header-font|--header-size|--background|\
-        --quality|--resize|--popup|--folder-text|--extensions|--jobs)
+        --quality|--resize|--popup|--folder-text|--extensions|--jobs|--per-sheet|--dpi)
             return # a value of the user's own
             ;;
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font
-            --header-size --background --background-image --quality --no-numbers
-            --keep-orientation --default-image --copy-to --resize --popup --folder-text
-            --extensions --subs --no-map --map-json --jobs --quiet -q --settings --help -h
-            --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font --header-size
+            --background --background-image --quality --no-numbers --keep-orientation
+            --default-image --copy-to --resize --popup --folder-text --extensions --subs
+            --no-map --page --captions --per-sheet --paper --dpi --map-json --jobs --quiet
+            -q --settings --help -h --version' -- "$cur"))
         return
     fi
 

@@ -51,7 +51,7 @@ void saveSheet(SaveHost &host);
 // The "." + suffix appended to a chosen name without an extension.
 QString withDefaultSuffix(const QString &path, const QString &suffix);
 
-// Whether the name ends in ".png" (".pdf"), in any case.
+// Whether the name ends in ".png" or ".pdf", in any case.
 bool isPngSheetPath(const QString &path);
 bool isPdfSheetPath(const QString &path);
 

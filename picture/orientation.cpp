@@ -6,7 +6,8 @@
 
 #include <mutex>
 
-// exiv2 0.27 still declares its owning pointers as std::auto_ptr.
+// exiv2 0.27 still declares its owning pointers as std::auto_ptr; the code below never names
+// them, so only the declarations need quieting.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/basicio.hpp>
@@ -131,10 +132,15 @@ int fileOrientation(const QString &path)
 {
     prepareExiv2();
     try {
-        // Opened as a plain file: given a name, exiv2 would fetch one that looks like a URL
-        // and read standard input for "-". Ownership passes to exiv2 at once.
-        Exiv2::BasicIo::AutoPtr file(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
-        const auto image = Exiv2::ImageFactory::open(file);
+        // Handed over as mapped bytes: given a name, exiv2 would fetch one that looks like a
+        // URL and read standard input for "-". Its memory reader keeps the mapping uncopied.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+            return 1;
+        const uchar *bytes = file.map(0, file.size());
+        if (!bytes)
+            return 1;
+        const auto image = Exiv2::ImageFactory::open(bytes, long(file.size()));
         if (!image.get())
             return 1;
         image->readMetadata();

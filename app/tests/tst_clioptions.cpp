@@ -234,13 +234,16 @@ void TestCliOptions::usageError_data()
     // The message lists what is accepted.
     const auto output = [](const char *name, const char *sheet) {
         QTest::newRow(name) << QStringList { "-o", sheet, "a.jpg" }
-                            << QStringLiteral(".jpg, .jpeg or .png, not \"%1\"").arg(sheet);
+                            << QStringLiteral(".jpg, .jpeg, .png or .pdf, not \"%1\"").arg(sheet);
     };
     output("-o .gif", "sheet.gif");
     output("-o without extension", "sheet");
     output("-o with a dot in the folder only", "v1.2/sheet");
     output("-o .jpg inside the name", "sheet.jpg.bak");
-    output("-o .pdf", "sheet.pdf");
+    output("-o .tiff", "sheet.tiff");
+    row("paper unknown", { "--paper", "legal" }, "--paper");
+    row("dpi below range", { "--dpi", "71" }, "--dpi");
+    row("dpi above range", { "--dpi", "1201" }, "--dpi");
     row("captions unknown", { "--captions", "date" }, "--captions");
     row("captions empty", { "--captions", "" }, "--captions");
     row("captions in capitals", { "--captions", "NAME" }, "--captions");

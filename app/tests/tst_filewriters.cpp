@@ -111,7 +111,7 @@ void TestFileWriters::failureKeepsEarlierFile()
         QSKIP("permissions do not bind root");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const NamedWriter &named = writers().at(writer);
+    const NamedWriter named = writers().at(writer); // writers() returns a temporary list
     const QString target = dir.filePath(named.target);
 
     // The writer works, and replaces its earlier file.

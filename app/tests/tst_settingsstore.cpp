@@ -72,8 +72,8 @@ private slots:
     void settingsPath();
     void failures_data();
     void failures();
-    void moreSection_data();
-    void moreSection();
+    void moreSectionInWindow_data();
+    void moreSectionInWindow();
 
 private:
     template <typename T = QWidget> T *child(const char *name)
@@ -150,12 +150,14 @@ void TestSettingsStore::moreSection_data()
     QTest::newRow("built-in values leave the section out")
         << font << false << font + BuiltInSheetSection;
     QTest::newRow("gallery adds the section after the others")
-        << font << true << font + BuiltInSheetSection + more + "Page_Style=1\r\n";
+        << font << true
+        << font + BuiltInSheetSection + more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=1\r\n";
     QTest::newRow("back to classic keeps the section, with the built-in value")
         << BuiltInSheetSection + more + "Page_Style=1\r\n"
-        << false << BuiltInSheetSection + more + "Page_Style=0\r\n";
+        << false << BuiltInSheetSection + more + "Page_Style=0\r\nCaptions=0\r\nPer_Sheet=0\r\n";
     QTest::newRow("keys this program does not know stay") << more
-            + "Later=5\r\n" << false << more + "Later=5\r\nPage_Style=0\r\n" + BuiltInSheetSection;
+            + "Later=5\r\n" << false
+        << more + "Later=5\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n" + BuiltInSheetSection;
 }
 
 void TestSettingsStore::moreSection()
@@ -183,7 +185,8 @@ void TestSettingsStore::pageStyleKeptByTheWindow()
     child<QLineEdit>("defaultImageEdit")->setText(QStringLiteral("d.png"));
     m_window->show();
     QVERIFY(m_window->close());
-    QString expected = BuiltInSheetSection + QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\n");
+    QString expected = BuiltInSheetSection
+        + QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\nCaptions=0\r\nPer_Sheet=0\r\n");
     expected.replace(QStringLiteral("Default=\r\n"), QStringLiteral("Default=d.png\r\n"));
     QCOMPARE(readFileBytes(program::settingsPath), utf16(expected));
 }
@@ -622,7 +625,7 @@ void TestSettingsStore::failures()
         QVERIFY(!QFile::exists(program::settingsPath));
 }
 
-void TestSettingsStore::moreSection_data()
+void TestSettingsStore::moreSectionInWindow_data()
 {
     QTest::addColumn<QString>("stored"); // after the built-in "Vistrel_Settings"
     QTest::addColumn<int>("captions"); // as read
@@ -632,20 +635,21 @@ void TestSettingsStore::moreSection_data()
     const QString more = QStringLiteral("[Vistrel_More]\r\n");
     QTest::newRow("absent at the defaults") << QString() << 0 << 0 << -1 << QString();
     QTest::newRow("written once one differs")
-        << QString() << 0 << 0 << 1 << more + "Captions=1\r\nPer_Sheet=0\r\n";
+        << QString() << 0 << 0 << 1 << more + "Captions=1\r\nPer_Sheet=0\r\nPage_Style=0\r\n";
     QTest::newRow("read and kept") << more + "Captions=2\r\nPer_Sheet=500\r\n"
-                                   << 2 << 500 << -1 << more + "Captions=2\r\nPer_Sheet=500\r\n";
+                                   << 2 << 500 << -1
+                                   << more + "Captions=2\r\nPer_Sheet=500\r\nPage_Style=0\r\n";
     QTest::newRow("back to the defaults stays written")
         << more + "Captions=2\r\nPer_Sheet=0\r\n"
-        << 2 << 0 << 0 << more + "Captions=0\r\nPer_Sheet=0\r\n";
-    QTest::newRow("out of range is clamped")
+        << 2 << 0 << 0 << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n";
+    QTest::newRow("out of range gives the built-in value")
         << more + "Captions=7\r\nPer_Sheet=-3\r\n"
-        << 2 << 0 << -1 << more + "Captions=2\r\nPer_Sheet=0\r\n";
+        << 0 << 0 << -1 << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n";
 }
 
 // The keys added later live in a section of their own, so a file whose user never set them
 // stays byte for byte as it was; set once, they round-trip and reach the build.
-void TestSettingsStore::moreSection()
+void TestSettingsStore::moreSectionInWindow()
 {
     QFETCH(QString, stored);
     QFETCH(int, setCaptions);

@@ -9,10 +9,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -33,6 +35,7 @@ private slots:
     void mapPage_data();
     void mapPage();
     void pngSheetWithGalleryPage();
+    void pdfOfSeries();
     void series();
     void copies_data();
     void copies();
@@ -51,6 +54,7 @@ private slots:
     void folderArguments();
     void orientation_data();
     void orientation();
+    void sanitizerReportsReachCaller();
 
 private:
     struct Result
@@ -142,11 +146,11 @@ TestVistrelCli::Result TestVistrelCli::run(
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
     Result result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
+    const bool finished = process.waitForFinished(60000);
     result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.err = QString::fromUtf8(process.readAllStandardError()); // a crash's report too
+    if (finished && process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
     return result;
 }
 
@@ -227,9 +231,9 @@ void TestVistrelCli::exitStatus_data()
         << (pictures + QStringList { "--colour", "red" }) << 2 << "--colour" << false;
     QTest::newRow("-o of another format")
         << QStringList { "%1/landscape.png", "-o", "%1/sheet.gif" } << 2
-        << "-o takes a name ending in .jpg, .jpeg or .png, not \"%1/sheet.gif\"" << false;
+        << "-o takes a name ending in .jpg, .jpeg, .png or .pdf, not \"%1/sheet.gif\"" << false;
     QTest::newRow("-o without extension") << QStringList { "%1/landscape.png", "-o", "%1/sheet" }
-                                          << 2 << ".jpg, .jpeg or .png" << false;
+                                          << 2 << ".jpg, .jpeg, .png or .pdf" << false;
     QTest::newRow("--page of another style")
         << QStringList { "%1/landscape.png", "--page", "grid" } << 2 << "--page" << false;
     QTest::newRow("captions: a word it does not know")
@@ -438,6 +442,35 @@ void TestVistrelCli::pngSheetWithGalleryPage()
     QVERIFY(page.contains("<a href=\"../landscape.png\" title=\"landscape.png\""));
     QVERIFY(page.contains("<a href=\"../portrait.jpg\" title=\"portrait.jpg\""));
     QCOMPARE(readJsonArray(path("gallery/map.json")).size(), 2);
+}
+
+void TestVistrelCli::pdfOfSeries()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("poppler-utils is not installed (scripts/install-deps installs it)");
+    QDir(m_dir.path()).mkdir("print");
+    const Result result = run({ "--per-sheet", "1", "--paper", "letter", "--dpi", "100",
+                                  "--map-json", "print/map.json", "-o", "print/sheets.pdf",
+                                  "landscape.png", "portrait.jpg" },
+        m_dir.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY(result.out.contains("Sheet written to page 2 of "));
+    // One file holds the series, and no page stands beside it.
+    QCOMPARE(QDir(path("print")).entryList(QDir::Files),
+        (QStringList { "map.json", "sheets.pdf" }));
+
+    QProcess info;
+    info.start("pdfinfo", { "-url", path("print/sheets.pdf") });
+    QVERIFY(info.waitForFinished(30000));
+    const QString urls = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY(urls.contains(QUrl::fromLocalFile(path("landscape.png")).toString()));
+    QVERIFY(urls.contains(QUrl::fromLocalFile(path("portrait.jpg")).toString()));
+    info.start("pdfinfo", { path("print/sheets.pdf") });
+    QVERIFY(info.waitForFinished(30000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(text.contains(QRegularExpression("Pages:\\s+2\n")), qPrintable(text));
+    QVERIFY2(text.contains("612 x 792 pts (letter)"), qPrintable(text));
+    QCOMPARE(info.readAllStandardError(), QByteArray());
 }
 
 void TestVistrelCli::copies_data()
@@ -828,3 +861,19 @@ void TestVistrelCli::orientation()
 
 QTEST_MAIN(TestVistrelCli)
 #include "tst_vistrelcli.moc"
+
+void TestVistrelCli::sanitizerReportsReachCaller()
+{
+#ifndef VISTREL_SANITIZED
+    QSKIP("only a sanitizer build reports");
+#else
+    // The program sends the libraries' standard error to /dev/null; a sanitizer's report of a
+    // fault or leak must not go there too. Exit statistics stand in for a report here.
+    const QByteArray options = qgetenv("ASAN_OPTIONS");
+    const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", options); });
+    qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "atexit=1:print_stats=1");
+    const Result result = run({ "--version" });
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains("AddressSanitizer exit stats"), qPrintable(result.err));
+#endif
+}
