@@ -44,7 +44,7 @@ void saveSeries(SaveHost &host, const QString &imagePath, int quality)
 // Every sheet of the series is read back and embedded in turn; each page links its own areas.
 void savePdf(SaveHost &host, const QString &pdfPath, int quality)
 {
-    SheetPdf pdf(host.paper(), host.dotsPerInch(), quality, QString());
+    SheetPdf pdf(host.paper(), host.dotsPerInch(), quality, QFileInfo(pdfPath).completeBaseName());
     const int count = host.sheetCount();
     for (int index = 0; index < count; ++index) {
         MapAreas areas;
