@@ -5,6 +5,7 @@
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,13 +45,14 @@ BottomBar::BottomBar(QWidget *parent)
 
     layout->addWidget(m_readmeButton);
     layout->addWidget(m_fileIndexLabel, 1);
+    // In the room the index leaves, so that the controls of the classic bar keep their places.
+    layout->addWidget(m_moreButton);
     layout->addWidget(m_watchClipboardButton);
     layout->addWidget(m_clipboardLamp);
     layout->addSpacing(8);
     layout->addWidget(m_contextMenuButton);
     layout->addWidget(m_contextMenuLamp);
-    layout->addSpacing(8);
-    layout->addWidget(m_moreButton);
+    fitMoreButton();
 
     connect(m_readmeButton, &QPushButton::clicked, this, [] {
         runCommand([] {
@@ -61,6 +63,21 @@ BottomBar::BottomBar(QWidget *parent)
     connect(m_watchClipboardButton, &QPushButton::clicked, this, &BottomBar::toggleClipboardWatch);
     connect(m_contextMenuButton, &QPushButton::clicked, this,
         [this] { runCommand([this] { toggleContextMenuEntry(); }); });
+}
+
+void BottomBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitMoreButton();
+}
+
+// Styles give a captioned button a wide minimum; this one is only as wide as its caption.
+void BottomBar::fitMoreButton()
+{
+    const QFontMetrics metrics = m_moreButton->fontMetrics();
+    m_moreButton->setFixedWidth(
+        metrics.horizontalAdvance(m_moreButton->text()) + 2 * metrics.averageCharWidth() + 4);
 }
 
 void BottomBar::showContextMenuEntryState()

@@ -23,7 +23,11 @@ public:
 signals:
     void clipboardWatchToggled(bool on);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitMoreButton();
     void toggleContextMenuEntry();
     void toggleClipboardWatch();
 

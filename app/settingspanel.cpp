@@ -332,17 +332,22 @@ void SettingsPanel::setSettings(const SheetSettings &values)
     m_popupHeightBox->setValue(values.popupHeight);
     m_useBackgroundImageCheck->setChecked(values.useBackgroundImage);
     m_numbersCheck->setChecked(values.numbers);
-    setMoreSettings(values);
+    keepMoreSettings(values);
 }
 
 void SettingsPanel::setMoreSettings(const SheetSettings &values)
+{
+    keepMoreSettings(values);
+    emit changed();
+}
+
+void SettingsPanel::keepMoreSettings(const SheetSettings &values)
 {
     m_captions = SheetParameter::Captions.clamped(values.captions);
     m_perSheet = SheetParameter::PerSheet.clamped(values.perSheet);
     m_pageStyle = values.pageStyle;
     m_paper = SheetParameter::PdfPaper.clamped(values.paper);
     m_dotsPerInch = SheetParameter::DotsPerInch.clamped(values.dotsPerInch);
-    emit changed();
 }
 
 void SettingsPanel::setHeaderFont(const HeaderFont &font)

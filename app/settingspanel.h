@@ -82,6 +82,7 @@ private:
     void backgroundImageToggled(bool on);
     void fullSizePopupToggled(bool fullSize);
     void copyFilesToggled(bool copying);
+    void keepMoreSettings(const SheetSettings &values);
 
     void chooseSourceFolder();
     void chooseDestinationFolder();

@@ -651,11 +651,11 @@ void TestSettingsStore::moreSectionInWindow_data()
         << 0 << 0 << -1 << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n" << 0 << 300;
     QTest::newRow("paper and resolution read and kept")
         << more + "Paper=3\r\nDpi=600\r\n" << 0 << 0 << -1
-        << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=3\r\nDpi=600\r\n" << 3
+        << more + "Paper=3\r\nDpi=600\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n" << 3
         << 600;
     QTest::newRow("paper and resolution out of range")
         << more + "Paper=4\r\nDpi=71\r\n" << 0 << 0 << -1
-        << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n" << 0
+        << more + "Paper=0\r\nDpi=300\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n" << 0
         << 300;
 }
 
