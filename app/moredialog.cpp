@@ -18,7 +18,8 @@ QComboBox *makeChoice(QWidget *parent, const char *name, const QStringList &item
     return box;
 }
 
-QSpinBox *makeSpinBox(QWidget *parent, const char *name, const NumberParameter &parameter, int value)
+QSpinBox *makeSpinBox(
+    QWidget *parent, const char *name, const NumberParameter &parameter, int value)
 {
     auto *box = new QSpinBox(parent);
     box->setObjectName(QLatin1String(name));
@@ -36,13 +37,13 @@ MoreDialog::MoreDialog(const SheetSettings &values, QWidget *parent)
     setObjectName(QStringLiteral("moreDialog"));
     setWindowTitle(tr("More settings"));
 
-    m_captionsBox = makeChoice(this, "captionsBox",
-        { tr("None"), tr("File name"), tr("File name and date") }, Captions.clamped(values.captions));
+    m_captionsBox =
+        makeChoice(this, "captionsBox", { tr("None"), tr("File name"), tr("File name and date") },
+            Captions.clamped(values.captions));
     m_perSheetBox = makeSpinBox(this, "perSheetBox", PerSheet, values.perSheet);
     m_perSheetBox->setSpecialValueText(tr("No limit")); // shown for the minimum, 0
     m_pageStyleBox = makeChoice(this, "pageStyleBox",
-        { tr("Classic: pop-up windows"), tr("Gallery: fits any screen") },
-        int(values.pageStyle));
+        { tr("Classic: pop-up windows"), tr("Gallery: fits any screen") }, int(values.pageStyle));
     const QString localeName = localePaper() == Paper::Letter ? tr("Letter") : tr("A4");
     m_paperBox = makeChoice(this, "paperBox",
         { tr("From the locale (%1)").arg(localeName), tr("A4"), tr("Letter"), tr("A3") },
