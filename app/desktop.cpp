@@ -19,7 +19,8 @@ QString defaultSuffixFor(const QString &nameFilter)
         return QStringLiteral("jpg");
     if (nameFilter.contains(QLatin1String("*.png")))
         return QStringLiteral("png");
-    return nameFilter.contains(QLatin1String("*.pdf")) ? QStringLiteral("pdf") : QStringLiteral("jpg");
+    return nameFilter.contains(QLatin1String("*.pdf")) ? QStringLiteral("pdf")
+                                                       : QStringLiteral("jpg");
 }
 
 } // namespace

@@ -129,7 +129,8 @@ void TestBottomBar::moreDialog()
     QCOMPARE(read.dotsPerInch, after.dotsPerInch);
     child<QPushButton>(QStringLiteral("moreButton"))->click();
     dialog = child<MoreDialog>(QStringLiteral("moreDialog"));
-    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("paperBox"))->currentIndex(), read.paper);
+    QCOMPARE(
+        dialog->findChild<QComboBox *>(QStringLiteral("paperBox"))->currentIndex(), read.paper);
     QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("perSheetBox"))->value(), read.perSheet);
     QCOMPARE(m_messages, QStringList());
 }

@@ -29,7 +29,8 @@ public:
     }
     QString sheetFilter() const override
     {
-        return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg|PNG (*.png)|*.png|PDF (*.pdf)|*.pdf");
+        return QStringLiteral(
+            "All (*.jpeg;*.jpg)|*.jpeg;*.jpg|PNG (*.png)|*.png|PDF (*.pdf)|*.pdf");
     }
     std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override
