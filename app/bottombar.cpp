@@ -5,6 +5,7 @@
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,14 +40,19 @@ BottomBar::BottomBar(QWidget *parent)
     setHint(m_contextMenuButton, QStringLiteral("Add entry to context menu"));
     m_contextMenuLamp = new LedLamp(this);
     m_contextMenuLamp->setObjectName(QStringLiteral("contextMenuLamp"));
+    m_moreButton = makeButton(this, "moreButton", tr("More..."));
+    setHint(m_moreButton, QStringLiteral("Captions, pictures per sheet, page style, PDF paper"));
 
     layout->addWidget(m_readmeButton);
     layout->addWidget(m_fileIndexLabel, 1);
+    // In the room the index leaves, so that the controls of the classic bar keep their places.
+    layout->addWidget(m_moreButton);
     layout->addWidget(m_watchClipboardButton);
     layout->addWidget(m_clipboardLamp);
     layout->addSpacing(8);
     layout->addWidget(m_contextMenuButton);
     layout->addWidget(m_contextMenuLamp);
+    fitMoreButton();
 
     connect(m_readmeButton, &QPushButton::clicked, this, [] {
         runCommand([] {
@@ -57,6 +63,21 @@ BottomBar::BottomBar(QWidget *parent)
     connect(m_watchClipboardButton, &QPushButton::clicked, this, &BottomBar::toggleClipboardWatch);
     connect(m_contextMenuButton, &QPushButton::clicked, this,
         [this] { runCommand([this] { toggleContextMenuEntry(); }); });
+}
+
+void BottomBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitMoreButton();
+}
+
+// Styles give a captioned button a wide minimum; this one is only as wide as its caption.
+void BottomBar::fitMoreButton()
+{
+    const QFontMetrics metrics = m_moreButton->fontMetrics();
+    m_moreButton->setFixedWidth(
+        metrics.horizontalAdvance(m_moreButton->text()) + 2 * metrics.averageCharWidth() + 4);
 }
 
 void BottomBar::showContextMenuEntryState()

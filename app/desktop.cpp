@@ -15,9 +15,12 @@ namespace {
 // entry, JPEG under every other.
 QString defaultSuffixFor(const QString &nameFilter)
 {
-    const bool png =
-        nameFilter.contains(QLatin1String("*.png")) && !nameFilter.contains(QLatin1String("*.jp"));
-    return png ? QStringLiteral("png") : QStringLiteral("jpg");
+    if (nameFilter.contains(QLatin1String("*.jp")))
+        return QStringLiteral("jpg");
+    if (nameFilter.contains(QLatin1String("*.png")))
+        return QStringLiteral("png");
+    return nameFilter.contains(QLatin1String("*.pdf")) ? QStringLiteral("pdf")
+                                                       : QStringLiteral("jpg");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/filelistpanel.h"
 #include "app/globals.h"
 #include "app/hinttracker.h"
+#include "app/moredialog.h"
 #include "app/settingspanel.h"
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
@@ -155,6 +156,7 @@ void MainWindow::connectCommands()
         [this] { runCommand([this] { startOrStop(); }); });
     connect(m_settingsPanel->saveButton(), &QPushButton::clicked, this,
         [this] { runCommand([this] { save(); }); });
+    connect(m_bottomBar->moreButton(), &QPushButton::clicked, this, &MainWindow::openMoreDialog);
     connect(m_preview->browseButton(), &QPushButton::clicked, this, [this] {
         runCommand([this] {
             m_desktop->openWithShell(m_preview->browseButton()->property(HintProperty).toString());
@@ -281,6 +283,17 @@ void MainWindow::buildStateChanged(BuildState state)
     m_fileListPanel->setBuilding(building);
     if (!building && m_closeAfterBuild)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+// Window-modal and not waited for, like the other dialogs a click opens; OK hands the values
+// to the panel, so the settings file and the next GO and SAVE use them.
+void MainWindow::openMoreDialog()
+{
+    auto *dialog = new MoreDialog(m_settingsPanel->settings(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this,
+        [this, dialog] { m_settingsPanel->setMoreSettings(dialog->applied({})); });
+    dialog->open();
 }
 
 void MainWindow::startOrStop()

@@ -81,6 +81,7 @@ private:
     void saveHeaderFont();
     void startOrStop();
     void save();
+    void openMoreDialog();
     void buildStateChanged(BuildState state);
     void addCopiedFiles();
 

@@ -309,6 +309,8 @@ SheetSettings SettingsPanel::settings() const
     values.captions = m_captions;
     values.perSheet = m_perSheet;
     values.pageStyle = m_pageStyle;
+    values.paper = m_paper;
+    values.dotsPerInch = m_dotsPerInch;
     return values;
 }
 
@@ -330,9 +332,22 @@ void SettingsPanel::setSettings(const SheetSettings &values)
     m_popupHeightBox->setValue(values.popupHeight);
     m_useBackgroundImageCheck->setChecked(values.useBackgroundImage);
     m_numbersCheck->setChecked(values.numbers);
+    keepMoreSettings(values);
+}
+
+void SettingsPanel::setMoreSettings(const SheetSettings &values)
+{
+    keepMoreSettings(values);
+    emit changed();
+}
+
+void SettingsPanel::keepMoreSettings(const SheetSettings &values)
+{
     m_captions = SheetParameter::Captions.clamped(values.captions);
     m_perSheet = SheetParameter::PerSheet.clamped(values.perSheet);
     m_pageStyle = values.pageStyle;
+    m_paper = SheetParameter::PdfPaper.clamped(values.paper);
+    m_dotsPerInch = SheetParameter::DotsPerInch.clamped(values.dotsPerInch);
 }
 
 void SettingsPanel::setHeaderFont(const HeaderFont &font)

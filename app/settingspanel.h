@@ -34,6 +34,8 @@ public:
     // boxes' ranges, and the check boxes' rules follow.
     SheetSettings settings() const;
     void setSettings(const SheetSettings &values);
+    // Only the values of "Vistrel_More", which no control of the panel shows.
+    void setMoreSettings(const SheetSettings &values);
     const HeaderFont &headerFont() const { return m_headerFont; }
     void setHeaderFont(const HeaderFont &font);
 
@@ -51,6 +53,8 @@ public:
     bool mapPage() const { return m_mapPageCheck->isChecked(); }
     bool openPageAfterSave() const { return m_openPageCheck->isChecked(); }
     PageStyle pageStyle() const { return m_pageStyle; }
+    Paper paper() const { return paperFor(m_paper); }
+    int dotsPerInch() const { return m_dotsPerInch; }
     int quality() const { return m_qualityBox->number(); }
     int sides() const { return m_sidesBox->number(); }
 
@@ -78,6 +82,7 @@ private:
     void backgroundImageToggled(bool on);
     void fullSizePopupToggled(bool fullSize);
     void copyFilesToggled(bool copying);
+    void keepMoreSettings(const SheetSettings &values);
 
     void chooseSourceFolder();
     void chooseDestinationFolder();
@@ -90,10 +95,12 @@ private:
     const QFont m_windowFont;
     HeaderFont m_headerFont;
     std::optional<qint32> m_backgroundColorValue; // the stored colour last read
-    // Kept for the settings file and the build until a dialog edits them.
+    // Kept for the settings file, the build and SAVE; the "More..." dialog edits them.
     int m_captions = SheetParameter::Captions.defaultValue;
     int m_perSheet = SheetParameter::PerSheet.defaultValue;
-    PageStyle m_pageStyle = PageStyle::Classic; // kept for SAVE; no control shows it yet
+    PageStyle m_pageStyle = PageStyle::Classic;
+    int m_paper = SheetParameter::PdfPaper.defaultValue;
+    int m_dotsPerInch = SheetParameter::DotsPerInch.defaultValue;
     QColor m_lastConfirmedColor = Qt::black;
 
     DoubleClickEdit *m_sourceFolderEdit = nullptr;

@@ -77,7 +77,7 @@ struct MoreSetting
 };
 
 // In the order written and read.
-const std::array<MoreSetting, 3> MoreSettings { {
+const std::array<MoreSetting, 5> MoreSettings { {
     { SheetParameter::Captions, [](const SheetSettings &values) { return values.captions; },
         [](SheetSettings &values, int value) { values.captions = value; } },
     { SheetParameter::PerSheet, [](const SheetSettings &values) { return values.perSheet; },
@@ -85,6 +85,10 @@ const std::array<MoreSetting, 3> MoreSettings { {
     { { "Page_Style", nullptr, 0, 1, int(PageStyle::Classic) },
         [](const SheetSettings &values) { return int(values.pageStyle); },
         [](SheetSettings &values, int value) { values.pageStyle = PageStyle(value); } },
+    { SheetParameter::PdfPaper, [](const SheetSettings &values) { return values.paper; },
+        [](SheetSettings &values, int value) { values.paper = value; } },
+    { SheetParameter::DotsPerInch, [](const SheetSettings &values) { return values.dotsPerInch; },
+        [](SheetSettings &values, int value) { values.dotsPerInch = value; } },
 } };
 
 // A file without the section was written before it existed, with the built-in values.
@@ -136,6 +140,20 @@ qint32 storedColorValue(const QColor &shown, std::optional<qint32> kept, const Q
     return storedColorValue(shown);
 }
 
+Paper paperFor(int settingsValue)
+{
+    switch (settingsValue) {
+    case 1:
+        return Paper::A4;
+    case 2:
+        return Paper::Letter;
+    case 3:
+        return Paper::A3;
+    default:
+        return localePaper();
+    }
+}
+
 SheetSettings SheetSettings::clamped() const
 {
     using namespace SheetParameter;
@@ -149,6 +167,8 @@ SheetSettings SheetSettings::clamped() const
     values.popupHeight = PopupHeight.clamped(popupHeight);
     values.captions = Captions.clamped(captions);
     values.perSheet = PerSheet.clamped(perSheet);
+    values.paper = PdfPaper.clamped(paper);
+    values.dotsPerInch = DotsPerInch.clamped(dotsPerInch);
     return values;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/pagestyle.h"
+#include "output/sheetpdf.h"
 
 #include <QColor>
 #include <QString>
@@ -63,6 +64,10 @@ inline constexpr int WindowFontPixels = 13;
 inline constexpr NumberParameter Captions { "Captions", nullptr, 0, 2, 0 };
 // In "Vistrel_More": pictures a sheet, 0 for no limit.
 inline constexpr NumberParameter PerSheet { "Per_Sheet", nullptr, 0, 1000000, 0 };
+// In "Vistrel_More": the paper of a PDF, 0 the locale's, 1 A4, 2 Letter, 3 A3.
+inline constexpr NumberParameter PdfPaper { "Paper", nullptr, 0, 3, 0 };
+// In "Vistrel_More": the resolution a PDF's sheets are embedded at.
+inline constexpr NumberParameter DotsPerInch { "Dpi", nullptr, 72, 1200, 300 };
 inline constexpr qint32 BackgroundColor = 0x00FFFFFF; // white
 } // namespace SheetParameter
 
@@ -87,10 +92,15 @@ struct SheetSettings
     int captions = SheetParameter::Captions.defaultValue; // "Captions"
     int perSheet = SheetParameter::PerSheet.defaultValue; // "Per_Sheet"
     PageStyle pageStyle = PageStyle::Classic; // "Page_Style"
+    int paper = SheetParameter::PdfPaper.defaultValue; // "Paper"
+    int dotsPerInch = SheetParameter::DotsPerInch.defaultValue; // "Dpi"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;
 };
+
+// The paper of a "Paper" value: the locale's for 0 (and for a value out of range).
+Paper paperFor(int settingsValue);
 
 // A missing or unreadable key gives its fixed default ("Default", "Width", "Cols", "Spacer",
 // "Sides", "BackImage", "Quality") or, for the others, the value in current. Nothing is

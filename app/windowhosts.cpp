@@ -180,7 +180,7 @@ QImage SaveAdapter::seriesSheet(int index) const
 QString SaveAdapter::sheetFilter() const
 {
     return registeredPictureFilter(PictureFamily::Jpeg) + u'|'
-        + registeredPictureFilter(PictureFamily::Png);
+        + registeredPictureFilter(PictureFamily::Png) + QStringLiteral("|PDF (*.pdf)|*.pdf");
 }
 
 std::optional<QString> SaveAdapter::runSaveDialog(
@@ -203,6 +203,16 @@ bool SaveAdapter::mapPage() const
 PageStyle SaveAdapter::pageStyle() const
 {
     return m_parts.settings.pageStyle();
+}
+
+Paper SaveAdapter::paper() const
+{
+    return m_parts.settings.paper();
+}
+
+int SaveAdapter::dotsPerInch() const
+{
+    return m_parts.settings.dotsPerInch();
 }
 
 bool SaveAdapter::openPageAfterSave() const

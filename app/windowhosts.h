@@ -90,6 +90,8 @@ public:
     int quality() const override;
     bool mapPage() const override;
     PageStyle pageStyle() const override;
+    Paper paper() const override;
+    int dotsPerInch() const override;
     bool openPageAfterSave() const override;
     bool copyFiles() const override;
     QString destinationFolder() const override;

@@ -41,18 +41,42 @@ void saveSeries(SaveHost &host, const QString &imagePath, int quality)
         host.openWithShell(firstPage);
 }
 
-} // namespace
+// Every sheet of the series is read back and embedded in turn; each page links its own areas.
+void savePdf(SaveHost &host, const QString &pdfPath, int quality)
+{
+    SheetPdf pdf(host.paper(), host.dotsPerInch(), quality, QFileInfo(pdfPath).completeBaseName());
+    const int count = host.sheetCount();
+    for (int index = 0; index < count; ++index) {
+        MapAreas areas;
+        for (const MapArea &area : host.mapAreas()) {
+            if (area.sheet == index)
+                areas.append(area);
+        }
+        pdf.addSheet(host.seriesSheet(index).convertToFormat(QImage::Format_RGB888), areas);
+    }
+    AtomicFileGroup outputs;
+    outputs.add(pdfPath, pdf.finish());
+    outputs.commit();
+    if (host.openPageAfterSave())
+        host.openWithShell(QFileInfo(pdfPath).absoluteFilePath());
+}
 
-bool isPngSheetPath(const QString &path)
+bool hasExtension(const QString &path, QLatin1StringView wanted)
 {
     const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
-    return extension.compare(QStringLiteral(".png"), Qt::CaseInsensitive) == 0;
+    return extension.compare(wanted, Qt::CaseInsensitive) == 0;
 }
+
+} // namespace
 
 bool isPdfSheetPath(const QString &path)
 {
-    const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
-    return extension.compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
+    return hasExtension(path, QLatin1StringView(".pdf"));
+}
+
+bool isPngSheetPath(const QString &path)
+{
+    return hasExtension(path, QLatin1StringView(".png"));
 }
 
 QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
@@ -85,6 +109,10 @@ void saveSheet(SaveHost &host)
     const QImage sheet = host.sheet();
     const int quality = host.quality();
     pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
+    if (isPdfSheetPath(imagePath)) {
+        savePdf(host, imagePath, quality);
+        return;
+    }
     if (host.sheetCount() > 1) {
         saveSeries(host, imagePath, quality);
         return;

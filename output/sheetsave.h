@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/pagestyle.h"
+#include "output/sheetpdf.h"
 #include "picture/maparea.h"
 
 #include <QImage>
@@ -19,7 +20,7 @@ public:
     // sheet cannot be read back.
     virtual int sheetCount() const = 0;
     virtual QImage seriesSheet(int index) const = 0;
-    virtual QString sheetFilter() const = 0; // the save dialog's filter: JPEG, then PNG
+    virtual QString sheetFilter() const = 0; // the save dialog's filter: JPEG, PNG, then PDF
     // The shared save dialog: no replace question; it proposes the name chosen last.
     // An empty initialFolder leaves the folder to the dialog. No value means cancel.
     virtual std::optional<QString> runSaveDialog(
@@ -27,6 +28,8 @@ public:
     virtual int quality() const = 0; // Quality
     virtual bool mapPage() const = 0; // "MAP file" checked
     virtual PageStyle pageStyle() const = 0;
+    virtual Paper paper() const = 0; // of a PDF
+    virtual int dotsPerInch() const = 0; // of a PDF
     virtual bool openPageAfterSave() const = 0; // "Open" checked
     virtual bool copyFiles() const = 0; // "Copy to new folder" checked
     virtual QString destinationFolder() const = 0; // as typed
@@ -39,7 +42,9 @@ public:
 
 // The SAVE command: the sheet at the chosen path (PNG for a ".png" name, JPEG otherwise), and the
 // page beside it when "MAP file" is checked, written as one group. A series is saved whole:
-// NAME.jpg, NAME-2.jpg, ... each with its page, all in the one group. Throws UserError; a failure
+// NAME.jpg, NAME-2.jpg, ... each with its page, all in the one group. A ".pdf" name gets one PDF
+// of every sheet at the paper and resolution of the settings, its links standing in for the
+// page; "Open" then opens the PDF. Throws UserError; a failure
 // leaves the earlier sheet and page as they were, and changes nothing the host remembers.
 void saveSheet(SaveHost &host);
 

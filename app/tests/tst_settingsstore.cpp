@@ -149,15 +149,20 @@ void TestSettingsStore::moreSection_data()
     const QString font = QStringLiteral("[Headerfont]\r\nSize=20\r\n");
     QTest::newRow("built-in values leave the section out")
         << font << false << font + BuiltInSheetSection;
+    const QString gallery =
+        more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=1\r\nPaper=0\r\nDpi=300\r\n";
     QTest::newRow("gallery adds the section after the others")
-        << font << true
-        << font + BuiltInSheetSection + more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=1\r\n";
+        << font << true << font + BuiltInSheetSection + gallery;
     QTest::newRow("back to classic keeps the section, with the built-in value")
         << BuiltInSheetSection + more + "Page_Style=1\r\n"
-        << false << BuiltInSheetSection + more + "Page_Style=0\r\nCaptions=0\r\nPer_Sheet=0\r\n";
-    QTest::newRow("keys this program does not know stay") << more
-            + "Later=5\r\n" << false
-        << more + "Later=5\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n" + BuiltInSheetSection;
+        << false
+        << BuiltInSheetSection + more
+            + "Page_Style=0\r\nCaptions=0\r\nPer_Sheet=0\r\nPaper=0\r\nDpi=300\r\n";
+    QTest::newRow("keys this program does not know stay")
+        << more + "Later=5\r\n"
+        << false
+        << more + "Later=5\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n"
+            + BuiltInSheetSection;
 }
 
 void TestSettingsStore::moreSection()
@@ -186,7 +191,8 @@ void TestSettingsStore::pageStyleKeptByTheWindow()
     m_window->show();
     QVERIFY(m_window->close());
     QString expected = BuiltInSheetSection
-        + QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\nCaptions=0\r\nPer_Sheet=0\r\n");
+        + QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\nCaptions=0\r\nPer_Sheet=0\r\n")
+        + QStringLiteral("Paper=0\r\nDpi=300\r\n");
     expected.replace(QStringLiteral("Default=\r\n"), QStringLiteral("Default=d.png\r\n"));
     QCOMPARE(readFileBytes(program::settingsPath), utf16(expected));
 }
@@ -632,19 +638,39 @@ void TestSettingsStore::moreSectionInWindow_data()
     QTest::addColumn<int>("perSheet");
     QTest::addColumn<int>("setCaptions"); // then set, and saved; -1: as read
     QTest::addColumn<QString>("saved"); // what follows "Vistrel_Settings" on disk
+    QTest::addColumn<int>("paper"); // as read
+    QTest::addColumn<int>("dotsPerInch");
     const QString more = QStringLiteral("[Vistrel_More]\r\n");
-    QTest::newRow("absent at the defaults") << QString() << 0 << 0 << -1 << QString();
+    QTest::newRow("absent at the defaults") << QString() << 0 << 0 << -1 << QString() << 0 << 300;
     QTest::newRow("written once one differs")
-        << QString() << 0 << 0 << 1 << more + "Captions=1\r\nPer_Sheet=0\r\nPage_Style=0\r\n";
-    QTest::newRow("read and kept") << more + "Captions=2\r\nPer_Sheet=500\r\n"
-                                   << 2 << 500 << -1
-                                   << more + "Captions=2\r\nPer_Sheet=500\r\nPage_Style=0\r\n";
+        << QString() << 0 << 0 << 1
+        << more + "Captions=1\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n"
+        << 0 << 300;
+    QTest::newRow("read and kept")
+        << more + "Captions=2\r\nPer_Sheet=500\r\n"
+        << 2 << 500 << -1
+        << more + "Captions=2\r\nPer_Sheet=500\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n"
+        << 0 << 300;
     QTest::newRow("back to the defaults stays written")
         << more + "Captions=2\r\nPer_Sheet=0\r\n"
-        << 2 << 0 << 0 << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n";
+        << 2 << 0 << 0
+        << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n"
+        << 0 << 300;
     QTest::newRow("out of range gives the built-in value")
         << more + "Captions=7\r\nPer_Sheet=-3\r\n"
-        << 0 << 0 << -1 << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n";
+        << 0 << 0 << -1
+        << more + "Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n"
+        << 0 << 300;
+    QTest::newRow("paper and resolution read and kept")
+        << more + "Paper=3\r\nDpi=600\r\n"
+        << 0 << 0 << -1
+        << more + "Paper=3\r\nDpi=600\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n"
+        << 3 << 600;
+    QTest::newRow("paper and resolution out of range")
+        << more + "Paper=4\r\nDpi=71\r\n"
+        << 0 << 0 << -1
+        << more + "Paper=0\r\nDpi=300\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n"
+        << 0 << 300;
 }
 
 // The keys added later live in a section of their own, so a file whose user never set them
@@ -661,6 +687,9 @@ void TestSettingsStore::moreSectionInWindow()
     QTEST(panel->settings().perSheet, "perSheet");
     QTEST(int(panel->sheetOptions().captions), "captions");
     QTEST(panel->sheetOptions().perSheet, "perSheet");
+    QTEST(panel->settings().paper, "paper");
+    QTEST(panel->settings().dotsPerInch, "dotsPerInch");
+    QTEST(panel->dotsPerInch(), "dotsPerInch");
     if (setCaptions >= 0) {
         SheetSettings values = panel->settings();
         values.captions = setCaptions;

@@ -29,7 +29,8 @@ public:
     }
     QString sheetFilter() const override
     {
-        return QStringLiteral("All (*.jpeg;*.jpg)|*.jpeg;*.jpg|PNG (*.png)|*.png");
+        return QStringLiteral(
+            "All (*.jpeg;*.jpg)|*.jpeg;*.jpg|PNG (*.png)|*.png|PDF (*.pdf)|*.pdf");
     }
     std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override
@@ -40,6 +41,8 @@ public:
     int quality() const override { return qualityValue; }
     bool mapPage() const override { return saveMapChecked; }
     PageStyle pageStyle() const override { return pageStyleValue; }
+    Paper paper() const override { return paperValue; }
+    int dotsPerInch() const override { return dotsPerInchValue; }
     bool openPageAfterSave() const override { return browserChecked; }
     bool copyFiles() const override { return copyFilesChecked; }
     QString destinationFolder() const override { return saveFolderText; }
@@ -59,6 +62,8 @@ public:
     int qualityValue = 60;
     bool saveMapChecked = true;
     PageStyle pageStyleValue = PageStyle::Classic;
+    Paper paperValue = Paper::A4;
+    int dotsPerInchValue = 300;
     bool browserChecked = true;
     bool copyFilesChecked = false;
     QString saveFolderText;

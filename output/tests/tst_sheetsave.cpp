@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <optional>
 
@@ -25,6 +29,24 @@ QImage drawnSheet(int width, int height)
     painter.fillRect(4, 4, width / 2, height / 2, Qt::darkBlue);
     painter.fillRect(width / 2, height / 2, width / 3, height / 3, Qt::red);
     return image;
+}
+
+// What pdfinfo prints for the file, with extra arguments before it; empty on any error.
+QString pdfInfo(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0 || !process.readAllStandardError().isEmpty())
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString infoField(const QString &info, const QString &field)
+{
+    const QRegularExpression line(QStringLiteral("^") + field + QStringLiteral(":\\s*(.*)$"),
+        QRegularExpression::MultilineOption);
+    return line.match(info).captured(1).trimmed();
 }
 
 } // namespace
@@ -47,6 +69,8 @@ private slots:
     void failureChangesNothing();
     void savesWholeSeries_data();
     void savesWholeSeries();
+    void savesPdf_data();
+    void savesPdf();
 };
 
 void TestSheetSave::writesWhatIsChecked_data()
@@ -350,6 +374,72 @@ void TestSheetSave::savesWholeSeries()
         saveMap ? QStringList { dir.filePath(QStringLiteral("s_index.html")) } : QStringList();
     QCOMPARE(window.pagesNoted, first);
     QCOMPARE(window.opened, first);
+}
+
+void TestSheetSave::savesPdf_data()
+{
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<QString>("pageSize");
+    QTest::newRow("one sheet on A4, opened")
+        << 1 << int(Paper::A4) << "s.pdf" << true << "595.28 x 841.89 pts (A4)";
+    QTest::newRow("series on letter, not opened")
+        << 3 << int(Paper::Letter) << "s.PDF" << false << "612 x 792 pts (letter)";
+    QTest::newRow("series on A3") << 2 << int(Paper::A3) << "s.pdf" << true
+                                  << "841.89 x 1190.55 pts (A3)";
+}
+
+// One PDF of every sheet, each page linking only its own sheet's pictures; no page beside it,
+// whatever "MAP file" says.
+void TestSheetSave::savesPdf()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("poppler-utils is not installed (scripts/install-deps installs it)");
+    QFETCH(int, sheets);
+    QFETCH(int, paper);
+    QFETCH(QString, answer);
+    QFETCH(bool, browser);
+    QFETCH(QString, pageSize);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakeSaveHost window;
+    for (int i = 0; i < sheets; ++i)
+        window.series.append(drawnSheet(120, 80 + 10 * i));
+    window.image = window.series.at(0);
+    if (sheets == 1)
+        window.series.clear();
+    window.answer = dir.filePath(answer);
+    window.paperValue = Paper(paper);
+    window.dotsPerInchValue = 150;
+    window.browserChecked = browser;
+    QStringList linked;
+    for (int i = 0; i < sheets; ++i) {
+        const QString picture = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+        window.areas.append(MapArea { 4, 4, 50, 30, picture, 800, 600 });
+        window.areas.last().sheet = i;
+        linked.append(QStringLiteral("%1 ").arg(i + 1) + picture);
+    }
+
+    saveSheet(window);
+
+    QCOMPARE(fileNamesIn(dir.path()), QStringList { answer });
+    const QString path = dir.filePath(answer);
+    const QString info = pdfInfo({ path });
+    QCOMPARE(infoField(info, QStringLiteral("Pages")), QString::number(sheets));
+    QCOMPARE(infoField(info, QStringLiteral("Page size")), pageSize);
+    QStringList links;
+    const QStringList lines =
+        pdfInfo({ QStringLiteral("-url"), path }).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1)) { // after the heading: page, type, address
+        const QStringList fields = line.simplified().split(u' ');
+        QCOMPARE(fields.size(), 3);
+        links.append(fields[0] + u' ' + QUrl(fields[2], QUrl::StrictMode).toLocalFile());
+    }
+    QCOMPARE(links, linked);
+    QVERIFY(window.pagesNoted.isEmpty());
+    QCOMPARE(window.opened, browser ? QStringList { path } : QStringList());
 }
 
 QTEST_MAIN(TestSheetSave)
