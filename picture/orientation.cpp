@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTransform>
 
+#include <memory>
 #include <mutex>
 
 // exiv2 0.27 still declares its owning pointers as std::auto_ptr; the code below never names
@@ -85,6 +86,20 @@ QByteArray exifSegment(const QByteArray &jpeg)
     return {};
 }
 
+// The file handed to exiv2 as mapped bytes: given a name, exiv2 would fetch one that looks like
+// a URL and read standard input for "-". Its memory reader keeps the mapping uncopied; file
+// must outlive the image. An empty pointer when the file cannot be mapped.
+std::unique_ptr<Exiv2::Image> openMapped(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+        return {};
+    const uchar *bytes = file.map(0, file.size());
+    if (!bytes)
+        return {};
+    return std::unique_ptr<Exiv2::Image>(
+        Exiv2::ImageFactory::open(bytes, long(file.size())).release());
+}
+
 } // namespace
 
 int jpegOrientation(const QByteArray &jpeg)
@@ -107,9 +122,8 @@ QDateTime captureTime(const QString &path)
 {
     prepareExiv2();
     try {
-        Exiv2::BasicIo::AutoPtr file(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
-        const auto image = Exiv2::ImageFactory::open(file);
-        if (image.get()) {
+        QFile file(path);
+        if (const auto image = openMapped(file)) {
             image->readMetadata();
             const Exiv2::ExifData &exif = image->exifData();
             const auto found = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
@@ -132,16 +146,9 @@ int fileOrientation(const QString &path)
 {
     prepareExiv2();
     try {
-        // Handed over as mapped bytes: given a name, exiv2 would fetch one that looks like a
-        // URL and read standard input for "-". Its memory reader keeps the mapping uncopied.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-            return 1;
-        const uchar *bytes = file.map(0, file.size());
-        if (!bytes)
-            return 1;
-        const auto image = Exiv2::ImageFactory::open(bytes, long(file.size()));
-        if (!image.get())
+        const auto image = openMapped(file);
+        if (!image)
             return 1;
         image->readMetadata();
         return orientationIn(image->exifData());
