@@ -262,6 +262,8 @@ void applySettingsFile(CliOptions &options, const QString &path)
         sheet.captions = CaptionMode(values.captions);
         sheet.perSheet = values.perSheet;
         options.pageStyle = values.pageStyle;
+        options.paper = paperFor(values.paper);
+        options.dotsPerInch = values.dotsPerInch;
 
         QFont &font = sheet.headerFont;
         FontSettings currentFont;

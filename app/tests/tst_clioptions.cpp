@@ -62,6 +62,8 @@ QVariant field(const CliOptions &o, const QString &name)
         { "perSheet", o.sheet.perSheet },
         { "mapJson", o.mapJson },
         { "page", int(o.pageStyle) },
+        { "paper", int(o.paper) },
+        { "dpi", o.dotsPerInch },
         { "quiet", o.quiet },
         { "jobs", o.jobs },
         { "output", o.output },
@@ -369,6 +371,13 @@ void TestCliOptions::settingsFile_data()
         << font + "Color=65280" << none << "headerColor" << QVariant("#00ff00");
     const QString more = QStringLiteral("[Vistrel_More]\r\n");
     QTest::newRow("captions") << more + "Captions=2" << none << "captions" << QVariant(2);
+    QTest::newRow("paper") << more + "Paper=3" << none << "paper" << QVariant(int(Paper::A3));
+    QTest::newRow("paper from the command line")
+        << more + "Paper=3" << QStringList { "--paper", "letter" } << "paper"
+        << QVariant(int(Paper::Letter));
+    QTest::newRow("dpi") << more + "Dpi=150" << none << "dpi" << QVariant(150);
+    QTest::newRow("dpi from the command line")
+        << more + "Dpi=150" << QStringList { "--dpi", "600" } << "dpi" << QVariant(600);
     QTest::newRow("captions from the command line")
         << more + "Captions=2" << QStringList { "--captions", "name" } << "captions" << QVariant(1);
     QTest::newRow("captions unknown: none")
