@@ -5,11 +5,10 @@
 
 #include <QUrl>
 
-#include <langinfo.h>
-#include <clocale>
-
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <langinfo.h>
 
 namespace {
 
@@ -66,9 +65,12 @@ std::optional<Paper> paperFromName(const QString &name)
 QString paperName(Paper paper)
 {
     switch (paper) {
-    case Paper::A4: return QStringLiteral("a4");
-    case Paper::Letter: return QStringLiteral("letter");
-    case Paper::A3: return QStringLiteral("a3");
+    case Paper::A4:
+        return QStringLiteral("a4");
+    case Paper::Letter:
+        return QStringLiteral("letter");
+    case Paper::A3:
+        return QStringLiteral("a3");
     }
     return {};
 }
@@ -87,9 +89,12 @@ Paper localePaper()
 QSizeF paperSizePoints(Paper paper)
 {
     switch (paper) {
-    case Paper::A4: return { 595.28, 841.89 };
-    case Paper::Letter: return { 612.0, 792.0 };
-    case Paper::A3: return { 841.89, 1190.55 };
+    case Paper::A4:
+        return { 595.28, 841.89 };
+    case Paper::Letter:
+        return { 612.0, 792.0 };
+    case Paper::A3:
+        return { 841.89, 1190.55 };
     }
     return {};
 }
@@ -121,8 +126,8 @@ void SheetPdf::endObject()
 int SheetPdf::addStreamObject(const QByteArray &dictionary, const QByteArray &stream)
 {
     const int object = beginObject();
-    m_bytes += "<<" + dictionary + " /Length " + QByteArray::number(stream.size())
-        + ">>\nstream\n" + stream + "\nendstream";
+    m_bytes += "<<" + dictionary + " /Length " + QByteArray::number(stream.size()) + ">>\nstream\n"
+        + stream + "\nendstream";
     endObject();
     return object;
 }
@@ -140,8 +145,8 @@ void SheetPdf::addSheet(const QImage &sheet, const MapAreas &areas)
     const int neededWidth = std::max(1, int(std::ceil(drawnWidth / 72.0 * m_dotsPerInch)));
     QImage embedded = sheet;
     if (neededWidth < sheet.width()) {
-        const int neededHeight = std::max(1,
-            int(std::lround(double(sheet.height()) * neededWidth / sheet.width())));
+        const int neededHeight =
+            std::max(1, int(std::lround(double(sheet.height()) * neededWidth / sheet.width())));
         embedded = QImage(neededWidth, neededHeight, QImage::Format_RGB888);
         areaAverageScale(sheet, embedded);
     }

@@ -1,10 +1,9 @@
 #include "output/sheetpdf.h"
 #include "picture/bitmap.h"
+#include "testsupport/poppler.h"
 
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,30 +19,6 @@ QImage drawnSheet(int width, int height)
     painter.fillRect(0, 0, width / 2, height / 2, QColor(20, 40, 160));
     painter.fillRect(width / 2, height / 2, width / 2, height / 2, QColor(200, 30, 30));
     return image;
-}
-
-// Runs a poppler tool and returns what it printed; fails the test on an error or any warning.
-QString poppler(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        qWarning() << tool << "did not finish";
-        return {};
-    }
-    const QByteArray errors = process.readAllStandardError();
-    if (process.exitCode() != 0 || !errors.isEmpty()) {
-        qWarning() << tool << process.exitCode() << errors;
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString infoField(const QString &info, const QString &field)
-{
-    const QRegularExpression line(QStringLiteral("^") + field + QStringLiteral(":\\s*(.*)$"),
-        QRegularExpression::MultilineOption);
-    return line.match(info).captured(1).trimmed();
 }
 
 QString writePdf(const QTemporaryDir &dir, const QByteArray &bytes)
@@ -124,10 +99,10 @@ void TestSheetPdf::pagesAndPaper()
     QTemporaryDir dir;
     const QString path = writePdf(dir, pdf.finish());
     QVERIFY(!path.isEmpty());
-    const QString info = poppler(QStringLiteral("pdfinfo"), { path });
-    QCOMPARE(infoField(info, QStringLiteral("Pages")), QString::number(sheets));
-    QCOMPARE(infoField(info, QStringLiteral("Page size")), pageSize);
-    QCOMPARE(infoField(info, QStringLiteral("Title")), QStringLiteral("Holiday – 2024"));
+    const QString info = popplerOutput(QStringLiteral("pdfinfo"), { path });
+    QCOMPARE(pdfInfoField(info, QStringLiteral("Pages")), QString::number(sheets));
+    QCOMPARE(pdfInfoField(info, QStringLiteral("Page size")), pageSize);
+    QCOMPARE(pdfInfoField(info, QStringLiteral("Title")), QStringLiteral("Holiday – 2024"));
 }
 
 void TestSheetPdf::pageShowsTheSheet()
@@ -138,16 +113,16 @@ void TestSheetPdf::pageShowsTheSheet()
     pdf.addSheet(sheet, {});
     QTemporaryDir dir;
     const QString path = writePdf(dir, pdf.finish());
-    poppler(QStringLiteral("pdftoppm"),
+    popplerOutput(QStringLiteral("pdftoppm"),
         { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), path,
             dir.filePath(QStringLiteral("page")) });
-    const QImage page = QImage(dir.filePath(QStringLiteral("page-1.png")))
-                            .convertToFormat(QImage::Format_RGB888);
+    const QImage page =
+        QImage(dir.filePath(QStringLiteral("page-1.png"))).convertToFormat(QImage::Format_RGB888);
     QVERIFY(qAbs(page.width() - 595) <= 1 && qAbs(page.height() - 842) <= 1);
 
     const double width = 595.28 - 2 * PdfPageMargin;
-    const QRect drawn(qRound(PdfPageMargin), qRound(PdfPageMargin), qRound(width),
-        qRound(width * 1000 / 1500));
+    const QRect drawn(
+        qRound(PdfPageMargin), qRound(PdfPageMargin), qRound(width), qRound(width * 1000 / 1500));
     QImage expected(drawn.size(), QImage::Format_RGB888);
     areaAverageScale(sheet, expected);
     const QImage shown = page.copy(drawn);
@@ -156,8 +131,8 @@ void TestSheetPdf::pageShowsTheSheet()
         for (int x = 2; x < shown.width() - 2; ++x) {
             const QColor a = shown.pixelColor(x, y);
             const QColor b = expected.pixelColor(x, y);
-            difference += qAbs(a.red() - b.red()) + qAbs(a.green() - b.green())
-                + qAbs(a.blue() - b.blue());
+            difference +=
+                qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
         }
     }
     const double mean = double(difference) / ((shown.width() - 4) * (shown.height() - 4) * 3);
@@ -188,8 +163,9 @@ void TestSheetPdf::embedsNoMorePixelsThanTheResolutionPrints()
     pdf.addSheet(drawnSheet(sheet.width(), sheet.height()), {});
     QTemporaryDir dir;
     const QString path = writePdf(dir, pdf.finish());
-    const QStringList lines = poppler(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path })
-                                  .split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        popplerOutput(QStringLiteral("pdfimages"), { QStringLiteral("-list"), path })
+            .split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3); // two heading lines and the one image
     const QStringList fields = lines[2].simplified().split(u' ');
     QCOMPARE(QSize(fields[3].toInt(), fields[4].toInt()), embedded);
@@ -209,8 +185,9 @@ void TestSheetPdf::thumbnailsLinkToTheirPictures()
     pdf.addSheet(drawnSheet(400, 100), areas);
     QTemporaryDir dir;
     const QString path = writePdf(dir, pdf.finish());
-    const QStringList lines = poppler(QStringLiteral("pdfinfo"), { QStringLiteral("-url"), path })
-                                  .split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        popplerOutput(QStringLiteral("pdfinfo"), { QStringLiteral("-url"), path })
+            .split(u'\n', Qt::SkipEmptyParts);
     QStringList linked;
     for (const QString &line : lines.mid(1)) // after the heading
         linked.append(QUrl(line.simplified().section(u' ', 2), QUrl::StrictMode).toLocalFile());

@@ -6,12 +6,11 @@
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/poppler.h"
 
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,24 +28,6 @@ QImage drawnSheet(int width, int height)
     painter.fillRect(4, 4, width / 2, height / 2, Qt::darkBlue);
     painter.fillRect(width / 2, height / 2, width / 3, height / 3, Qt::red);
     return image;
-}
-
-// What pdfinfo prints for the file, with extra arguments before it; empty on any error.
-QString pdfInfo(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0 || !process.readAllStandardError().isEmpty())
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString infoField(const QString &info, const QString &field)
-{
-    const QRegularExpression line(QStringLiteral("^") + field + QStringLiteral(":\\s*(.*)$"),
-        QRegularExpression::MultilineOption);
-    return line.match(info).captured(1).trimmed();
 }
 
 } // namespace
@@ -426,12 +407,13 @@ void TestSheetSave::savesPdf()
 
     QCOMPARE(fileNamesIn(dir.path()), QStringList { answer });
     const QString path = dir.filePath(answer);
-    const QString info = pdfInfo({ path });
-    QCOMPARE(infoField(info, QStringLiteral("Pages")), QString::number(sheets));
-    QCOMPARE(infoField(info, QStringLiteral("Page size")), pageSize);
+    const QString info = popplerOutput(QStringLiteral("pdfinfo"), { path });
+    QCOMPARE(pdfInfoField(info, QStringLiteral("Pages")), QString::number(sheets));
+    QCOMPARE(pdfInfoField(info, QStringLiteral("Page size")), pageSize);
     QStringList links;
     const QStringList lines =
-        pdfInfo({ QStringLiteral("-url"), path }).split(u'\n', Qt::SkipEmptyParts);
+        popplerOutput(QStringLiteral("pdfinfo"), { QStringLiteral("-url"), path })
+            .split(u'\n', Qt::SkipEmptyParts);
     for (const QString &line : lines.mid(1)) { // after the heading: page, type, address
         const QStringList fields = line.simplified().split(u' ');
         QCOMPARE(fields.size(), 3);
