@@ -432,9 +432,10 @@ private:
         QTextStream out(ownOutput());
         for (const WrittenSheet &sheet : m_sheets) {
             const qsizetype count = sheet.pictures;
-            const QString place = sheet.page == 0
-                ? QDir::toNativeSeparators(sheet.path)
-                : QStringLiteral("page %1 of %2").arg(sheet.page).arg(QDir::toNativeSeparators(sheet.path));
+            const QString place = sheet.page == 0 ? QDir::toNativeSeparators(sheet.path)
+                                                  : QStringLiteral("page %1 of %2")
+                                                        .arg(sheet.page)
+                                                        .arg(QDir::toNativeSeparators(sheet.path));
             out << QStringLiteral("Sheet written to %1 (%2 x %3 pixels, %4)\n")
                        .arg(place)
                        .arg(sheet.size.width())

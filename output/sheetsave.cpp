@@ -28,8 +28,8 @@ void saveSeries(SaveHost &host, const QString &imagePath, int quality)
             continue;
         const QString pagePath = QFileInfo(mapPagePath(sheetPath)).absoluteFilePath();
         outputs.add(pagePath,
-            indexPageBytes(host.pageStyle(), QFileInfo(sheetPath).absoluteFilePath(),
-                sheet.size(), host.mapAreas(), SeriesLinks { index, count, sheet.height() }));
+            indexPageBytes(host.pageStyle(), QFileInfo(sheetPath).absoluteFilePath(), sheet.size(),
+                host.mapAreas(), SeriesLinks { index, count, sheet.height() }));
         if (index == 0)
             firstPage = pagePath;
     }

@@ -449,15 +449,15 @@ void TestVistrelCli::pdfOfSeries()
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
         QSKIP("poppler-utils is not installed (scripts/install-deps installs it)");
     QDir(m_dir.path()).mkdir("print");
-    const Result result = run({ "--per-sheet", "1", "--paper", "letter", "--dpi", "100",
-                                  "--map-json", "print/map.json", "-o", "print/sheets.pdf",
-                                  "landscape.png", "portrait.jpg" },
-        m_dir.path());
+    const Result result =
+        run({ "--per-sheet", "1", "--paper", "letter", "--dpi", "100", "--map-json",
+                "print/map.json", "-o", "print/sheets.pdf", "landscape.png", "portrait.jpg" },
+            m_dir.path());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(result.out.contains("Sheet written to page 2 of "));
     // One file holds the series, and no page stands beside it.
-    QCOMPARE(QDir(path("print")).entryList(QDir::Files),
-        (QStringList { "map.json", "sheets.pdf" }));
+    QCOMPARE(
+        QDir(path("print")).entryList(QDir::Files), (QStringList { "map.json", "sheets.pdf" }));
 
     QProcess info;
     info.start("pdfinfo", { "-url", path("print/sheets.pdf") });
