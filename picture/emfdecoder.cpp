@@ -23,18 +23,25 @@ bool insideRecord(quint32 offset, qint64 count, quint32 recordSize)
         : offset >= HeaderBytes && offset < recordSize && offset + count <= qint64(recordSize);
 }
 
-// The description holds two names, each ended by a 0 character. The converter looks for the
-// first one's end without a limit, then reads the full description length again from the
-// second name on, so both reads must end inside the file.
-bool secondNameInside(ByteReader in, quint32 offset, quint32 length)
+// Whether a 0 character ends the text at the reader's place before the file does.
+bool endedInside(ByteReader &in)
 {
-    if (!in.seek(offset))
-        return false;
     while (const auto character = in.u16le()) {
         if (*character == 0)
-            return in.skip(qint64(length) * 2);
+            return true;
     }
     return false;
+}
+
+// The description holds two names, each ended by a 0 character. The converter looks for the
+// first one's end without a limit, then reads the full description length again from the
+// second name on (without a limit, up to its 0, when the length is 0), so every read must end
+// inside the file.
+bool secondNameInside(ByteReader in, quint32 offset, quint32 length)
+{
+    if (!in.seek(offset) || !endedInside(in))
+        return false;
+    return length == 0 ? endedInside(in) : in.skip(qint64(length) * 2);
 }
 
 // The converter trusts the header's description and pixel format offsets and reads the file

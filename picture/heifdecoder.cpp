@@ -13,6 +13,9 @@
 
 namespace {
 
+// The longest side a HEIF picture may have: panoramas of phones stay within it.
+constexpr int MaxHeifSide = 16384;
+
 using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using Handle = std::unique_ptr<const heif_image_handle, decltype(&heif_image_handle_release)>;
 using Image = std::unique_ptr<const heif_image, decltype(&heif_image_release)>;
@@ -73,6 +76,9 @@ ParsedFile parse(const QString &path, const QByteArray *data)
         throw readError(path, QStringLiteral("not enough memory"));
     // Workers already decode one picture each on every core.
     heif_context_set_max_decoding_threads(file.context.get(), 0);
+    // A grid's own description of its size is believed without a look at its tiles: without a
+    // tighter limit than the library's, a few hundred bytes make it allocate gigabytes.
+    heif_context_set_maximum_image_size_limit(file.context.get(), MaxHeifSide);
     check(path,
         data ? heif_context_read_from_memory_without_copy(
             file.context.get(), data->constData(), size_t(data->size()), nullptr)

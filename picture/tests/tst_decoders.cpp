@@ -554,6 +554,11 @@ void TestDecoders::damagedFiles_data()
     QTest::newRow("enhanced metafile description read again past the end")
         << withDescription(names, 4).left(88 + names.size()) << "a.emf" << PictureFamily::Metafile
         << "damaged" << false;
+    // Without a length the second name is read up to its own end.
+    const QByteArray secondUnended = QByteArray("a\0\0\0b\0", 6);
+    QTest::newRow("enhanced metafile second name without its end")
+        << withDescription(secondUnended, 0).left(88 + secondUnended.size()) << "a.emf"
+        << PictureFamily::Metafile << "damaged" << false;
     QTest::newRow("enhanced metafile description at the end")
         << metafileDescriptionAtEnd() << "a.emf" << PictureFamily::Metafile << "damaged" << false;
     QByteArray pixelFormatOutside = enhancedMetafile(39, 19);
