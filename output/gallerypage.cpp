@@ -1,5 +1,7 @@
 #include "output/gallerypage.h"
 
+#include "output/mappage.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -11,30 +13,7 @@ namespace {
 // and captions can hold anything.
 QString escaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        case u'\'':
-            out += QStringLiteral("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return htmlAttribute(text).replace(u'\'', QStringLiteral("&#39;"));
 }
 
 // A name as one URL path segment: UTF-8, everything but letters, digits and "-._~"

@@ -32,31 +32,6 @@ const QStringList HeadBlock = {
     QStringLiteral("</script>"),
 };
 
-QString htmlAttribute(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString javaScriptSingleQuoted(const QString &text)
 {
     QString out;
@@ -139,6 +114,31 @@ QString seriesLine(const QString &imagePath, const SeriesLinks &links)
 }
 
 } // namespace
+
+QString htmlAttribute(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
 
 QString seriesPageName(const QString &imagePath, const SeriesLinks &links, int sheetIndex)
 {

@@ -31,6 +31,9 @@ struct SeriesLinks
 // itself, the others get "-2", "-3", ... before the file name's last extension.
 QString seriesSheetPath(const QString &imagePath, int sheetIndex);
 
+// Text as an attribute value in double quotes or as element text: "&", """, "<" and ">" escaped.
+QString htmlAttribute(const QString &text);
+
 // The file name of the page of sheet sheetIndex in the series whose sheet links.sheetIndex is
 // saved at imagePath.
 QString seriesPageName(const QString &imagePath, const SeriesLinks &links, int sheetIndex);
