@@ -5,7 +5,9 @@
 #include "app/clioptions.h"
 #include "app/clistandarderror.h"
 #include "collect/localfilenames.h"
+#include "engine/copynames.h"
 #include "engine/sheetassembler.h"
+#include "engine/sheetcomposer.h"
 #include "output/mappage.h"
 #include "output/pagestyle.h"
 #include "output/sheetpdf.h"
@@ -21,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -64,6 +67,19 @@ QString canonical(const QString &path)
     return QFileInfo(path).canonicalFilePath(); // empty when the file does not exist
 }
 
+// The file that writing path reaches: links followed as the write follows them, the folder
+// by its real path, so two names of one file compare equal.
+QString writtenFile(const QString &path, LinkAtTarget link)
+{
+    const QFileInfo info(path);
+    if (link == LinkAtTarget::WriteThrough) {
+        if (const QString file = info.canonicalFilePath(); !file.isEmpty())
+            return file;
+    }
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
 // Ends a run whose reason is already on standard error.
 struct AlreadyReported
 {
@@ -104,6 +120,7 @@ public:
         m_series = sheetSeries(m_options.sheet, int(m_files.size()));
         m_sheetCount = m_series.sheets;
         checkCopyFolder();
+        refuseClashingOutputs();
         refuseOverwritingPictures();
         checkOutputPlaces();
         build();
@@ -238,10 +255,68 @@ private:
         }
         if (!m_options.mapJson.isEmpty())
             refuse(m_options.mapJson, QStringLiteral("--map-json"));
-        if (m_options.cell.copyFiles)
+        if (m_options.cell.copyFiles) {
+            const CopyNames names = copyNames();
             for (const QString &file : m_files)
-                refuse(m_options.cell.destinationFolder + QFileInfo(file).fileName(),
+                refuse(copyDestination(m_options.cell.destinationFolder, names.nameOf(file)),
                     QStringLiteral("--copy-to"));
+        }
+    }
+
+    CopyNames copyNames() const
+    {
+        QStringList sources = m_files;
+        if (!m_options.defaultImage.isEmpty())
+            sources.append(m_options.defaultImage);
+        return CopyNames(sources);
+    }
+
+    // No file the run writes may be another of its outputs: every path is known before the
+    // build, and a clash writes nothing.
+    void refuseClashingOutputs() const
+    {
+        QHash<QString, QString> written; // the file as written to: what it is to the run
+        const auto add = [&](const QString &path, const QString &what, LinkAtTarget link) {
+            const QString key = writtenFile(path, link);
+            const auto earlier = written.constFind(key);
+            if (earlier != written.constEnd()) {
+                QString text = QStringLiteral("%1 and %2 would both write %3")
+                                   .arg(*earlier, what, QDir::toNativeSeparators(path));
+                text[0] = text[0].toUpper();
+                throw CliUsageError(text);
+            }
+            written.insert(key, what);
+        };
+        constexpr auto user = LinkAtTarget::WriteThrough;
+        for (int sheet = 0; sheet < outputFileCount(); ++sheet) {
+            const QString sheetPath = seriesSheetPath(m_options.output, sheet);
+            add(sheetPath,
+                sheet == 0 ? QStringLiteral("-o") : QStringLiteral("sheet %1").arg(sheet + 1),
+                user);
+            if (!m_options.noMap && !m_pdf)
+                add(mapPagePath(sheetPath),
+                    sheet == 0 ? QStringLiteral("the map page")
+                               : QStringLiteral("the map page of sheet %1").arg(sheet + 1),
+                    user);
+        }
+        if (!m_options.mapJson.isEmpty())
+            add(m_options.mapJson, QStringLiteral("--map-json"), user);
+        if (!m_options.cell.copyFiles)
+            return;
+        const CopyNames names = copyNames();
+        QStringList sources = m_files;
+        if (!m_options.defaultImage.isEmpty())
+            sources.append(m_options.defaultImage);
+        QSet<QString> named;
+        for (const QString &source : std::as_const(sources)) {
+            const QString name = names.nameOf(source);
+            if (named.contains(name)) // the same file listed twice has one copy
+                continue;
+            named.insert(name);
+            add(copyDestination(m_options.cell.destinationFolder, name),
+                QStringLiteral("the copy of %1").arg(QDir::toNativeSeparators(source)),
+                LinkAtTarget::Replace);
+        }
     }
 
     // Found before the build rather than after the sheet was made.
@@ -259,7 +334,7 @@ private:
             // A missing folder is the build's own refusal, with the window's message.
             const QString &copies = m_options.cell.destinationFolder;
             if (m_options.cell.copyFiles && QFileInfo(copies).isDir() && !m_files.isEmpty())
-                checkFilePlace(copies + QFileInfo(m_files.first()).fileName());
+                checkFilePlace(copyDestination(copies, copyNames().nameOf(m_files.first())));
         } catch (const FileWriteError &error) {
             throw cannotWrite(error);
         }

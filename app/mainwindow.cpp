@@ -99,7 +99,8 @@ void MainWindow::createParts()
     m_controlScrollArea->setFocusPolicy(Qt::NoFocus);
     m_controlScrollArea->setWidget(controlPanel);
 
-    m_previewHost = std::make_unique<PreviewAdapter>(*this, *m_desktop, *m_settingsPanel);
+    m_previewHost =
+        std::make_unique<PreviewAdapter>(*this, *m_desktop, *m_settingsPanel, *m_fileListPanel);
     m_preview = new PreviewPane(*m_previewHost);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("splitter"));

@@ -17,11 +17,39 @@
 
 #include <utility>
 
-PreviewAdapter::PreviewAdapter(QWidget &window, Desktop &desktop, const SettingsPanel &settings)
+QList<ProtectedFile> windowProtectedFiles(
+    const SettingsPanel &settings, const FileListPanel &files, const MapAreas &areas)
+{
+    QList<ProtectedFile> protectedFiles;
+    const QStringList entries = files.entries();
+    protectedFiles.reserve(entries.size() + areas.size() + 2);
+    for (const QString &entry : entries)
+        protectedFiles.append({ entry, QStringLiteral("a listed picture") });
+    if (!settings.defaultImage().isEmpty())
+        protectedFiles.append({ settings.defaultImage(), QStringLiteral("the default image") });
+    const SheetOptions sheet = settings.sheetOptions();
+    if (sheet.useBackgroundImage && !sheet.backgroundImage.isEmpty())
+        protectedFiles.append({ sheet.backgroundImage, QStringLiteral("the background picture") });
+    // A picture since taken off the list, or the copy the build made of it.
+    for (const MapArea &area : areas)
+        if (!area.fileName.isEmpty())
+            protectedFiles.append(
+                { area.fileName, QStringLiteral("a picture the sheet links to") });
+    return protectedFiles;
+}
+
+PreviewAdapter::PreviewAdapter(
+    QWidget &window, Desktop &desktop, const SettingsPanel &settings, const FileListPanel &files)
     : m_window(window)
     , m_desktop(desktop)
     , m_settings(settings)
+    , m_files(files)
 {
+}
+
+QList<ProtectedFile> PreviewAdapter::protectedFiles() const
+{
+    return windowProtectedFiles(m_settings, m_files, program::mapAreas);
 }
 
 QString PreviewAdapter::chooseSavePath(const QString &filter)
@@ -238,6 +266,11 @@ QString SaveAdapter::sourceFolder() const
 const MapAreas &SaveAdapter::mapAreas() const
 {
     return program::mapAreas;
+}
+
+QList<ProtectedFile> SaveAdapter::protectedFiles() const
+{
+    return windowProtectedFiles(m_parts.settings, m_parts.files, program::mapAreas);
 }
 
 void SaveAdapter::mapPageWritten(const QString &pagePath)

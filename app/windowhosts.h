@@ -20,17 +20,25 @@ class SettingsPanel;
 class PreviewAdapter : public PreviewHost
 {
 public:
-    PreviewAdapter(QWidget &window, Desktop &desktop, const SettingsPanel &settings);
+    PreviewAdapter(QWidget &window, Desktop &desktop, const SettingsPanel &settings,
+        const FileListPanel &files);
     QString chooseSavePath(const QString &filter) override;
     int quality() const override;
     void openWithShell(const QString &path) override;
     void showError(const QString &text) override;
+    QList<ProtectedFile> protectedFiles() const override;
 
 private:
     QWidget &m_window;
     Desktop &m_desktop;
     const SettingsPanel &m_settings;
+    const FileListPanel &m_files;
 };
+
+// The files of the window's build that no save may replace: the listed pictures, the default
+// image, the background picture in use and the files the last sheet links to.
+QList<ProtectedFile> windowProtectedFiles(
+    const SettingsPanel &settings, const FileListPanel &files, const MapAreas &areas);
 
 // The parts GO and SAVE read and report to.
 struct BuildParts
@@ -97,6 +105,7 @@ public:
     QString destinationFolder() const override;
     QString sourceFolder() const override;
     const MapAreas &mapAreas() const override;
+    QList<ProtectedFile> protectedFiles() const override;
     void mapPageWritten(const QString &pagePath) override;
     void openWithShell(const QString &path) override;
     void processEvents() override;

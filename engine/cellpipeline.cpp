@@ -117,9 +117,16 @@ void CellPipeline::submit(int index)
             if (!state->owner || state->generation[index] != generation)
                 return;
             // The options are read as the job starts, so a change applies to every job after it.
-            job = { index, state->inputs.files.at(index), state->inputs.maximumSide,
-                state->inputs.defaultImagePath, state->options, state->inputs.orientation,
-                state->inputs.captureDate };
+            const CellPipeline::Inputs &inputs = state->inputs;
+            job.index = index;
+            job.path = inputs.files.at(index);
+            job.maximumSide = inputs.maximumSide;
+            job.defaultImagePath = inputs.defaultImagePath;
+            job.options = state->options;
+            job.copyName = inputs.copyNames.nameOf(job.path);
+            job.defaultCopyName = inputs.copyNames.nameOf(inputs.defaultImagePath);
+            job.orientation = inputs.orientation;
+            job.captureDate = inputs.captureDate;
         }
         CellWork work = prepareCell(job);
         std::lock_guard lock(state->mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/cellwork.h"
+#include "engine/copynames.h"
 
 #include <QObject>
 #include <QStringList>
@@ -26,6 +27,7 @@ public:
         QString backgroundImage; // empty: no background picture to load
         Orientation orientation = Orientation::Upright;
         bool captureDate = false;
+        CopyNames copyNames; // of the listed files and the default image
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.

@@ -1,5 +1,6 @@
 #include "engine/cellwork.h"
 
+#include "engine/copynames.h"
 #include "picture/bitmap.h"
 #include "picture/orientation.h"
 #include "picture/picture.h"
@@ -64,7 +65,11 @@ void prepareCopiedCell(CellWork &work)
             job.path, error, job.maximumSide, job.defaultImagePath, job.orientation);
     }
     try {
-        work.copyPath = copyDestination(job.options.destinationFolder, work.thumbnail.usedPath);
+        const QString &planned =
+            work.thumbnail.usedPath == job.path ? job.copyName : job.defaultCopyName;
+        // A job made outside a build has no plan: its copy is named as the picture alone would.
+        work.copyPath = copyDestination(job.options.destinationFolder,
+            planned.isEmpty() ? copyFileName(work.thumbnail.usedPath) : planned);
         refuseReplacingSource(job.path, work.copyPath);
         if (loadError)
             std::rethrow_exception(loadError);

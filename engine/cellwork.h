@@ -19,6 +19,10 @@ struct CellJob
     int maximumSide = 0;
     QString defaultImagePath;
     CellOptions options;
+    // The file names its copy takes in the destination folder: the picture's, or the default
+    // image's when that stands in.
+    QString copyName;
+    QString defaultCopyName;
     Orientation orientation = Orientation::Upright; // for every picture the cell loads
     bool captureDate = false; // the caption shows the capture date
 };

@@ -48,6 +48,7 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
     inputs.defaultImagePath = defaultImagePath;
     inputs.orientation = options.orientation;
     inputs.captureDate = options.captions == CaptionMode::NameAndDate;
+    inputs.copyNames = CopyNames(files + QStringList { defaultImagePath });
     if (options.useBackgroundImage)
         inputs.backgroundImage = options.backgroundImage;
     m_backgroundPainted = inputs.backgroundImage.isEmpty();
@@ -284,7 +285,7 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         // Written only now, so the folder holds exactly the copies of the placed cells.
         if (work.copyError)
             std::rethrow_exception(work.copyError);
-        if (m_readInputs.contains(QFileInfo(work.copyPath).canonicalFilePath()))
+        if (replacesInput(work.copyPath))
             throw UserError(QStringLiteral("The copy of %1 would replace %2: choose another "
                                            "destination folder.")
                                 .arg(QDir::toNativeSeparators(placed.usedPath),
@@ -299,6 +300,21 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         captionText.join(QStringLiteral(", ")));
     m_host.setStatus(usedPath);
     m_host.stepProgress();
+}
+
+// Whether a file at path (through a link too) is one the build reads. The listed pictures are
+// looked up only once a copy meets an existing file, as most builds fill a new folder.
+bool SheetComposer::replacesInput(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    if (m_listedInputs.isEmpty()) {
+        m_listedInputs.reserve(m_files.size());
+        for (const QString &file : m_files)
+            m_listedInputs.insert(QFileInfo(file).canonicalFilePath());
+    }
+    return m_readInputs.contains(target) || m_listedInputs.contains(target);
 }
 
 // Each line centred under the square, elided to the square's inner width.
@@ -403,12 +419,11 @@ QString elidedInMiddle(const QString &text, const QFont &font, int width)
     return textWidth(shown, font) <= width ? shown : QString();
 }
 
-QString copyDestination(const QString &destinationFolder, const QString &usedPath)
+QString copyDestination(const QString &destinationFolder, const QString &name)
 {
     // A folder typed by hand may lack the separator that the folder picker supplies.
     if (destinationFolder.isEmpty())
         throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
-    const QString name = QFileInfo(usedPath).fileName();
     return destinationFolder.endsWith(QLatin1Char('/'))
         ? destinationFolder + name
         : destinationFolder + QLatin1Char('/') + name;

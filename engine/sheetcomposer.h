@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <exception>
@@ -121,6 +122,7 @@ private:
     void advanceBand(int top);
     QPoint inBand(QPoint onSheet) const { return onSheet - QPoint(0, m_bandTop); }
     void placeWork(const CellWork &work, const CellOptions &cell);
+    bool replacesInput(const QString &path);
     void drawCaption(const QStringList &lines, int indexOnSheet);
     void finish(bool last = true);
     void end();
@@ -128,6 +130,7 @@ private:
     const SheetOptions m_options;
     const QStringList m_files;
     QStringList m_readInputs; // canonical paths of the default image and background picture
+    QSet<QString> m_listedInputs; // canonical paths of the listed files, once needed
     MapAreas &m_mapAreas;
     BuildHost &m_host;
     const SheetSeries m_series;
@@ -172,5 +175,5 @@ QString elidedInMiddle(const QString &text, const QFont &font, int width);
 QString sheetProblem(const SheetOptions &options, int fileCount);
 
 // Where the copy of a cell goes: the folder, a separator unless it ends with one, then the
-// used picture's file name.
-QString copyDestination(const QString &destinationFolder, const QString &usedPath);
+// copy's file name (CopyNames).
+QString copyDestination(const QString &destinationFolder, const QString &copyName);

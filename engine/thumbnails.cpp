@@ -173,9 +173,10 @@ QSize writeJpegCopy(const QString &source, const QString &destination, int maxim
 
 void writeCopyFile(const QString &destination, const QByteArray &jpeg)
 {
-    // Written whole or not at all, so a failed copy never damages an earlier copy.
+    // Written whole or not at all, so a failed copy never damages an earlier copy; a link at
+    // the copy's name is replaced, never written through to a file outside the folder.
     try {
-        writeFileAtomically(destination, jpeg);
+        writeFileAtomically(destination, jpeg, std::nullopt, LinkAtTarget::Replace);
     } catch (const FileWriteError &error) {
         throw UserError(QStringLiteral("Cannot write %1: %2")
                             .arg(QDir::toNativeSeparators(destination), error.reason()));

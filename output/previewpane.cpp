@@ -315,6 +315,9 @@ void PreviewPane::saveShownPicture()
     const QString path = m_host.chooseSavePath(QStringLiteral("JPEG Image (*.jpg)|*.jpg"));
     if (path.isEmpty())
         return;
+    refuseReplacingProtected(
+        { { path, index ? QStringLiteral("The sheet") : QStringLiteral("The picture") } },
+        m_host.protectedFiles());
     const int quality = m_host.quality();
     writeWholeFile(path, index ? encodeJpeg(sheet(), quality) : singleAsJpeg(quality));
 }

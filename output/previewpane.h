@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/keptsheets.h"
+#include "output/protectedfiles.h"
 #include "picture/picture.h"
 
 #include <QByteArray>
@@ -23,6 +24,8 @@ public:
     virtual int quality() const = 0; // the "Image quality" box, 10 to 100
     virtual void openWithShell(const QString &path) = 0;
     virtual void showError(const QString &text) = 0; // a refused or failed button command
+    // What "Save image" may not replace, as for SAVE.
+    virtual QList<ProtectedFile> protectedFiles() const = 0;
 };
 
 // The scroll box that holds the index view: vertical line step 44 pixels, horizontal line

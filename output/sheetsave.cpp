@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString DefaultSuffix = QStringLiteral("jpg");
@@ -61,6 +63,26 @@ void savePdf(SaveHost &host, const QString &pdfPath, int quality)
         host.openWithShell(QFileInfo(pdfPath).absoluteFilePath());
 }
 
+// Every file the save would write under this name.
+QList<SaveTarget> saveTargets(const SaveHost &host, const QString &imagePath)
+{
+    if (isPdfSheetPath(imagePath))
+        return { { imagePath, QStringLiteral("The PDF") } };
+    QList<SaveTarget> targets;
+    const int count = std::max(host.sheetCount(), 1);
+    for (int index = 0; index < count; ++index) {
+        const QString sheetPath = seriesSheetPath(imagePath, index);
+        targets.append({ sheetPath,
+            count == 1 ? QStringLiteral("The sheet")
+                       : QStringLiteral("Sheet %1 of the series").arg(index + 1) });
+        if (host.mapPage())
+            targets.append({ mapPagePath(sheetPath),
+                count == 1 ? QStringLiteral("The map page")
+                           : QStringLiteral("The map page of sheet %1").arg(index + 1) });
+    }
+    return targets;
+}
+
 bool hasExtension(const QString &path, QLatin1StringView wanted)
 {
     const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
@@ -109,6 +131,8 @@ void saveSheet(SaveHost &host)
     const QImage sheet = host.sheet();
     const int quality = host.quality();
     pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
+    // The dialog replaces files without asking, but never a picture the user owns.
+    refuseReplacingProtected(saveTargets(host, imagePath), host.protectedFiles());
     if (isPdfSheetPath(imagePath)) {
         savePdf(host, imagePath, quality);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/pagestyle.h"
+#include "output/protectedfiles.h"
 #include "output/sheetpdf.h"
 #include "picture/maparea.h"
 
@@ -35,6 +36,9 @@ public:
     virtual QString destinationFolder() const = 0; // as typed
     virtual QString sourceFolder() const = 0; // as typed
     virtual const MapAreas &mapAreas() const = 0;
+    // What no save may replace: the listed pictures, the default image, the background picture
+    // and the files the sheet links to.
+    virtual QList<ProtectedFile> protectedFiles() const = 0;
     virtual void mapPageWritten(const QString &pagePath) = 0; // enable "Browse last", hint = path
     virtual void openWithShell(const QString &path) = 0;
     virtual void processEvents() = 0;
@@ -44,7 +48,8 @@ public:
 // page beside it when "MAP file" is checked, written as one group. A series is saved whole:
 // NAME.jpg, NAME-2.jpg, ... each with its page, all in the one group. A ".pdf" name gets one PDF
 // of every sheet at the paper and resolution of the settings, its links standing in for the
-// page; "Open" then opens the PDF. Throws UserError; a failure
+// page; "Open" then opens the PDF. A name that would replace a protected file is refused
+// before anything is written. Throws UserError; a failure
 // leaves the earlier sheet and page as they were, and changes nothing the host remembers.
 void saveSheet(SaveHost &host);
 

@@ -162,12 +162,18 @@ int writeAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
-// Refuses what the rename would do wrong: replace a folder, or a file we may not change.
-void checkTarget(const QString &path, const QString &target)
+// Refuses what the rename would do wrong: replace a folder, or a file we may not change. A
+// link that is to be replaced is looked at itself, not at what it names.
+void checkTarget(const QString &path, const QString &target, LinkAtTarget link)
 {
     struct stat info = {};
-    if (::stat(nativeName(target).constData(), &info) != 0)
+    const QByteArray name = nativeName(target);
+    if ((link == LinkAtTarget::Replace ? ::lstat(name.constData(), &info)
+                                       : ::stat(name.constData(), &info))
+        != 0)
         return;
+    if (S_ISLNK(info.st_mode))
+        return; // the rename takes the link's place; it needs no right to what it names
     if (S_ISDIR(info.st_mode))
         throwError(path, EISDIR);
     if (::access(nativeName(target).constData(), W_OK) != 0 && errno == EACCES)
@@ -209,12 +215,13 @@ void AtomicFileGroup::discard()
 }
 
 void AtomicFileGroup::add(const QString &path, const QByteArray &bytes,
-    std::optional<QFileDevice::Permissions> permissions)
+    std::optional<QFileDevice::Permissions> permissions, LinkAtTarget link)
 {
     if (path.isEmpty())
         throwError(path, ENOENT);
-    const QString target = resolvedTarget(path);
-    checkTarget(path, target);
+    const QString target =
+        link == LinkAtTarget::Replace ? QFileInfo(path).absoluteFilePath() : resolvedTarget(path);
+    checkTarget(path, target, link);
     removeStaleTemporaries(QFileInfo(target).absolutePath());
     Pending pending;
     pending.target = target;
@@ -225,7 +232,7 @@ void AtomicFileGroup::add(const QString &path, const QByteArray &bytes,
     std::optional<mode_t> mode;
     if (permissions)
         mode = modeOf(*permissions);
-    else if (::stat(nativeName(target).constData(), &earlier) == 0)
+    else if (::lstat(nativeName(target).constData(), &earlier) == 0 && S_ISREG(earlier.st_mode))
         mode = earlier.st_mode & 07777;
     int error = mode && ::fchmod(pending.descriptor, *mode) != 0 ? errno : 0;
     if (error == 0)
@@ -260,10 +267,10 @@ void AtomicFileGroup::commit()
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes,
-    std::optional<QFileDevice::Permissions> permissions)
+    std::optional<QFileDevice::Permissions> permissions, LinkAtTarget link)
 {
     AtomicFileGroup group;
-    group.add(path, bytes, permissions);
+    group.add(path, bytes, permissions, link);
     group.commit();
 }
 
@@ -272,7 +279,7 @@ void checkFilePlace(const QString &path)
     if (path.isEmpty())
         throwError(path, ENOENT);
     const QString target = resolvedTarget(path);
-    checkTarget(path, target);
+    checkTarget(path, target, LinkAtTarget::WriteThrough);
     removeStaleTemporaries(QFileInfo(target).absolutePath());
     QString temporary;
     const int fd = createTemporary(path, target, temporary);

@@ -24,6 +24,11 @@ private:
     QString m_reason;
 };
 
+// What a write does with a symbolic link at its target's name: a file the user names is
+// written through to the file the link names; a file the program names in a folder it fills
+// (a copy) replaces the link itself, so it can never reach a file elsewhere.
+enum class LinkAtTarget { WriteThrough, Replace };
+
 // Files written whole or not at all, as one group: add() writes each file's bytes to a
 // temporary file in the target's folder, flushed, checked and synced to the disk; commit()
 // then renames them over their targets in the order added and syncs the folders. Until
@@ -43,14 +48,15 @@ public:
     // Throws FileWriteError and then drops the whole group; permissions, when given, replace
     // those of a new or earlier file.
     void add(const QString &path, const QByteArray &bytes,
-        std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+        std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+        LinkAtTarget link = LinkAtTarget::WriteThrough);
     // Throws FileWriteError when a rename fails; the files renamed before it stay new.
     void commit();
 
 private:
     struct Pending
     {
-        QString target; // links resolved
+        QString target; // links resolved, unless a link is to be replaced
         QString temporary;
         int descriptor = -1; // kept open and locked, so no other writer takes the file as stale
     };
@@ -62,7 +68,8 @@ private:
 // One file written whole or not at all (a group of one). Throws FileWriteError; the earlier
 // file, if any, stays as it was.
 void writeFileAtomically(const QString &path, const QByteArray &bytes,
-    std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+    LinkAtTarget link = LinkAtTarget::WriteThrough);
 
 // Throws the FileWriteError that writing path would give for its place: the folder missing or
 // closed to new files, the target a folder or a file that may not be replaced. Nothing is

@@ -62,6 +62,8 @@ private slots:
     void goRefused();
     void fullRoad();
     void savesPngAndThePageStyleKept();
+    void saveKeepsWhatTheUserOwns_data();
+    void saveKeepsWhatTheUserOwns();
     void turnedPhotographStandsUpright();
     void interruptedBuild_data();
     void interruptedBuild();
@@ -330,6 +332,54 @@ void TestMainWindow::savesPngAndThePageStyleKept()
     QVERIFY(page.startsWith(QStringLiteral("<!DOCTYPE html>\n")));
     QVERIFY(page.contains(QStringLiteral("<img src=\"sheet.png\"")));
     QVERIFY(page.contains(QStringLiteral("<a href=\"trip/a%20b.jpg\"")));
+}
+
+void TestMainWindow::saveKeepsWhatTheUserOwns_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("target"); // in the fixture folder
+    QTest::addColumn<QString>("role");
+    QTest::newRow("SAVE onto a listed photograph") << "saveButton"
+                                                   << "IMG_10.jpg"
+                                                   << "a listed picture";
+    QTest::newRow("SAVE onto the default image") << "saveButton"
+                                                 << "default.png"
+                                                 << "the default image";
+    QTest::newRow("Save image onto a listed photograph") << "saveImageButton"
+                                                         << "IMG_2.jpg"
+                                                         << "a listed picture";
+}
+
+// The save dialog may be pointed at any file; the user's own pictures are never replaced.
+void TestMainWindow::saveKeepsWhatTheUserOwns()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, target);
+    QFETCH(QString, role);
+    const QString folder = m_dir->filePath(QStringLiteral("shoot"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : { "IMG_2.jpg", "IMG_10.jpg" })
+        QVERIFY(drawn(160, 100).save(folder + QLatin1Char('/') + QLatin1String(name), "JPEG"));
+    const QString defaultImage = folder + QStringLiteral("/default.png");
+    QVERIFY(drawn(40, 40).save(defaultImage));
+    makeWindow({ QStringLiteral("vistrel"), folder });
+    auto *addFiles = child<QPushButton>(QStringLiteral("addFilesButton"));
+    addFiles->click();
+    QTRY_COMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("2"));
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(defaultImage);
+    child<QPushButton>(QStringLiteral("goButton"))->click();
+    QTRY_VERIFY(!m_window->building());
+    QCOMPARE(m_messages, QStringList());
+
+    const QString path = folder + QLatin1Char('/') + target;
+    const QByteArray before = readFileBytes(path);
+    m_desktop->savePath = path;
+    child<QPushButton>(button)->click();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(path) && m_messages.first().contains(role),
+        qPrintable(m_messages.first()));
+    QCOMPARE(readFileBytes(path), before);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/IMG_10_index.html")));
 }
 
 void TestMainWindow::turnedPhotographStandsUpright()

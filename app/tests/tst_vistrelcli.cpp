@@ -39,6 +39,10 @@ private slots:
     void series();
     void copies_data();
     void copies();
+    void sameNamedCopies();
+    void copyReplacesLink();
+    void outputClashes_data();
+    void outputClashes();
     void failedBuildKeepsEarlierSheet();
     void fullDiskKeepsOutputsTogether();
     void fullDiskKeepsEarlierCopy();
@@ -107,11 +111,11 @@ void TestVistrelCli::initTestCase()
     QVERIFY(QDir(m_dir.path()).mkdir("empty"));
     QVERIFY(QDir(m_dir.path()).mkdir("album.psd"));
     QVERIFY(writeFileBytes(path("album.psd/notes.txt"), "not a picture"));
-    // Pictures the run reads that lie under the names of listed ones.
+    // Pictures the run reads that lie under the names of listed ones' copies.
     QVERIFY(QDir(m_dir.path()).mkdir("inputs"));
-    QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/landscape.png")));
-    QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/square.png")));
-    QVERIFY(QDir(m_dir.path()).mkpath("blocked/landscape.png"));
+    QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/landscape.jpg"), "JPEG"));
+    QVERIFY(drawn(64, 64, Qt::gray).save(path("inputs/square.jpg"), "JPEG"));
+    QVERIFY(QDir(m_dir.path()).mkpath("blocked/landscape.jpg"));
     // An Orientation entry of no known type, which exiv2 would warn about: read as upright,
     // and quietly.
     const QByteArray damagedExif = exifWithOrientation(6).replace(12, 2, QByteArray(2, '\0'));
@@ -209,16 +213,16 @@ void TestVistrelCli::exitStatus_data()
     QTest::newRow("copies would replace the default image")
         << (pictures
                + QStringList { "--copy-to", "%1/inputs", "--default-image",
-                   "%1/inputs/landscape.png" })
-        << 2 << "--copy-to would replace the default image %1/inputs/landscape.png" << false;
+                   "%1/inputs/landscape.jpg" })
+        << 2 << "--copy-to would replace the default image %1/inputs/landscape.jpg" << false;
     QTest::newRow("copies would replace the background picture")
         << (pictures
                + QStringList { "--copy-to", "%1/inputs", "--background-image",
-                   "%1/inputs/square.png" })
-        << 2 << "--copy-to would replace the background picture %1/inputs/square.png" << false;
+                   "%1/inputs/square.jpg" })
+        << 2 << "--copy-to would replace the background picture %1/inputs/square.jpg" << false;
     QTest::newRow("copy's place taken by a folder: found before the build")
         << (pictures + QStringList { "--copy-to", "%1/blocked" }) << 1
-        << "Cannot write %1/blocked/landscape.png: Is a directory" << false;
+        << "Cannot write %1/blocked/landscape.jpg: Is a directory" << false;
     QTest::newRow("JSON folder missing: found before the build")
         << (pictures + QStringList { "--map-json", "%1/nowhere/map.json" }) << 1
         << "Cannot write %1/nowhere/map.json: No such file or directory" << false;
@@ -269,7 +273,8 @@ void TestVistrelCli::exitStatus()
     const QByteArray portraitBefore = readFileBytes(path("portrait.jpg"));
 
     const Result result = run(args);
-    QVERIFY2(result.exitCode == exitCode, qPrintable(result.err));
+    QVERIFY2(result.exitCode == exitCode,
+        qPrintable(QStringLiteral("status %1: %2").arg(result.exitCode).arg(result.err)));
     if (error.isEmpty())
         QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     else
@@ -501,15 +506,123 @@ void TestVistrelCli::copies()
             path("copies-sheet.jpg"), path("landscape.png"), path("portrait.jpg") });
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
 
-    // Copies are JPEG data under the source's own name, and the page links to them.
-    QImageReader landscape(folder + "/landscape.png");
+    // Copies are JPEG files: a JPEG keeps its name, another picture takes ".jpg" for its
+    // extension; the page links to them.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({ "landscape.jpg", "portrait.jpg" }));
+    QImageReader landscape(folder + "/landscape.jpg");
     QCOMPARE(landscape.format(), QByteArray("jpeg"));
     QCOMPARE(landscape.size(), landscapeCopy);
     QCOMPARE(QImageReader(folder + "/portrait.jpg").size(), portraitCopy);
     const QJsonArray recs = readJsonArray(map);
     QCOMPARE(recs.size(), 2);
-    QCOMPARE(recs.at(0).toObject().value("file").toString(), folder + "/landscape.png");
+    QCOMPARE(recs.at(0).toObject().value("file").toString(), folder + "/landscape.jpg");
     QCOMPARE(recs.at(1).toObject().value("popWidth").toInt(), 500);
+}
+
+void TestVistrelCli::sameNamedCopies()
+{
+    // Two different photographs called x.jpg in two sub-folders, and pictures whose copies
+    // would take the same name as JPEG files: each keeps a copy of its own, and each area
+    // links its own.
+    const QString tree = path("same-names");
+    const QString folder = path("same-names-copies");
+    for (const QString &sub : { "a", "b", "c" })
+        QVERIFY(QDir().mkpath(tree + '/' + sub));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFileBytes(tree + "/a/x.jpg", encodeJpeg(drawn(200, 100, Qt::red), 90)));
+    QVERIFY(writeFileBytes(tree + "/b/x.jpg", encodeJpeg(drawn(100, 200, Qt::blue), 90)));
+    QVERIFY(drawn(120, 120, Qt::green).save(tree + "/c/x.png"));
+    QVERIFY(drawn(150, 100, Qt::yellow).save(tree + "/c/Garden.webp", "WEBP"));
+    const QString map = path("same-names.json");
+    const QString sheet = path("same-names.jpg");
+    const Result result = run({ "--subs", "--extensions", "*", "--copy-to", folder, "--page",
+        "gallery", "--map-json", map, "-o", sheet, tree });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+
+    const QStringList expected { "x.jpg", "x-2.jpg", "Garden.jpg", "x-3.jpg" };
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+        QStringList({ "Garden.jpg", "x-2.jpg", "x-3.jpg", "x.jpg" }));
+    const QJsonArray recs = readJsonArray(map);
+    QCOMPARE(recs.size(), 4);
+    const QList<QColor> colours { Qt::red, Qt::blue, Qt::yellow, Qt::green };
+    const QString page = QString::fromUtf8(readFileBytes(path("same-names_index.html")));
+    for (int i = 0; i < recs.size(); ++i) {
+        const QString copy = folder + '/' + expected.at(i);
+        QCOMPARE(recs.at(i).toObject().value("file").toString(), copy);
+        QImage image(copy);
+        QCOMPARE(QImageReader(copy).format(), QByteArray("jpeg"));
+        // Between two of the black lines drawn every 7 pixels.
+        const int x = image.width() / 2 / 7 * 7 + 3;
+        const QColor middle = image.pixelColor(x, image.height() / 2);
+        const QColor wanted = colours.at(i);
+        const int distance = qAbs(middle.red() - wanted.red())
+            + qAbs(middle.green() - wanted.green()) + qAbs(middle.blue() - wanted.blue());
+        QVERIFY2(distance < 90, qPrintable(QStringLiteral("%1 is %2").arg(copy, middle.name())));
+        QVERIFY2(page.contains("same-names-copies/" + expected.at(i)), qPrintable(expected.at(i)));
+    }
+}
+
+void TestVistrelCli::copyReplacesLink()
+{
+    // A link at a copy's name leads out of the folder: the copy takes the link's place and the
+    // file it named keeps its bytes.
+    const QString folder = path("linked-copies");
+    QVERIFY(QDir().mkpath(folder));
+    const QString outside = path("outside.jpg");
+    QVERIFY(writeFileBytes(outside, "the user's own file"));
+    QVERIFY(QFile::link(outside, folder + "/portrait.jpg"));
+    const Result result = run(
+        { "--copy-to", folder, "--no-map", "-o", path("linked-sheet.jpg"), path("portrait.jpg") });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(readFileBytes(outside), QByteArray("the user's own file"));
+    const QFileInfo copy(folder + "/portrait.jpg");
+    QVERIFY(!copy.isSymLink());
+    QCOMPARE(QImageReader(copy.filePath()).size(), QSize(300, 400));
+}
+
+void TestVistrelCli::outputClashes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("named"); // what the message names: both outputs and the file
+
+    // @OUT@ stands for the test's folder for outputs.
+    const QString picture = path("portrait.jpg");
+    const QString other = path("square.png");
+    QTest::newRow("sheet onto a copy")
+        << QStringList { "--copy-to", "@OUT@", "-o", "@OUT@/portrait.jpg", picture }
+        << QStringList { "-o", "the copy of " + picture, "@OUT@/portrait.jpg" };
+    QTest::newRow("JSON onto a series' second sheet") << QStringList {
+        "--per-sheet", "1", "--map-json", "@OUT@/t-2.jpg", "-o", "@OUT@/t.jpg", picture, other
+    } << QStringList { "sheet 2", "--map-json", "@OUT@/t-2.jpg" };
+    QTest::newRow("JSON onto the sheet") << QStringList { "--map-json", "@OUT@/t.jpg", "-o",
+        "@OUT@/t.jpg", picture } << QStringList { "-o", "--map-json", "@OUT@/t.jpg" };
+    QTest::newRow("JSON onto the page")
+        << QStringList { "--map-json", "@OUT@/t_index.html", "-o", "@OUT@/t.jpg", picture }
+        << QStringList { "the map page", "--map-json", "@OUT@/t_index.html" };
+    QTest::newRow("JSON onto a copy") << QStringList {
+        "--copy-to", "@OUT@", "--map-json", "@OUT@/square.jpg", "-o", "@OUT@/t.jpg", picture, other
+    } << QStringList { "--map-json", "the copy of " + other, "@OUT@/square.jpg" };
+    QTest::newRow("PDF onto the JSON file") << QStringList { "--map-json", "@OUT@/t.pdf", "-o",
+        "@OUT@/t.pdf", picture } << QStringList { "-o", "--map-json", "@OUT@/t.pdf" };
+}
+
+void TestVistrelCli::outputClashes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, named);
+
+    const QTemporaryDir out(path("clash-XXXXXX"));
+    QVERIFY(out.isValid());
+    for (QString &argument : arguments)
+        argument.replace("@OUT@", out.path());
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("would both write"), qPrintable(result.err));
+    for (QString name : named)
+        QVERIFY2(result.err.contains(name.replace("@OUT@", out.path()), Qt::CaseInsensitive),
+            qPrintable(result.err));
+    // Nothing is written, not even the outputs that clash with nothing.
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestVistrelCli::failedBuildKeepsEarlierSheet()
@@ -573,7 +686,7 @@ void TestVistrelCli::fullDiskKeepsEarlierCopy()
 {
     const QString folder = path("fullcopies");
     QVERIFY(QDir(m_dir.path()).mkdir("fullcopies"));
-    const QString copy = folder + "/landscape.png";
+    const QString copy = folder + "/landscape.jpg";
     QVERIFY(writeFileBytes(copy, "earlier copy"));
     const Result result = run({ "--copy-to", folder, "--popup", "500x400", "-o",
                                   path("fullcopies-sheet.jpg"), path("landscape.png") },
@@ -582,7 +695,7 @@ void TestVistrelCli::fullDiskKeepsEarlierCopy()
     QVERIFY2(
         result.err.contains("Cannot write " + copy + ": File too large"), qPrintable(result.err));
     QCOMPARE(readFileBytes(copy), QByteArray("earlier copy"));
-    QCOMPARE(fileNamesIn(folder), QStringList { "landscape.png" });
+    QCOMPARE(fileNamesIn(folder), QStringList { "landscape.jpg" });
 }
 
 void TestVistrelCli::interruptStopsAtNextRow()

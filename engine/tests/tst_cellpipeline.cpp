@@ -123,7 +123,7 @@ void TestCellPipeline::stopWritesNoCopyOfUnplacedCells()
     composeSheet(host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 2);
 
     QCOMPARE(host.messages, QStringList { "Operation aborted" });
-    QCOMPARE(fileNamesIn(host.cell.destinationFolder), QStringList({ "p0.png", "p1.png" }));
+    QCOMPARE(fileNamesIn(host.cell.destinationFolder), QStringList({ "p0.jpg", "p1.jpg" }));
 }
 
 void TestCellPipeline::failingCopyLeavesExactlyThePlacedCopies()
@@ -133,18 +133,18 @@ void TestCellPipeline::failingCopyLeavesExactlyThePlacedCopies()
     host.cell.copyFiles = true;
     host.cell.destinationFolder = copyFolder("failing");
     // A folder where the fourth copy must go: that copy cannot be written.
-    QVERIFY(QDir().mkpath(host.cell.destinationFolder + "p3.png"));
+    QVERIFY(QDir().mkpath(host.cell.destinationFolder + "p3.jpg"));
     MapAreas mapAreas(8);
     try {
         composeSheet(
             host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 2);
         QFAIL("the build did not fail");
     } catch (const UserError &error) {
-        QVERIFY2(error.text().contains("p3.png"), qPrintable(error.text()));
+        QVERIFY2(error.text().contains("p3.jpg"), qPrintable(error.text()));
     }
     QCOMPARE(
-        fileNamesIn(host.cell.destinationFolder), QStringList({ "p0.png", "p1.png", "p2.png" }));
-    QCOMPARE(mapAreas.at(2).fileName, host.cell.destinationFolder + "p2.png");
+        fileNamesIn(host.cell.destinationFolder), QStringList({ "p0.jpg", "p1.jpg", "p2.jpg" }));
+    QCOMPARE(mapAreas.at(2).fileName, host.cell.destinationFolder + "p2.jpg");
     QCOMPARE(mapAreas.at(3).fileName, QString());
 }
 
@@ -164,10 +164,10 @@ void TestCellPipeline::workForChangedOptionsIsRedone()
     MapAreas mapAreas(6);
     composeSheet(host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 2);
 
-    QCOMPARE(fileNamesIn(folder), QStringList({ "p2.png", "p3.png", "p4.png", "p5.png" }));
+    QCOMPARE(fileNamesIn(folder), QStringList({ "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg" }));
     QCOMPARE(mapAreas.at(1).fileName, m_files.at(1));
-    QCOMPARE(mapAreas.at(2).fileName, folder + "p2.png");
-    QCOMPARE(QImage(folder + "p5.png", "JPEG").size(), QSize(200, 150));
+    QCOMPARE(mapAreas.at(2).fileName, folder + "p2.jpg");
+    QCOMPARE(QImage(folder + "p5.jpg", "JPEG").size(), QSize(200, 150));
 }
 
 QTEST_MAIN(TestCellPipeline)

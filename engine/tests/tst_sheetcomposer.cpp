@@ -216,7 +216,7 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
         for (const MapArea &entry : mapAreas)
             QCOMPARE(entry.fileName, EarlierEntry.fileName);
         QCOMPARE(host.cellsPlaced, 0);
-        QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.png")), qPrintable(error.text()));
+        QVERIFY2(error.text().contains(m_dir.filePath("missing/p0.jpg")), qPrintable(error.text()));
     }
 }
 
@@ -357,49 +357,55 @@ void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
     QVERIFY_THROWS_EXCEPTION(
         UserError, composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host));
     // The copy is reduced, and its own size is the pop-up's.
-    QCOMPARE(mapAreas.at(0).fileName, m_dir.filePath("copies/p0.png"));
+    QCOMPARE(mapAreas.at(0).fileName, m_dir.filePath("copies/p0.jpg"));
     QCOMPARE(QSize(mapAreas.at(0).popupWidth, mapAreas.at(0).popupHeight), QSize(120, 95));
     QCOMPARE(QImageReader(mapAreas.at(0).fileName).size(), QSize(100, 75));
     // The default image stood in for the missing file, but the copy still reads the listed
     // file, fails, and ends the build without a copy.
     QCOMPARE(host.messages.size(), 1);
-    QVERIFY(!QFile::exists(m_dir.filePath("copies/default.png")));
-    QVERIFY(!QFile::exists(m_dir.filePath("copies/gone.png")));
+    QCOMPARE(fileNamesIn(m_dir.filePath("copies")), QStringList { "p0.jpg" });
 }
 
 void TestSheetComposer::copyNeverReplacesReadPicture_data()
 {
-    QTest::addColumn<bool>("background"); // else the default image
-    QTest::newRow("default image") << false;
-    QTest::newRow("background picture") << true;
+    QTest::addColumn<QString>("read"); // what the picture is to the build
+    QTest::newRow("default image") << "default";
+    QTest::newRow("background picture") << "background";
+    // p0.png's copy takes p0.jpg, the name of a picture listed after it.
+    QTest::newRow("another listed picture") << "listed";
 }
 
-// The picture lies in the destination folder under the name of a listed picture.
+// The picture lies in the destination folder under the name of a listed picture's copy.
 void TestSheetComposer::copyNeverReplacesReadPicture()
 {
-    QFETCH(bool, background);
+    QFETCH(QString, read);
     QTemporaryDir destination;
     QVERIFY(destination.isValid());
-    const QString read = writeFilledPng(destination.filePath("p0.png"), { 30, 40 }, Qt::yellow);
-    const QByteArray before = readFileBytes(read);
+    const QString picture = destination.filePath("p0.jpg");
+    QVERIFY(writeFileBytes(picture, encodeJpeg(filledPicture(QSize(30, 40), Qt::yellow), 90)));
+    const QByteArray before = readFileBytes(picture);
     FakeBuildHost host;
     prepare(host, 1);
     host.cell.copyFiles = true;
     host.cell.destinationFolder = destination.path();
-    if (background) {
+    QString defaultImage = m_default;
+    if (read == QLatin1String("background")) {
         host.inputs.sheet.useBackgroundImage = true;
-        host.inputs.sheet.backgroundImage = read;
+        host.inputs.sheet.backgroundImage = picture;
+    } else if (read == QLatin1String("default")) {
+        defaultImage = picture;
+    } else {
+        host.inputs.files.append(picture);
     }
-    MapAreas mapAreas(1);
+    MapAreas mapAreas(host.inputs.files.size());
     try {
-        composeSheet(
-            host.inputs.sheet, host.inputs.files, background ? m_default : read, mapAreas, host);
+        composeSheet(host.inputs.sheet, host.inputs.files, defaultImage, mapAreas, host);
         QFAIL("the copy was written");
     } catch (const UserError &error) {
-        QVERIFY2(error.text().contains("would replace " + read), qPrintable(error.text()));
+        QVERIFY2(error.text().contains("would replace " + picture), qPrintable(error.text()));
     }
-    QCOMPARE(readFileBytes(read), before);
-    QCOMPARE(fileNamesIn(destination.path()), QStringList { "p0.png" });
+    QCOMPARE(readFileBytes(picture), before);
+    QCOMPARE(fileNamesIn(destination.path()), QStringList { "p0.jpg" });
 }
 
 void TestSheetComposer::series_data()

@@ -48,6 +48,7 @@ public:
     QString destinationFolder() const override { return saveFolderText; }
     QString sourceFolder() const override { return folderText; }
     const MapAreas &mapAreas() const override { return areas; }
+    QList<ProtectedFile> protectedFiles() const override { return protectedList; }
     void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
     void openWithShell(const QString &path) override { opened.append(path); }
     void processEvents() override
@@ -69,6 +70,7 @@ public:
     QString saveFolderText;
     QString folderText;
     MapAreas areas;
+    QList<ProtectedFile> protectedList;
     std::function<void()> duringPause; // a command the user gives during the pause
 
     QList<DialogCall> dialogCalls;

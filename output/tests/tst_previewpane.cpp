@@ -32,8 +32,10 @@ public:
     int quality() const override { return qualityValue; }
     void openWithShell(const QString &path) override { opened << path; }
     void showError(const QString &text) override { errors << text; }
+    QList<ProtectedFile> protectedFiles() const override { return protectedList; }
 
     QString savePath;
+    QList<ProtectedFile> protectedList;
     int qualityValue = 60;
     QStringList filters;
     QStringList opened;
@@ -65,6 +67,8 @@ private slots:
     void saveImage_data();
     void saveImage();
     void saveImageNeedsAPicture();
+    void saveImageKeepsWhatTheUserOwns_data();
+    void saveImageKeepsWhatTheUserOwns();
     void viewImage();
     void copyImage_data();
     void copyImage();
@@ -276,6 +280,38 @@ void TestPreviewPane::saveImageNeedsAPicture()
     child<QPushButton>(pane, "saveImageButton")->click(); // cancelled: savePath is empty
     QCOMPARE(host.filters.size(), 1);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+}
+
+void TestPreviewPane::saveImageKeepsWhatTheUserOwns_data()
+{
+    QTest::addColumn<QString>("kind"); // "sheet" or a fixture's extension
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a listed picture onto its own file")
+        << "png"
+        << "The picture would replace %1, which is a listed picture";
+    QTest::newRow("the sheet onto a listed picture")
+        << "sheet"
+        << "The sheet would replace %1, which is a listed picture";
+}
+
+void TestPreviewPane::saveImageKeepsWhatTheUserOwns()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString picture = fixture(QStringLiteral("png"));
+    const QByteArray before = readFileBytes(picture);
+    FakePreviewHost host;
+    host.savePath = picture;
+    host.protectedList = { { picture, QStringLiteral("a listed picture") } };
+    PreviewPane pane(host);
+    pane.showSheet(drawnPicture(120, 80));
+    if (kind != QLatin1String("sheet"))
+        pane.showListedPicture(fixture(kind));
+
+    child<QPushButton>(pane, "saveImageButton")->click();
+    QVERIFY2(
+        host.errors.value(0).startsWith(message.arg(picture)), qPrintable(host.errors.value(0)));
+    QCOMPARE(readFileBytes(picture), before);
 }
 
 void TestPreviewPane::viewImage()

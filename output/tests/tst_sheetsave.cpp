@@ -9,6 +9,7 @@
 #include "testsupport/poppler.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QStandardPaths>
@@ -52,6 +53,8 @@ private slots:
     void savesWholeSeries();
     void savesPdf_data();
     void savesPdf();
+    void refusesReplacingWhatTheUserOwns_data();
+    void refusesReplacingWhatTheUserOwns();
 };
 
 void TestSheetSave::writesWhatIsChecked_data()
@@ -426,3 +429,83 @@ void TestSheetSave::savesPdf()
 
 QTEST_MAIN(TestSheetSave)
 #include "tst_sheetsave.moc"
+
+void TestSheetSave::refusesReplacingWhatTheUserOwns_data()
+{
+    QTest::addColumn<QString>("answer"); // the name chosen in the dialog
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<bool>("saveMap");
+    QTest::addColumn<QString>("message"); // empty: the save goes ahead
+
+    QTest::newRow("the sheet onto a listed picture")
+        << "IMG_10.jpg" << 1 << true
+        << "The sheet would replace %1/IMG_10.jpg, which is a listed picture";
+    QTest::newRow("through a link to a listed picture")
+        << "link.jpg" << 1 << false
+        << "The sheet would replace %1/link.jpg, which is a listed picture";
+    QTest::newRow("a PNG sheet onto the default image")
+        << "default.png" << 1 << true
+        << "The sheet would replace %1/default.png, which is the default image";
+    QTest::newRow("a series' second sheet onto the background picture")
+        << "tile.jpg" << 2 << true
+        << "Sheet 2 of the series would replace %1/tile-2.jpg, which is the background picture";
+    QTest::newRow("the page onto a picture the sheet links to")
+        << "copy.jpg" << 1 << true
+        << "The map page would replace %1/copy_index.html, which is a picture the sheet links to";
+    QTest::newRow("the PDF onto a listed picture")
+        << "scan.pdf" << 1 << true
+        << "The PDF would replace %1/scan.pdf, which is a listed picture";
+    QTest::newRow("any other file is replaced without asking") << "earlier.jpg" << 1 << true << "";
+}
+
+// The dialog replaces files without asking; the pictures the user owns are the exception.
+void TestSheetSave::refusesReplacingWhatTheUserOwns()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, sheets);
+    QFETCH(bool, saveMap);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto file = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+    const QStringList owned { "IMG_10.jpg", "default.png", "tile-2.jpg", "copy_index.html",
+        "scan.pdf", "earlier.jpg" };
+    for (const QString &name : owned)
+        QVERIFY(writeFileBytes(dir.filePath(name), name.toUtf8()));
+    QVERIFY(QFile::link(file("IMG_10.jpg"), file("link.jpg")));
+
+    FakeSaveHost window;
+    window.answer = dir.filePath(answer);
+    window.saveMapChecked = saveMap;
+    if (sheets == 1)
+        window.image = drawnSheet(120, 80);
+    else
+        window.series = { drawnSheet(120, 80), drawnSheet(120, 90) };
+    if (sheets > 1)
+        window.image = window.series.first();
+    window.protectedList = { { file("IMG_10.jpg"), "a listed picture" },
+        { file("scan.pdf"), "a listed picture" }, { file("default.png"), "the default image" },
+        { file("tile-2.jpg"), "the background picture" },
+        { file("copy_index.html"), "a picture the sheet links to" },
+        { file("missing.jpg"), "a listed picture" } };
+
+    QString error;
+    try {
+        saveSheet(window);
+    } catch (const UserError &e) {
+        error = e.text();
+    }
+    if (message.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(QImageReader(dir.filePath(answer)).canRead());
+        return;
+    }
+    QVERIFY2(error.startsWith(message.arg(dir.path())), qPrintable(error));
+    // Nothing was written: every file keeps its bytes and no sheet or page was added.
+    for (const QString &name : owned)
+        QCOMPARE(readFileBytes(dir.filePath(name)), name.toUtf8());
+    QCOMPARE(fileNamesIn(dir.path()).size(), owned.size() + 1);
+    QVERIFY(window.pagesNoted.isEmpty());
+    QVERIFY(window.opened.isEmpty());
+}

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(LinkAtTarget)
+
 class TestFileWrite : public QObject
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ private slots:
     void groupIsAllOldOrAllNew();
     void staleTemporaryRemoved_data();
     void staleTemporaryRemoved();
-    void linkWrittenThrough();
+    void linkAtTarget_data();
+    void linkAtTarget();
     void permissionsKept();
     void longestNameWritten();
     void fullFileSystem();
@@ -209,15 +212,46 @@ void TestFileWrite::staleTemporaryRemoved()
     QCOMPARE(readFileBytes(m_dir->filePath(QStringLiteral("other.dat"))), Earlier);
 }
 
-void TestFileWrite::linkWrittenThrough()
+void TestFileWrite::linkAtTarget_data()
 {
+    QTest::addColumn<LinkAtTarget>("link");
+    QTest::addColumn<QString>("linkTo"); // a file name in the folder
+    QTest::addColumn<bool>("readOnly"); // the file the link names
+
+    QTest::newRow("written through") << LinkAtTarget::WriteThrough << "real.dat" << false;
+    QTest::newRow("written through, dangling") << LinkAtTarget::WriteThrough << "gone.dat" << false;
+    QTest::newRow("replaced") << LinkAtTarget::Replace << "real.dat" << false;
+    QTest::newRow("replaced, to a read-only file") << LinkAtTarget::Replace << "real.dat" << true;
+    QTest::newRow("replaced, to a folder") << LinkAtTarget::Replace << "folder" << false;
+    QTest::newRow("replaced, dangling") << LinkAtTarget::Replace << "gone.dat" << false;
+}
+
+void TestFileWrite::linkAtTarget()
+{
+    QFETCH(LinkAtTarget, link);
+    QFETCH(QString, linkTo);
+    QFETCH(bool, readOnly);
+
     const QString real = m_dir->filePath(QStringLiteral("real.dat"));
-    const QString link = m_dir->filePath(QStringLiteral("link.dat"));
+    const QString linked = m_dir->filePath(linkTo);
+    const QString path = m_dir->filePath(QStringLiteral("link.dat"));
     QVERIFY(writeFileBytes(real, Earlier));
-    QVERIFY(QFile::link(real, link));
-    writeFileAtomically(link, Larger);
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readFileBytes(real), Larger);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(real, QFile::ReadOwner));
+    QVERIFY(QFile::link(linked, path));
+    writeFileAtomically(path, Larger, std::nullopt, link);
+    if (link == LinkAtTarget::WriteThrough) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(readFileBytes(linked), Larger);
+        return;
+    }
+    // The link's place holds the new file; what the link named is untouched.
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(readFileBytes(path), Larger);
+    QCOMPARE(readFileBytes(real), Earlier);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("gone.dat"))));
+    QVERIFY(QDir(m_dir->filePath(QStringLiteral("folder"))).isEmpty());
 }
 
 void TestFileWrite::permissionsKept()
