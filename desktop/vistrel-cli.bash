@@ -4,7 +4,7 @@
 # that "my\ ph" and '"my ph' both find "my photo.jpg".
 _vistrel_cli_dequote()
 {
-    local word=$1 out= quote= c i
+    local word=$1 out='' quote='' c i
     for ((i = 0; i < ${#word}; i++)); do
         c=${word:i:1}
         if [[ $quote == "'" ]]; then
