@@ -101,8 +101,18 @@ void openReadme(const QString &programFolder, std::function<void(const QString &
     const QString readme = readmePath(programFolder);
     if (readme.isEmpty())
         return;
-    openWithDefaultApplication(readme, [readme, failed](const QString &reason) {
+    const auto report = [failed](const QString &path, const QString &reason) {
         if (failed)
-            failed(nothingOpenedText(readme, reason));
+            failed(nothingOpenedText(path, reason));
+    };
+    // Most desktops have no program for RTF, but all have a browser.
+    const QString page = QFileInfo(readme).dir().filePath(QStringLiteral("vistrel.html"));
+    openWithDefaultApplication(readme, [readme, page, report](const QString &reason) {
+        if (!QFileInfo(page).isFile()) {
+            report(readme, reason);
+            return;
+        }
+        openWithDefaultApplication(
+            page, [page, report](const QString &pageReason) { report(page, pageReason); });
     });
 }

@@ -32,7 +32,7 @@ bool toggleContextMenuEntry(const QString &name, const QString &menuText);
 
 // The readme "vistrel.rtf": beside the program (a build folder, a portable copy), else in the
 // installation's documentation folder (share/doc/vistrel beside the program's bin/); an empty
-// text when neither holds the file.
+// text when neither holds the file. Its HTML rendering "vistrel.html" lies beside it.
 QString readmePath(const QString &programFolder);
 
 // The folder a picker opens in for a field holding fieldText: the folder it names, or the
@@ -44,6 +44,7 @@ QString pickerStartFolder(const QString &fieldText, PickedItem item);
 QString nothingOpenedText(const QString &path, const QString &reason);
 
 // Opens the readme found from programFolder (see readmePath) with the desktop's viewer for RTF;
-// nothing happens when there is none. When nothing opens it, failed gets the message later, on
-// the event loop.
+// nothing happens when there is none. When nothing opens it, its HTML rendering beside it opens
+// in the browser instead. When nothing opens that either (or it is missing), failed gets the
+// message for the last file tried, later, on the event loop.
 void openReadme(const QString &programFolder, std::function<void(const QString &message)> failed);

@@ -1,20 +1,45 @@
 # bash completion for vistrel-cli
 
+# The word as the command will receive it: quotes and backslashes removed, nothing expanded, so
+# that "my\ ph" and '"my ph' both find "my photo.jpg".
+_vistrel_cli_dequote()
+{
+    local word=$1 out='' quote='' c i
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $c == "'" ]] && quote= || out+=$c
+        elif [[ $c == "\\" ]]; then
+            i=$((i + 1))
+            out+=${word:i:1}
+        elif [[ $c == "'" && -z $quote ]] || [[ $c == '"' ]]; then
+            [[ $quote == '"' ]] && quote= || quote=$c
+        else
+            out+=$c
+        fi
+    done
+    printf '%s' "$out"
+}
+
 _vistrel_cli()
 {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
+    # Names are taken one a line, so a name with blanks stays one word; with "-o filenames"
+    # readline quotes it again as it inserts it.
+    local name
+    name=$(_vistrel_cli_dequote "$cur")
 
     case $prev in
         -o|--background-image|--default-image|--map-json|--settings)
             compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -f -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -f -- "$name")
             return
             ;;
         --copy-to)
             compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -d -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -d -- "$name")
             return
             ;;
         --page)
@@ -45,6 +70,6 @@ _vistrel_cli()
     fi
 
     compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -f -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -f -- "$name")
 } &&
     complete -F _vistrel_cli vistrel-cli

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-FakeOpener::FakeOpener(int exitCode)
+FakeOpener::FakeOpener(int exitCode, const QString &suffix)
     : m_path(qgetenv("PATH"))
 {
     const QString script = m_dir.filePath(QStringLiteral("xdg-open"));
@@ -10,9 +10,9 @@ FakeOpener::FakeOpener(int exitCode)
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(script));
     // The log line is written whole once the name is known, so a reader never sees half a name.
-    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1/opened'\nexit %2\n")
-                   .arg(m_dir.path())
-                   .arg(exitCode)
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1/opened'\n"
+                              "case \"$1\" in *'%3') exit %2 ;; esac\nexit 0\n")
+                   .arg(m_dir.path(), QString::number(exitCode), suffix)
                    .toLocal8Bit());
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

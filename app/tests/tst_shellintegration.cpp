@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +36,10 @@ private slots:
     void readme_data();
     void readme();
     void readmeNothingOpens();
+    void readmePage_data();
+    void readmePage();
     void shippedReadmeIsRtf();
+    void shippedReadmePage();
 
 private:
     QString data(const QString &file) const
@@ -339,6 +343,63 @@ void TestShellIntegration::readmeNothingOpens()
                           .arg(readme) });
 }
 
+void TestShellIntegration::readmePage_data()
+{
+    // Paths below a prefix whose bin/ holds the program.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("exitCode"); // of the opener, for the names ending in refused
+    QTest::addColumn<QString>("refused"); // empty: every name
+    QTest::addColumn<QStringList>("opened"); // in order
+    QTest::addColumn<QString>("unopened"); // the file the message names; empty: no message
+    const QString rtf = QStringLiteral("bin/vistrel.rtf");
+    const QString html = QStringLiteral("bin/vistrel.html");
+    const QString doc = QStringLiteral("share/doc/vistrel/");
+    QTest::newRow("the RTF opens, the page is left alone")
+        << QStringList { rtf, html } << 0 << "" << QStringList { rtf } << "";
+    QTest::newRow("no program for RTF, the page opens")
+        << QStringList { rtf, html } << 4 << ".rtf" << QStringList { rtf, html } << "";
+    QTest::newRow("installed, the page beside the readme")
+        << QStringList { doc + "vistrel.rtf", doc + "vistrel.html", html } << 4 << ".rtf"
+        << QStringList { doc + "vistrel.rtf", doc + "vistrel.html" } << "";
+    QTest::newRow("nothing opens the page either")
+        << QStringList { rtf, html } << 4 << "" << QStringList { rtf, html } << html;
+    QTest::newRow("no page beside the readme")
+        << QStringList { rtf } << 4 << ".rtf" << QStringList { rtf } << rtf;
+}
+
+void TestShellIntegration::readmePage()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, exitCode);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, opened);
+    QFETCH(QString, unopened);
+    const QDir prefix(m_dir->path());
+    QVERIFY(prefix.mkpath(QStringLiteral("bin")));
+    for (const QString &file : files) {
+        QVERIFY(prefix.mkpath(QFileInfo(file).path()));
+        QVERIFY(writeFileBytes(prefix.filePath(file), "guide"));
+    }
+
+    FakeOpener opener(exitCode, refused);
+    QStringList messages;
+    openReadme(prefix.filePath(QStringLiteral("bin")),
+        [&messages](const QString &message) { messages << message; });
+    // Each opener is a child of the application until it has ended, and the page's opener
+    // starts before the readme's goes: none left means nothing more will open.
+    QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+
+    for (QString &file : opened)
+        file = prefix.filePath(file);
+    QCOMPARE(opener.opened(), opened);
+    QStringList expected;
+    if (!unopened.isEmpty())
+        expected << QStringLiteral("No application opened \"%1\". "
+                                   "No application is set up for this type of file.")
+                        .arg(prefix.filePath(unopened));
+    QCOMPARE(messages, expected);
+}
+
 void TestShellIntegration::shippedReadmeIsRtf()
 {
     // The build puts the guide beside the programs, one folder up from the tests.
@@ -357,6 +418,23 @@ void TestShellIntegration::shippedReadmeIsRtf()
     }
     QCOMPARE(depth, 0);
     QVERIFY(text.contains("Create an index with Vistrel"));
+}
+
+void TestShellIntegration::shippedReadmePage()
+{
+    // The build renders the guide beside its RTF; every paragraph becomes one block of the page.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../");
+    const QByteArray rtf = readFileBytes(folder + QStringLiteral("vistrel.rtf"));
+    const QByteArray html = readFileBytes(folder + QStringLiteral("vistrel.html"));
+    QVERIFY(html.startsWith("<!DOCTYPE html>\n"));
+    QVERIFY(html.contains("<title>Vistrel user guide</title>"));
+    QVERIFY(html.contains("<h2>Create an index with Vistrel</h2>"));
+    const QByteArray body = html.mid(html.indexOf("<body>"));
+    QVERIFY2(!body.contains('\\') && !body.contains('{'), "RTF left in the page");
+    qsizetype blocks = 0;
+    for (const char *tag : { "<h1>", "<h2>", "<p>", "<li>", "<li ", "<pre>" })
+        blocks += body.count(tag);
+    QCOMPARE(blocks, rtf.count("\\par}"));
 }
 
 QTEST_MAIN(TestShellIntegration)
