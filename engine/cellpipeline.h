@@ -26,6 +26,7 @@ public:
         QString backgroundImage; // empty: no background picture to load
         Orientation orientation = Orientation::Upright;
         bool captureDate = false;
+        UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.
