@@ -479,8 +479,8 @@ private:
             return false;
         const qsizetype count = m_unreadable.size();
         QTextStream(ownMessages()) << withProgramPrefix(count == 1
-                ? QStringLiteral("Written with 1 picture that could not be loaded")
-                : QStringLiteral("Written with %1 pictures that could not be loaded").arg(count))
+                ? QStringLiteral("Written with 1 picture that could not be read")
+                : QStringLiteral("Written with %1 pictures that could not be read").arg(count))
                                    << '\n';
         return true;
     }

@@ -7,7 +7,7 @@ enum CliExit : int {
     ExitWritten = 0, // the sheet (and whatever else was asked for) is written
     ExitFailed = 1, // refused, stopped or failed; the reason is on standard error
     ExitUsage = 2, // a wrong command line
-    // Written, with pictures that could not be loaded; the default image or a placeholder
+    // Written, with pictures that could not be read; the default image or a placeholder
     // stands in for each
     ExitWrittenWithUnreadable = 3,
     ExitInterrupted = 130, // stopped by Ctrl+C (SIGINT), as shells report a program it ended

@@ -208,7 +208,7 @@ void TestVistrelCli::exitStatus_data()
     QTest::newRow("missing picture, no default image, own pop-up size: a placeholder")
         << (pictures + QStringList { "%1/none.jpg" }) << 3
         << "File loading problem: %1/none.jpg, Cannot read %1/none.jpg: No such file or "
-           "directory\nvistrel-cli: Written with 1 picture that could not be loaded\n"
+           "directory\nvistrel-cli: Written with 1 picture that could not be read\n"
         << true;
     QTest::newRow("missing picture, --strict")
         << (pictures + QStringList { "%1/none.jpg", "--strict" }) << 1
@@ -336,7 +336,7 @@ void TestVistrelCli::picturesThatCannotBeRead_data()
 
     const QStringList withDefault { "--default-image", "%1/default.png" };
     const QString unread = "File loading problem: %1/%2, Cannot read %1/%2: ";
-    const QString written = "Written with 1 picture that could not be loaded";
+    const QString written = "Written with 1 picture that could not be read";
     const QString strict = "leave out --strict";
     const QSize fixed(800, 600);
     const QSize ofDefault(84, 84);
@@ -777,7 +777,7 @@ void TestVistrelCli::quietKeepsMessages()
     QVERIFY2(result.err.startsWith("vistrel-cli: File loading problem: " + path("none.png")),
         qPrintable(result.err));
     QVERIFY2(
-        result.err.endsWith("\nvistrel-cli: Written with 1 picture that could not be loaded\n"),
+        result.err.endsWith("\nvistrel-cli: Written with 1 picture that could not be read\n"),
         qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), 2);
 }
