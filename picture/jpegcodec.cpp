@@ -235,6 +235,11 @@ bool readPixels(j_decompress_ptr cinfo, DecodeJob *job)
             cinfo->output_width, cinfo->output_height);
         return false;
     }
+    // Only the pixels' data tells a picture that decodes in part: a warning about the markers
+    // before them leaves every row whole.
+    auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+    errors->firstWarning[0] = '\0';
+    cinfo->err->num_warnings = 0;
     // The picture's memory is not touched before its rows are decoded, so a file whose working
     // memory is refused here costs none of it.
     jpeg_start_decompress(cinfo);

@@ -207,8 +207,8 @@ void TestVistrelCli::exitStatus_data()
         << "File loading problem: %1/truncated.jpg, " << true;
     QTest::newRow("missing picture, no default image, own pop-up size: a placeholder")
         << (pictures + QStringList { "%1/none.jpg" }) << 3
-        << "File loading problem: %1/none.jpg, Cannot read %1/none.jpg: No such file or "
-           "directory\nvistrel-cli: Written with 1 picture that could not be read\n"
+        << "File loading problem: %1/none.jpg, Cannot read %1/none.jpg: file not found\n"
+           "vistrel-cli: Written with 1 picture that could not be read\n"
         << true;
     QTest::newRow("missing picture, --strict")
         << (pictures + QStringList { "%1/none.jpg", "--strict" }) << 1
@@ -444,7 +444,8 @@ void TestVistrelCli::sheetAndMap()
         { "--width", "600", "--cols", "2", "--sides", "50", "--header", "Holiday", "--header-size",
             "30", "--default-image", path("default.png"), "--map-json", map, "-o", sheet,
             path("landscape.png"), path("portrait.jpg"), path("none.png"), path("square.png") });
-    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    // Written, with a picture that could not be read.
+    QVERIFY2(result.exitCode == 3, qPrintable(result.err));
     QVERIFY(result.out.contains(sheet));
     QCOMPARE(QImageReader(sheet).size(), QSize(600, 640));
 
@@ -776,8 +777,7 @@ void TestVistrelCli::quietKeepsMessages()
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.startsWith("vistrel-cli: File loading problem: " + path("none.png")),
         qPrintable(result.err));
-    QVERIFY2(
-        result.err.endsWith("\nvistrel-cli: Written with 1 picture that could not be read\n"),
+    QVERIFY2(result.err.endsWith("\nvistrel-cli: Written with 1 picture that could not be read\n"),
         qPrintable(result.err));
     QCOMPARE(result.err.count(QLatin1Char('\n')), 2);
 }
@@ -830,14 +830,15 @@ void TestVistrelCli::decoderMessages()
         QSKIP("the decoder's program is not installed");
     QVERIFY(writeFileBytes(path(name), bytes));
 
-    // The library's own lines stay out of both streams: one problem, one line, ours.
+    // The library's own lines stay out of both streams: one problem, one line, ours, and the
+    // count of such pictures.
     const Result result = run({ "--no-map", "--popup", "300x300", "--extensions", "*", "-o",
         path("noise-sheet.jpg"), path(name) });
-    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.exitCode == 3, qPrintable(result.err));
     QVERIFY2(result.err.startsWith(
                  "vistrel-cli: File loading problem: " + path(name) + ", Cannot read "),
         qPrintable(result.err));
-    QVERIFY2(result.err.count('\n') == 1, qPrintable(result.err));
+    QVERIFY2(result.err.count('\n') == 2, qPrintable(result.err));
     QVERIFY2(result.out.startsWith("Sheet written to ") && result.out.count('\n') == 1,
         qPrintable(result.out));
 }
