@@ -317,10 +317,14 @@ private:
             const bool endedByUnreadable = m_options.strict && !host.problems().isEmpty()
                 && host.problems().last().kind == PictureProblem::Kind::Unreadable
                 && host.problems().last().reason == host.failure();
+            // With a default image, only its copy can have ended the build.
             if (endedByUnreadable)
                 throw UserError(host.failure()
-                    + QStringLiteral("\nGive --default-image, or leave out --strict, to build "
-                                     "past pictures that cannot be loaded."));
+                    + (m_options.defaultImage.isEmpty()
+                            ? QStringLiteral("\nGive --default-image, or leave out --strict, to "
+                                             "build past pictures that cannot be loaded.")
+                            : QStringLiteral("\nLeave out --strict to build past pictures that "
+                                             "cannot be loaded.")));
             throw UserError(host.failure());
         }
         host.endProgress();

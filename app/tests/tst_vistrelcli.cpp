@@ -675,7 +675,9 @@ void TestVistrelCli::failedBuildKeepsEarlierSheet()
         run({ "--strict", "--copy-to", path("copies"), "--default-image", path("default.png"),
             "--map-json", map, "-o", sheet, path("landscape.png"), path("truncated.jpg") });
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(!result.err.isEmpty());
+    QVERIFY2(result.err.endsWith("\nvistrel-cli: Leave out --strict to build past pictures that "
+                                 "cannot be loaded.\n"),
+        qPrintable(result.err));
     for (const QString &file : { sheet, map })
         QCOMPARE(readFileBytes(file), QByteArray("earlier"));
 }
