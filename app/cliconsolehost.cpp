@@ -3,6 +3,7 @@
 #include "app/cliinterrupt.h"
 #include "app/clistandarderror.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -50,6 +51,19 @@ ConsoleHost::~ConsoleHost()
 void ConsoleHost::showMessage(const QString &text)
 {
     m_messages.append(text);
+    printLine(text);
+}
+
+void ConsoleHost::pictureProblem(const PictureProblem &problem)
+{
+    m_problems.append(problem);
+    if (problem.kind == PictureProblem::Kind::Damaged)
+        printLine(QStringLiteral("%1 is damaged and is placed as far as it decodes: %2")
+                      .arg(QDir::toNativeSeparators(problem.path), problem.reason));
+}
+
+void ConsoleHost::printLine(const QString &text)
+{
     endProgress();
     m_err << withProgramPrefix(text) << '\n';
     m_err.flush();

@@ -27,6 +27,8 @@ public:
     void sheetStarted(int sheetIndex, QSize size) override;
     void sheetRows(const QImage &rows, int rowCount) override;
     void sheetFinished(int sheetIndex, bool last) override;
+    // A damaged picture is named on standard error; the unreadable ones had their message.
+    void pictureProblem(const PictureProblem &problem) override;
 
     BuildInputs buildInputs() const override { return m_inputs; }
     void buildStateChanged(BuildState state) override;
@@ -38,10 +40,12 @@ public:
     bool finished() const { return m_finished; } // the last sheet arrived
     const QStringList &messages() const { return m_messages; } // in the order shown
     const QString &failure() const { return m_failure; } // what ended a failed build
+    const QList<PictureProblem> &problems() const { return m_problems; } // in list order
     void endProgress(); // leaves the terminal line clean for what follows
 
 private:
     void drawProgress();
+    void printLine(const QString &text);
 
     const BuildInputs m_inputs;
     const CellOptions m_cellOptions;
@@ -54,6 +58,7 @@ private:
     QString m_status;
     QStringList m_messages;
     QString m_failure;
+    QList<PictureProblem> m_problems;
     SheetOutput &m_output;
     bool m_finished = false;
     QTextStream m_err;

@@ -112,8 +112,11 @@ private:
     {
         value(QStringLiteral("default-image"),
             QStringLiteral("Picture shown in place of any that cannot be loaded; without it, "
-                           "such a cell stays empty."),
+                           "a grey square with a cross stands in."),
             QStringLiteral("FILE"));
+        flag({ QStringLiteral("strict") },
+            QStringLiteral("End the run, writing nothing, at the first picture that cannot be "
+                           "loaded and that no --default-image stands in for."));
         value(QStringLiteral("copy-to"),
             QStringLiteral("Also write a JPEG copy of every picture into this existing folder."),
             QStringLiteral("DIR"));
@@ -464,6 +467,10 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (isPdfSheetPath(options.output))
         options.noMap = true;
     options.quiet = parser.isSet(QStringLiteral("quiet"));
+    options.strict = parser.isSet(QStringLiteral("strict"));
+    // A sheet of thousands of pictures is not lost to one damaged file unless asked.
+    options.sheet.unreadable =
+        options.strict ? UnreadablePictures::EndBuild : UnreadablePictures::Placeholder;
     options.jobs = wholeNumber(parser, QStringLiteral("jobs"), Jobs, 0);
     options.pictures = parser.positionalArguments();
     if (options.pictures.isEmpty())

@@ -24,7 +24,8 @@ struct CliOptions
     CellOptions cell;
     QString output; // -o: the sheet's file, JPEG, PNG or PDF by its extension
     QStringList pictures; // in the order given
-    QString defaultImage; // empty: a picture that cannot be loaded leaves its cell empty
+    QString defaultImage; // empty: a placeholder stands in for a picture that cannot be loaded
+    bool strict = false; // --strict: such a picture ends the run instead
     QString folderText; // the footer's folder
     bool folderTextSet = false; // --folder-text given, so a folder argument does not replace it
     QString extensions = QStringLiteral(".jpg.jpeg"); // filter for folder arguments; "*": all

@@ -129,7 +129,10 @@ public:
             stopInterrupted();
         writeOutputs();
         report();
-        return ExitWritten;
+        // A default image given is the user's choice of stand-in: such a run is as good as
+        // any, and scripts that ask for it keep their status.
+        const bool placeholders = reportUnreadable() && m_options.defaultImage.isEmpty();
+        return placeholders ? ExitWrittenWithUnreadable : ExitWritten;
     }
 
 private:
@@ -149,6 +152,8 @@ private:
         m_files = expanded.pictures;
         m_folderText = expanded.folderText;
         reportSkippedNames(found.undecodableNames);
+        if (!m_options.quiet)
+            reportLeftOut(found.leftOut);
         // GO's own message would blame the default image, which the command line may well have.
         if (m_files.isEmpty() && !found.emptyFolders.isEmpty()) {
             const QString which = m_options.extensions == QLatin1String("*")
@@ -209,6 +214,27 @@ private:
             QStringLiteral("Skipped %1 whose name is not valid UTF-8 (rename to list): %2")
                 .arg(count, shown.join(QStringLiteral(", "))))
                                    << '\n';
+    }
+
+    // Once a run, so that a folder listed in part does not pass unnoticed.
+    static void reportLeftOut(const WalkLeftOut &leftOut)
+    {
+        QStringList parts;
+        if (leftOut.outsideFilter == 1)
+            parts.append(QStringLiteral("1 file of a format vistrel-cli reads was left out by "
+                                        "--extensions (--extensions '*' takes it)"));
+        else if (leftOut.outsideFilter > 1)
+            parts.append(QStringLiteral("%1 files of formats vistrel-cli reads were left out by "
+                                        "--extensions (--extensions '*' takes them)")
+                             .arg(leftOut.outsideFilter));
+        if (leftOut.subFolders == 1)
+            parts.append(QStringLiteral("1 sub-folder was not entered (--subs enters it)"));
+        else if (leftOut.subFolders > 1)
+            parts.append(QStringLiteral("%1 sub-folders were not entered (--subs enters them)")
+                             .arg(leftOut.subFolders));
+        if (!parts.isEmpty())
+            QTextStream(ownMessages())
+                << withProgramPrefix(parts.join(QStringLiteral("; "))) << '\n';
     }
 
     // GO's own message speaks of resizing, which may not have been asked for.
@@ -360,18 +386,23 @@ private:
             host.endProgress();
             throw;
         }
+        for (const PictureProblem &problem : host.problems())
+            if (problem.kind == PictureProblem::Kind::Unreadable)
+                m_unreadable.append(problem.path);
         if (!host.failure().isEmpty()) {
             host.endProgress();
-            // Without a default image, a picture that cannot be loaded has no size for its
-            // pop-up, which ends the build.
-            const bool loadProblem =
-                std::any_of(host.messages().begin(), host.messages().end(), [](const QString &m) {
-                    return m.startsWith(QLatin1String("File loading problem"));
-                });
-            if (loadProblem && m_options.defaultImage.isEmpty() && m_options.cell.fullSizePopup)
+            // With --strict, a picture that cannot be loaded ends the build as soon as placed.
+            const bool endedByUnreadable = m_options.strict && !host.problems().isEmpty()
+                && host.problems().last().kind == PictureProblem::Kind::Unreadable
+                && host.problems().last().reason == host.failure();
+            // With a default image, only its copy can have ended the build.
+            if (endedByUnreadable)
                 throw UserError(host.failure()
-                    + QStringLiteral("\nGive --default-image or --popup to build past pictures "
-                                     "that cannot be loaded."));
+                    + (m_options.defaultImage.isEmpty()
+                            ? QStringLiteral("\nGive --default-image, or leave out --strict, to "
+                                             "build past pictures that cannot be loaded.")
+                            : QStringLiteral("\nLeave out --strict to build past pictures that "
+                                             "cannot be loaded.")));
             throw UserError(host.failure());
         }
         host.endProgress();
@@ -522,6 +553,20 @@ private:
                        .arg(QDir::toNativeSeparators(pagePath));
     }
 
+    // Said even with --quiet, as it explains the exit status; each picture's reason came
+    // with its own line as it was placed.
+    bool reportUnreadable() const
+    {
+        if (m_unreadable.isEmpty())
+            return false;
+        const qsizetype count = m_unreadable.size();
+        QTextStream(ownMessages()) << withProgramPrefix(count == 1
+                ? QStringLiteral("Written with 1 picture that could not be read")
+                : QStringLiteral("Written with %1 pictures that could not be read").arg(count))
+                                   << '\n';
+        return true;
+    }
+
     struct WrittenSheet
     {
         QString path;
@@ -545,6 +590,7 @@ private:
     QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
     QStringList m_pagePaths;
+    QStringList m_unreadable; // listed pictures that something else stood in for
 };
 
 } // namespace

@@ -7,6 +7,9 @@ enum CliExit : int {
     ExitWritten = 0, // the sheet (and whatever else was asked for) is written
     ExitFailed = 1, // refused, stopped or failed; the reason is on standard error
     ExitUsage = 2, // a wrong command line
+    // Written, with pictures that could not be read and no default image: a placeholder
+    // stands in for each
+    ExitWrittenWithUnreadable = 3,
     ExitInterrupted = 130, // stopped by Ctrl+C (SIGINT), as shells report a program it ended
 };
 

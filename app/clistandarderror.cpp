@@ -67,7 +67,11 @@ FILE *ownOutput()
 
 QString withProgramPrefix(const QString &text)
 {
+    // A library's message may end in a line break; a line of the prefix alone says nothing.
     QStringList lines = text.split(QLatin1Char('\n'));
+    lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+    if (lines.isEmpty())
+        lines.append(QStringLiteral("unknown error"));
     for (QString &line : lines)
         line.prepend(QStringLiteral("vistrel-cli: "));
     return lines.join(QLatin1Char('\n'));

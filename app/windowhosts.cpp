@@ -94,7 +94,21 @@ BuildInputs BuildAdapter::buildInputs() const
 void BuildAdapter::buildStateChanged(BuildState state)
 {
     m_parts.settings.goButton()->setText(goButtonCaption(state));
+    if (state == BuildState::Building)
+        m_damagedPictures = 0;
+    // Each unreadable picture had its message box; the damaged ones are only counted.
+    if ((state == BuildState::Idle || state == BuildState::Failed) && m_damagedPictures > 0)
+        m_parts.statusBar.showMessage(m_damagedPictures == 1
+                ? QStringLiteral("1 picture is damaged and shown as far as it decodes")
+                : QStringLiteral("%1 pictures are damaged and shown as far as they decode")
+                      .arg(m_damagedPictures));
     m_stateChanged(state);
+}
+
+void BuildAdapter::pictureProblem(const PictureProblem &problem)
+{
+    if (problem.kind == PictureProblem::Kind::Damaged)
+        ++m_damagedPictures;
 }
 
 void BuildAdapter::buildFailed(const QString &text)

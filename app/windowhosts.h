@@ -74,10 +74,12 @@ public:
     void sheetStarted(int sheetIndex, QSize size) override;
     void sheetRows(const QImage &rows, int rowCount) override;
     void sheetFinished(int sheetIndex, bool last) override;
+    void pictureProblem(const PictureProblem &problem) override;
 
 private:
     BuildParts m_parts;
     std::function<void(BuildState)> m_stateChanged;
+    int m_damagedPictures = 0; // of the build that runs or ran last
     SheetAssembler m_assembler;
     KeptSheets m_series; // the sheets of a series so far, shown once the last arrives
     const BuildController *m_controller = nullptr;

@@ -118,6 +118,8 @@ void FolderWalker::walkFolder(const QString &path)
     for (const QString &name :
         undecodableEntries(folder, m_extensionFilter, m_request.includeSubFolders))
         m_undecodable.append(folder + name);
+    if (!m_request.includeSubFolders)
+        countSubFolders(folder);
     for (const FolderEntry &entry : entries) {
         if (entry.isSubFolder) {
             walkFolder(folder + entry.name);
@@ -128,8 +130,17 @@ void FolderWalker::walkFolder(const QString &path)
             continue;
         } else if (matchesExtension(entry.name.toLower())) {
             append(m_request.storeFullPaths ? folder + entry.name : entry.name);
+        } else if (familyForPath(entry.name)) {
+            ++m_leftOut.outsideFilter;
         }
     }
+}
+
+void FolderWalker::countSubFolders(const QString &folder)
+{
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        m_leftOut.subFolders += isSubFolder(it.nextFileInfo());
 }
 
 void FolderWalker::append(QString entry)
@@ -149,8 +160,8 @@ void FolderWalker::flush()
     m_pending.clear();
 }
 
-QStringList listFiles(
-    const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop, QStringList *skipped)
+QStringList listFiles(const ScanRequest &request, std::shared_ptr<const std::atomic_bool> stop,
+    QStringList *skipped, WalkLeftOut *leftOut)
 {
     QStringList found;
     FolderWalker walk(request, std::move(stop));
@@ -160,6 +171,10 @@ QStringList listFiles(
         QObject::connect(&walk, &FolderWalker::undecodableNamesSkipped,
             [skipped](const QStringList &paths) { *skipped += paths; });
     walk.run();
+    if (leftOut) {
+        leftOut->outsideFilter += walk.leftOut().outsideFilter;
+        leftOut->subFolders += walk.leftOut().subFolders;
+    }
     return found;
 }
 
@@ -175,8 +190,8 @@ PictureArguments expandPictureArguments(const QStringList &arguments, const QStr
         }
         if (result.firstFolder.isEmpty())
             result.firstFolder = argument;
-        const QStringList found = listFiles(
-            { argument, filter, true, includeSubFolders }, stop, &result.undecodableNames);
+        const QStringList found = listFiles({ argument, filter, true, includeSubFolders }, stop,
+            &result.undecodableNames, &result.leftOut);
         if (found.isEmpty())
             result.emptyFolders.append(argument);
         result.files += found;

@@ -29,6 +29,13 @@ QString scanFilterFor(const QString &extensionsText);
 // filter. Both are in lower case.
 bool extensionInFilter(const QString &nameInLowerCase, const QString &lowerCaseFilter);
 
+// What a walk passed over without listing it, so the command line can say so.
+struct WalkLeftOut
+{
+    int outsideFilter = 0; // files of a format the program reads whose extension is not asked for
+    int subFolders = 0; // sub-folders not entered, as sub-folders were not asked for
+};
+
 // The folder walk of one scan. Entries are reported in the order found, in batches through
 // entriesFound; within a folder, names are in the order a file manager shows them and
 // sub-folders are walked in place, depth first. It holds copies of its inputs only, so it can
@@ -50,6 +57,8 @@ public:
     // nameInLowerCase's extension, dot included, is not "." and occurs in the filter.
     bool matchesExtension(const QString &nameInLowerCase) const;
     static bool isSubFolder(const QFileInfo &entry);
+    // Once run() has returned.
+    const WalkLeftOut &leftOut() const { return m_leftOut; }
 
 signals:
     void entriesFound(const QStringList &entries);
@@ -59,6 +68,7 @@ signals:
 
 private:
     void walkFolder(const QString &path);
+    void countSubFolders(const QString &folder);
     void append(QString entry);
     void flush();
     bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
@@ -66,6 +76,7 @@ private:
     const ScanRequest m_request;
     const std::shared_ptr<const std::atomic_bool> m_stop;
     QString m_extensionFilter;
+    WalkLeftOut m_leftOut;
     QCollator m_collator;
     QSet<QString> m_visited; // canonical folders walked, so links cannot lead round in circles
     QStringList m_pending;
@@ -75,9 +86,11 @@ private:
 
 // The walk on the caller's thread, for the command line and scripts: every entry of the
 // request's folder that passes its filter, in the order a scan reports them.
-// skipped, when given, receives what undecodableNamesSkipped reports.
+// skipped, when given, receives what undecodableNamesSkipped reports; leftOut, when given,
+// has the walk's counts added.
 QStringList listFiles(const ScanRequest &request,
-    std::shared_ptr<const std::atomic_bool> stop = nullptr, QStringList *skipped = nullptr);
+    std::shared_ptr<const std::atomic_bool> stop = nullptr, QStringList *skipped = nullptr,
+    WalkLeftOut *leftOut = nullptr);
 
 // Pictures named on a command line: a folder stands for what "Add files" would list from it
 // with the given Extensions text and sub-folder flag; anything else is kept as given, in
@@ -88,6 +101,7 @@ struct PictureArguments
     QString firstFolder; // as given; empty when no argument named a folder
     QStringList emptyFolders; // folders, as given, that yielded no file
     QStringList undecodableNames; // what the folders' walks skipped, see listFiles
+    WalkLeftOut leftOut; // of every folder's walk
 };
 PictureArguments expandPictureArguments(const QStringList &arguments, const QString &extensionsText,
     bool includeSubFolders, std::shared_ptr<const std::atomic_bool> stop = nullptr);

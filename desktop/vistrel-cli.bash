@@ -63,7 +63,7 @@ _vistrel_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font --header-size
             --background --background-image --quality --no-numbers --keep-orientation
-            --default-image --copy-to --resize --popup --folder-text --extensions --subs
+            --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
             --no-map --page --captions --per-sheet --paper --dpi --map-json --jobs --quiet
             -q --settings --help -h --version' -- "$cur"))
         return

@@ -127,6 +127,7 @@ void CellPipeline::submit(int index)
             job.defaultCopyName = inputs.copyNames.nameOf(inputs.defaultImagePath);
             job.orientation = inputs.orientation;
             job.captureDate = inputs.captureDate;
+            job.unreadable = inputs.unreadable;
         }
         CellWork work = prepareCell(job);
         std::lock_guard lock(state->mutex);

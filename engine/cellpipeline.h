@@ -28,6 +28,7 @@ public:
         Orientation orientation = Orientation::Upright;
         bool captureDate = false;
         CopyNames copyNames; // of the listed files and the default image
+        UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.

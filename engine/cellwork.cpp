@@ -18,6 +18,54 @@ QImage scaledTo(const QImage &picture, QSize size)
     return scaled;
 }
 
+// What stands in for a listed picture that could not be read, whether its header or its data
+// failed: the default image, else with placeholders one drawn here, else nothing.
+void standIn(CellWork &work, std::exception_ptr error)
+{
+    const CellJob &job = work.job;
+    work.readError = error;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &readError) {
+        work.thumbnail = defaultThumbnail(
+            job.path, readError, job.maximumSide, job.defaultImagePath, job.orientation);
+    } catch (...) {
+        work.thumbnail = Thumbnail();
+        work.thumbnail.usedPath = job.path;
+        work.thumbnail.error = error;
+    }
+    if (work.thumbnail.image.isNull() && job.unreadable == UnreadablePictures::Placeholder) {
+        work.thumbnail.image = placeholderThumbnail(job.maximumSide);
+        work.thumbnail.usedPath = job.path;
+        work.thumbnail.error = nullptr;
+        work.placeholder = true;
+    }
+}
+
+// The size for a full-size pop-up of a cell that is not copied: the header's, read with the
+// picture, else that of the picture shown.
+void findPictureSize(CellWork &work, const std::optional<QSize> &headerSize)
+{
+    const CellJob &job = work.job;
+    // A header may read where the data does not decode: such a picture takes no size from its
+    // header, as its pop-up would link to a file that cannot be shown. A placeholder's pop-up
+    // takes the fixed size.
+    if (work.readError && work.thumbnail.usedPath == job.path) {
+        if (!work.placeholder)
+            work.sizeError = work.readError;
+        return;
+    }
+    if (headerSize && !work.readError) {
+        work.pictureSize = *headerSize;
+        return;
+    }
+    try {
+        work.pictureSize = readPictureSize(work.thumbnail.usedPath, job.orientation);
+    } catch (...) {
+        work.sizeError = std::current_exception();
+    }
+}
+
 // The copy and the thumbnail from one decode of the listed picture.
 void copyAndThumbnail(CellWork &work, Picture &picture)
 {
@@ -27,10 +75,11 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
     QImage decoded;
     try {
         picture.setTargetSize(copySize.width(), copySize.height());
-        decoded = opaqueBitmap(picture.toImage());
+        decoded = opaqueBitmap(picture.toImage(&work.thumbnail.damage));
     } catch (...) {
         // Neither the thumbnail nor the copy can be made from a picture that does not decode.
-        work.thumbnail.error = work.copyError = std::current_exception();
+        work.copyError = std::current_exception();
+        standIn(work, work.copyError);
         return;
     }
     try {
@@ -48,21 +97,35 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
     }
 }
 
+// With placeholders, a picture that cannot be read gets no copy: once something stands in, its
+// cell is made as one that is not copied, and links what it shows.
+void leaveUncopied(CellWork &work)
+{
+    work.copyError = nullptr;
+    work.copyPath.clear();
+    if (work.job.options.fullSizePopup)
+        findPictureSize(work, std::nullopt);
+}
+
 // The steps and the errors in the order the composer once made them one after the other:
 // the thumbnail (the default image standing in), then the copy's destination, the check that
 // it is not the source itself, and the reading of the source.
 void prepareCopiedCell(CellWork &work)
 {
     const CellJob &job = work.job;
+    const bool placeholders = job.unreadable == UnreadablePictures::Placeholder;
     std::optional<Picture> picture;
     std::exception_ptr loadError;
     try {
         picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
-    } catch (const std::exception &error) {
+    } catch (...) {
         loadError = std::current_exception();
-        work.thumbnail = defaultThumbnail(
-            job.path, error, job.maximumSide, job.defaultImagePath, job.orientation);
+        standIn(work, loadError);
+        if (placeholders) {
+            leaveUncopied(work);
+            return;
+        }
     }
     try {
         const QString &planned =
@@ -77,14 +140,17 @@ void prepareCopiedCell(CellWork &work)
         work.copyError = std::current_exception();
         if (picture) {
             try {
-                work.thumbnail.image = makeThumbnail(*picture, job.maximumSide);
+                work.thumbnail.image =
+                    makeThumbnail(*picture, job.maximumSide, &work.thumbnail.damage);
             } catch (...) {
-                work.thumbnail.error = std::current_exception();
+                standIn(work, std::current_exception());
             }
         }
         return;
     }
     copyAndThumbnail(work, *picture);
+    if (work.readError && placeholders)
+        leaveUncopied(work);
 }
 
 // Without copies: the thumbnail, and the picture's own size for its pop-up. A JPEG's, HEIF's or
@@ -93,43 +159,17 @@ void prepareUncopiedCell(CellWork &work)
 {
     const CellJob &job = work.job;
     std::optional<QSize> headerSize;
-    std::exception_ptr decodeError;
     try {
         Picture picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
         if (picture.sizeFromHeaders())
             headerSize = QSize(picture.width(), picture.height());
-        try {
-            work.thumbnail.image = makeThumbnail(picture, job.maximumSide);
-        } catch (...) {
-            work.thumbnail.error = std::current_exception(); // no fallback once it loaded
-            decodeError = work.thumbnail.error;
-        }
-    } catch (const std::exception &error) {
-        decodeError = std::current_exception();
-        work.thumbnail = defaultThumbnail(
-            job.path, error, job.maximumSide, job.defaultImagePath, job.orientation);
+        work.thumbnail.image = makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage);
     } catch (...) {
-        work.thumbnail.usedPath = job.path;
-        work.thumbnail.error = decodeError = std::current_exception();
+        standIn(work, std::current_exception());
     }
-    if (!job.options.fullSizePopup)
-        return;
-    // A header may read where the data does not decode: such a picture takes no size from its
-    // header, as its pop-up would link to a file that cannot be shown.
-    if (decodeError && work.thumbnail.usedPath == job.path) {
-        work.sizeError = decodeError;
-        return;
-    }
-    if (headerSize) {
-        work.pictureSize = *headerSize;
-        return;
-    }
-    try {
-        work.pictureSize = readPictureSize(work.thumbnail.usedPath, job.orientation);
-    } catch (...) {
-        work.sizeError = std::current_exception();
-    }
+    if (job.options.fullSizePopup)
+        findPictureSize(work, headerSize);
 }
 
 } // namespace

@@ -25,6 +25,7 @@ struct CellJob
     QString defaultCopyName;
     Orientation orientation = Orientation::Upright; // for every picture the cell loads
     bool captureDate = false; // the caption shows the capture date
+    UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
 };
 
 // Everything a cell needs before the composer places it. Errors are kept, not thrown, so that
@@ -45,6 +46,10 @@ struct CellWork
     std::exception_ptr sizeError;
     // When the listed picture was taken, for its caption: EXIF, else the file's time.
     QDateTime captured;
+    // Why the listed picture could not be read; the thumbnail is then the default image's, the
+    // placeholder (placeholder is set) or none.
+    std::exception_ptr readError;
+    bool placeholder = false;
 };
 
 // A pure function of the job: it keeps nothing and shows nothing, so any number may run at

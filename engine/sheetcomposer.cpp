@@ -20,6 +20,19 @@ namespace {
 
 const QColor FrameColor(128, 128, 128);
 
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &userError) {
+        return userError.text();
+    } catch (const std::exception &other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 // Where a cell's thumbnail went on the sheet, and the picture it shows.
 struct PlacedThumbnail
 {
@@ -49,6 +62,7 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
     inputs.orientation = options.orientation;
     inputs.captureDate = options.captions == CaptionMode::NameAndDate;
     inputs.copyNames = CopyNames(files + QStringList { defaultImagePath });
+    inputs.unreadable = options.unreadable;
     if (options.useBackgroundImage)
         inputs.backgroundImage = options.backgroundImage;
     m_backgroundPainted = inputs.backgroundImage.isEmpty();
@@ -251,7 +265,8 @@ void recordMapArea(MapArea &entry, const CellOptions &cell, const PlacedThumbnai
     entry.width = placed.size.width();
     entry.height = placed.size.height();
     entry.fileName = usedPath;
-    if (cell.fullSizePopup) {
+    // A placeholder has no size of its own to give the pop-up.
+    if (cell.fullSizePopup && !work.placeholder) {
         // A copy is JPEG data under its source's name, which may claim another format, so
         // its size is the one just written rather than read back by extension.
         if (!copySize && work.sizeError)
@@ -275,13 +290,16 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     const int indexOnSheet = m_series.indexOnSheet(index);
     if (!work.thumbnail.loadProblem.isEmpty())
         m_host.showMessage(work.thumbnail.loadProblem);
+    reportProblems(work);
     const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
         work.thumbnail, m_options.windowFont, m_numberHeight, cell.numbers);
     const QStringList caption = captionLines(m_options.captions, work.job.path, work.captured);
     drawCaption(caption, indexOnSheet);
     QString usedPath = placed.usedPath;
     std::optional<QSize> copySize;
-    if (cell.copyFiles) {
+    // With placeholders, a picture that cannot be read is left without a copy.
+    const bool leftUncopied = work.readError && !work.copyError && work.copyPath.isEmpty();
+    if (cell.copyFiles && !leftUncopied) {
         // Written only now, so the folder holds exactly the copies of the placed cells.
         if (work.copyError)
             std::rethrow_exception(work.copyError);
@@ -315,6 +333,22 @@ bool SheetComposer::replacesInput(const QString &path)
             m_listedInputs.insert(QFileInfo(file).canonicalFilePath());
     }
     return m_readInputs.contains(target) || m_listedInputs.contains(target);
+}
+
+void SheetComposer::reportProblems(const CellWork &work)
+{
+    const int index = work.job.index;
+    if (work.readError) {
+        m_host.pictureProblem(
+            { PictureProblem::Kind::Unreadable, index, work.job.path, errorText(work.readError) });
+        // The default image standing in is no reason to stop.
+        if (m_options.unreadable == UnreadablePictures::EndBuild
+            && work.thumbnail.usedPath == work.job.path)
+            std::rethrow_exception(work.readError);
+    }
+    if (!work.thumbnail.damage.isEmpty())
+        m_host.pictureProblem(
+            { PictureProblem::Kind::Damaged, index, work.job.path, work.thumbnail.damage });
 }
 
 // Each line centred under the square, elided to the square's inner width.

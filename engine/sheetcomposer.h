@@ -23,6 +23,19 @@ class QThreadPool;
 // name, or the name and a second line with the capture date.
 enum class CaptionMode { None = 0, Name = 1, NameAndDate = 2 };
 
+// What becomes of a listed picture that cannot be read (its header or its data).
+enum class UnreadablePictures {
+    // The default image stands in, or nothing when it cannot be read either. The build ends
+    // when such a picture is to be copied, or when a pop-up of its own size has none to take.
+    DefaultImage,
+    // The default image stands in, else a placeholder drawn by the program that links the
+    // picture itself with the fixed pop-up size; the picture gets no copy, and the build goes
+    // on.
+    Placeholder,
+    // The build ends at the first one the default image does not stand in for.
+    EndBuild,
+};
+
 // Read once, before anything is drawn.
 struct SheetOptions
 {
@@ -45,6 +58,20 @@ struct SheetOptions
     CaptionMode captions = CaptionMode::None;
     // Pictures per sheet, 0 for no limit; a sheet that would be too high is split anyway.
     int perSheet = 0;
+    UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
+};
+
+// A listed picture that could not be shown as it is, told to the host as its cell is placed.
+struct PictureProblem
+{
+    enum class Kind {
+        Unreadable, // it could not be read; its "File loading problem" message came first
+        Damaged, // it decoded only in part and is placed as it decoded
+    };
+    Kind kind = Kind::Unreadable;
+    int index = 0; // in the list
+    QString path;
+    QString reason; // "Cannot read <file>: <reason>", or the decoder's warning for a damaged one
 };
 
 // Read again at every cell, so a change made during a build applies from the next cell.
@@ -86,6 +113,8 @@ public:
     virtual int fileCount() const = 0; // the list's current length, for the end test
     virtual QString footerFolder() const = 0; // the source folder text, read for the footer
     virtual int footerSides() const = 0; // S read again for the footer
+    // After the cell's messages; a host that does not count problems ignores it.
+    virtual void pictureProblem(const PictureProblem &problem) { Q_UNUSED(problem) }
 };
 
 // Composes a sheet, or a series of sheets when the list does not fit on one or a limit per
@@ -123,6 +152,7 @@ private:
     QPoint inBand(QPoint onSheet) const { return onSheet - QPoint(0, m_bandTop); }
     void placeWork(const CellWork &work, const CellOptions &cell);
     bool replacesInput(const QString &path);
+    void reportProblems(const CellWork &work);
     void drawCaption(const QStringList &lines, int indexOnSheet);
     void finish(bool last = true);
     void end();

@@ -57,16 +57,30 @@ QSize thumbnailSize(QSize picture, int maximumSide)
     return size;
 }
 
-QImage makeThumbnail(Picture &picture, int maximumSide)
+QImage makeThumbnail(Picture &picture, int maximumSide, QString *damage)
 {
     const QSize size = fitToSide(picture.width(), picture.height(), maximumSide);
     if (size.isEmpty())
         throw tooNarrow(QSize(picture.width(), picture.height()));
     picture.setTargetSize(size.width(), size.height());
-    const QImage working = opaqueBitmap(picture.toImage());
+    const QImage working = opaqueBitmap(picture.toImage(damage));
     QImage thumbnail = newBitmap(size.width(), size.height());
     areaAverageScale(working, thumbnail);
     return thumbnail;
+}
+
+QImage placeholderThumbnail(int maximumSide)
+{
+    // Lighter than the frame drawn around every thumbnail, so the square still shows its edge.
+    const QColor fill(160, 160, 160);
+    const QColor cross(96, 96, 96);
+    QImage image = newBitmap(maximumSide, maximumSide, fill);
+    const int last = maximumSide - 1;
+    for (int i = 0; i <= last; ++i) {
+        image.setPixelColor(i, i, cross);
+        image.setPixelColor(last - i, i, cross);
+    }
+    return image;
 }
 
 Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int maximumSide,
@@ -103,7 +117,10 @@ Thumbnail loadThumbnail(
     Thumbnail result;
     result.usedPath = path;
     try {
-        result.image = makeThumbnail(*picture, maximumSide);
+        result.image = makeThumbnail(*picture, maximumSide, &result.damage);
+    } catch (const std::exception &error) {
+        // A header that reads is no promise that the pixels decode.
+        return defaultThumbnail(path, error, maximumSide, defaultImagePath, orientation);
     } catch (...) {
         result.image = QImage();
         result.error = std::current_exception();

@@ -24,18 +24,25 @@ QImage opaqueBitmap(const QImage &image);
 QSize thumbnailSize(QSize picture, int maximumSide);
 
 // The 24-bit thumbnail of a loaded picture whose long side is maximumSide. Throws UserError.
-QImage makeThumbnail(Picture &picture, int maximumSide);
+// damage, when given, receives why the picture decoded only in part (see Picture::toImage).
+QImage makeThumbnail(Picture &picture, int maximumSide, QString *damage = nullptr);
+
+// What stands in, on the command line, for a picture that neither it nor the default image can
+// show: a mid-grey square of maximumSide with a thin diagonal cross, drawn here.
+QImage placeholderThumbnail(int maximumSide);
 
 struct Thumbnail
 {
     QImage image; // 24-bit; null when no thumbnail could be made
     QString usedPath; // the listed path, or the default image's when it stood in
     QString loadProblem; // "File loading problem: ..." for the user, or empty
+    QString damage; // why the listed picture decoded only in part, or empty
     std::exception_ptr error; // what remained after the fallback; image is null then
 };
 
 // A pure function of its arguments: it keeps nothing and shows nothing, so it may run
-// ahead on another thread. A file that cannot be loaded is replaced by the default image.
+// ahead on another thread. A file that cannot be loaded or decoded is replaced by the default
+// image.
 Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath,
     Orientation orientation = Orientation::Upright);
 

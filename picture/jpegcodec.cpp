@@ -31,6 +31,7 @@ struct ErrorManager
     jpeg_error_mgr pub; // first, so that libjpeg's pointer is also ours
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char firstWarning[JMSG_LENGTH_MAX]; // empty until libjpeg warns of damaged data
 };
 
 // Progressive and multi-scan files keep every coefficient of the picture while they are read:
@@ -51,9 +52,15 @@ void jumpBack(j_common_ptr cinfo)
 }
 
 // Warnings (corrupt data, premature end of data) are not failures: libjpeg pads what is missing
-// and goes on. They would otherwise be printed on standard error.
-void keepQuiet(j_common_ptr)
+// and goes on. They would otherwise be printed on standard error; the first is kept, as it
+// tells a picture that decoded only in part. Trace messages are dropped.
+void keepFirstWarning(j_common_ptr cinfo, int level)
 {
+    if (level >= 0)
+        return;
+    auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+    if (cinfo->err->num_warnings++ == 0)
+        (*cinfo->err->format_message)(cinfo, errors->firstWarning);
 }
 
 // Each scan of a progressive file is a pass over the whole picture; a hostile file can hold
@@ -75,8 +82,9 @@ void initErrors(ErrorManager *errors)
 {
     jpeg_std_error(&errors->pub);
     errors->pub.error_exit = jumpBack;
-    errors->pub.output_message = keepQuiet;
+    errors->pub.emit_message = keepFirstWarning;
     errors->message[0] = '\0';
+    errors->firstWarning[0] = '\0';
 }
 
 // What decompress() is asked and what it answers: plain data only (see ErrorManager).
@@ -101,6 +109,7 @@ struct DecodeJob
     JOCTET *iccProfile = nullptr; // malloc'd by libjpeg; the caller frees it
     unsigned int iccProfileSize = 0;
     char message[JMSG_LENGTH_MAX] = {};
+    char damage[JMSG_LENGTH_MAX] = {}; // libjpeg's first warning: the data is damaged
 };
 
 void convertCmykRow(const JSAMPLE *cmyk, unsigned char *rgb, JDIMENSION width, bool inverted)
@@ -226,6 +235,11 @@ bool readPixels(j_decompress_ptr cinfo, DecodeJob *job)
             cinfo->output_width, cinfo->output_height);
         return false;
     }
+    // Only the pixels' data tells a picture that decodes in part: a warning about the markers
+    // before them leaves every row whole.
+    auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
+    errors->firstWarning[0] = '\0';
+    cinfo->err->num_warnings = 0;
     // The picture's memory is not touched before its rows are decoded, so a file whose working
     // memory is refused here costs none of it.
     jpeg_start_decompress(cinfo);
@@ -257,6 +271,7 @@ bool decompress(DecodeJob *job)
     jpeg_mem_src(&cinfo, job->data, job->size);
     // A denominator of 0 asks for the header only.
     const bool done = readHeader(&cinfo, job) && (job->denominator == 0 || readPixels(&cinfo, job));
+    std::memcpy(job->damage, errors.firstWarning, sizeof job->damage);
     jpeg_destroy_decompress(&cinfo);
     return done;
 }
@@ -404,8 +419,8 @@ JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg)
     return header;
 }
 
-QImage decodeJpeg(
-    const QString &path, const QByteArray &jpeg, int denominator, const QByteArray &iccProfile)
+QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator,
+    const QByteArray &iccProfile, QString *damage)
 {
     Q_ASSERT(denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8);
     QImage image;
@@ -423,6 +438,8 @@ QImage decodeJpeg(
     }
     if (!decompress(&job))
         throw readError(path, QString::fromUtf8(job.message));
+    if (damage)
+        *damage = QString::fromUtf8(job.damage);
     return image;
 }
 

@@ -26,9 +26,11 @@ JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg);
 // greyscale becomes RGB, CMYK and YCCK are converted here. Each row is converted from the
 // picture's ICC profile to sRGB as it is decoded (see convertToSrgb; CMYK through its profile
 // too); without one, or with one that does not fit the picture, the colours are taken as sRGB.
-// A truncated file decodes as far as its data goes, the rest grey.
+// A truncated file decodes as far as its data goes, the rest grey; damage, when given, then
+// receives libjpeg's first warning ("Premature end of JPEG file"), and is empty for a picture
+// that decoded whole.
 QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator,
-    const QByteArray &iccProfile = {});
+    const QByteArray &iccProfile = {}, QString *damage = nullptr);
 
 // Baseline, libjpeg's defaults, three components, quality clamped to 1..100.
 QByteArray encodeJpegRgb888(const QImage &rgb888, int quality);

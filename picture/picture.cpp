@@ -309,13 +309,15 @@ void Picture::setTargetSize(int width, int height)
         setJpegScale(jpegScaleFor(m_size, m_targetSize));
 }
 
-QImage Picture::toImage() const
+QImage Picture::toImage(QString *damage) const
 {
+    if (damage)
+        damage->clear();
     QImage image;
     switch (m_kind) {
     case PictureKind::Jpeg:
         // Its rows are converted to sRGB as they are decoded, while they are in the cache.
-        image = decodeJpeg(m_path, m_jpegData, m_denominator, m_iccProfile);
+        image = decodeJpeg(m_path, m_jpegData, m_denominator, m_iccProfile, damage);
         break;
     case PictureKind::Metafile:
     case PictureKind::Icon:

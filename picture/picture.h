@@ -55,8 +55,10 @@ public:
     // The decoded pixels in sRGB (converted from the picture's ICC profile when it has one): a
     // JPEG at its scale (decoded anew at each call, in RGB888), a metafile or icon drawn on
     // white at its own size (RGB888), any other kind in its own pixel format, or in RGB888 or
-    // RGBA8888 when it was converted. Throws UserError.
-    QImage toImage() const;
+    // RGBA8888 when it was converted. Throws UserError. damage, when given, receives why a
+    // picture decoded only in part (a JPEG whose data is cut short or corrupt, its missing
+    // parts grey), and is empty for one that decoded whole.
+    QImage toImage(QString *damage = nullptr) const;
 
 private:
     QString m_path;

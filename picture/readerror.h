@@ -9,8 +9,11 @@
 // The one shape of every decoder's failure: "Cannot read <file>: <reason>".
 inline UserError readError(const QString &path, const QString &reason)
 {
-    return UserError(
-        QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    // Libraries' messages may be empty or end in a line break.
+    const QString said = reason.trimmed();
+    return UserError(QStringLiteral("Cannot read %1: %2")
+                         .arg(QDir::toNativeSeparators(path),
+                             said.isEmpty() ? QStringLiteral("damaged file") : said));
 }
 
 // Refuses a claimed size before anything of that size is allocated.

@@ -1,4 +1,5 @@
 #include "app/clioptions.h"
+#include "app/clistandarderror.h"
 #include "app/tests/settingsfilebytes.h"
 #include "collect/localfilenames.h"
 #include "testsupport/filebytes.h"
@@ -20,6 +21,8 @@ private slots:
     void folderArguments();
     void settingsFile_data();
     void settingsFile();
+    void messageLines_data();
+    void messageLines();
 };
 
 namespace {
@@ -65,6 +68,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "paper", int(o.paper) },
         { "dpi", o.dotsPerInch },
         { "quiet", o.quiet },
+        { "unreadable", int(o.sheet.unreadable) },
         { "jobs", o.jobs },
         { "output", o.output },
         { "pictures", o.pictures.join(QLatin1Char('|')) },
@@ -98,6 +102,10 @@ void TestCliOptions::accepted_data()
     QTest::newRow("no default image") << none << "defaultImage" << QVariant(QString());
     QTest::newRow("upright by default") << none << "keepOrientation" << QVariant(false);
     QTest::newRow("no captions by default") << none << "captions" << QVariant(0);
+    QTest::newRow("a placeholder for a picture that cannot be read")
+        << none << "unreadable" << QVariant(int(UnreadablePictures::Placeholder));
+    QTest::newRow("--strict ends the build at one") << QStringList { "--strict" } << "unreadable"
+                                                    << QVariant(int(UnreadablePictures::EndBuild));
     QTest::newRow("no limit a sheet by default") << none << "perSheet" << QVariant(0);
     QTest::newRow("captions: name")
         << QStringList { "--captions", "name" } << "captions" << QVariant(1);
@@ -405,6 +413,29 @@ void TestCliOptions::settingsFile()
         parseCliOptions(Required + QStringList { QStringLiteral("--settings"), path } + arguments);
     QCOMPARE(::field(options, field), expected);
     QCOMPARE(readFileBytes(path), before); // only read
+}
+
+void TestCliOptions::messageLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one line") << "Cannot read a.avif: damaged file"
+                              << "vistrel-cli: Cannot read a.avif: damaged file";
+    QTest::newRow("two lines") << "a\nb"
+                               << "vistrel-cli: a\nvistrel-cli: b";
+    QTest::newRow("a library's line break at the end") << "a\n"
+                                                       << "vistrel-cli: a";
+    QTest::newRow("blank lines between") << "a\n \nb"
+                                         << "vistrel-cli: a\nvistrel-cli: b";
+    QTest::newRow("nothing to say") << ""
+                                    << "vistrel-cli: unknown error";
+}
+
+// Every line on standard error has text after the prefix.
+void TestCliOptions::messageLines()
+{
+    QFETCH(QString, text);
+    QTEST(withProgramPrefix(text), "shown");
 }
 
 QTEST_MAIN(TestCliOptions)

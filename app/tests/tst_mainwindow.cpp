@@ -4,6 +4,7 @@
 #include "app/vistrelapplication.h"
 #include "output/pictureview.h"
 #include "output/previewpane.h"
+#include "picture/tests/jpegfixtures.h"
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
 #include "testsupport/fakeopener.h"
@@ -65,6 +66,7 @@ private slots:
     void saveKeepsWhatTheUserOwns_data();
     void saveKeepsWhatTheUserOwns();
     void turnedPhotographStandsUpright();
+    void failingAndDamagedPictures();
     void interruptedBuild_data();
     void interruptedBuild();
     void commandLineFolder_data();
@@ -403,6 +405,34 @@ void TestMainWindow::turnedPhotographStandsUpright()
     QVERIFY2(area.width > area.height,
         qPrintable(QStringLiteral("%1 x %2").arg(area.width).arg(area.height)));
     QCOMPARE(QSize(area.popupWidth, area.popupHeight), UprightFixtureSize + QSize(20, 20));
+}
+
+void TestMainWindow::failingAndDamagedPictures()
+{
+    // A picture whose data fails after its header takes the default image, as a missing one
+    // does; pictures that decode in part are placed and counted when the build ends.
+    const QString folder = m_dir->filePath(QStringLiteral("damaged"));
+    QVERIFY(QDir().mkpath(folder));
+    const QImage picture = storedPicture(1);
+    QVERIFY(writeFileBytes(folder + "/a-whole.jpg", writeJpegFixture(picture, JpegColour::YCbCr)));
+    QVERIFY(writeFileBytes(folder + "/b-cut.jpg", jpegCutShort(picture)));
+    QVERIFY(writeFileBytes(folder + "/c-fails.jpg", jpegWithSecondFrameHeader(picture)));
+    QVERIFY(writeFileBytes(folder + "/d-cut.jpg", jpegCutShort(picture)));
+    makeWindow({ QStringLiteral("vistrel"), folder });
+    child<QPushButton>(QStringLiteral("addFilesButton"))->click();
+    QTRY_COMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("4"));
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(folder + "/a-whole.jpg");
+
+    child<QPushButton>(QStringLiteral("goButton"))->click();
+    QTRY_VERIFY(!m_window->building());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().startsWith("File loading problem: " + folder + "/c-fails.jpg, "),
+        qPrintable(m_messages.first()));
+    QCOMPARE(program::mapAreas.size(), 4);
+    QCOMPARE(program::mapAreas.at(1).fileName, folder + "/b-cut.jpg");
+    QCOMPARE(program::mapAreas.at(2).fileName, folder + "/a-whole.jpg");
+    QCOMPARE(child<QStatusBar>(QStringLiteral("statusBar"))->currentMessage(),
+        QStringLiteral("2 pictures are damaged and shown as far as they decode"));
 }
 
 void TestMainWindow::interruptedBuild_data()

@@ -1,4 +1,6 @@
 #include "picture/picture.h"
+#include "picture/tests/hostilefixtures.h"
+#include "picture/tests/jpegfixtures.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/orientedpictures.h"
 #include "testsupport/pictures.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
 
 #include <csignal>
 #include <cstdio>
@@ -31,6 +34,8 @@ private slots:
     void initTestCase();
     void exitStatus_data();
     void exitStatus();
+    void picturesThatCannotBeRead_data();
+    void picturesThatCannotBeRead();
     void sheetAndMap();
     void mapPage_data();
     void mapPage();
@@ -89,6 +94,25 @@ QImage drawn(int width, int height, QColor colour)
 
 const QSize TurnedPictureSize(240, 160);
 
+// An AVIF whose header and boxes read and whose coded picture (the image item's data in the
+// mdat box) is overwritten; nothing is written when heif-enc is missing.
+void writeAvifWithDamagedItem(const QString &avif)
+{
+    const QString png = avif + ".png";
+    if (!drawn(64, 32, Qt::red).save(png))
+        return;
+    if (QProcess::execute("heif-enc", { "-A", "-q", "90", "-o", avif, png }) != 0)
+        return;
+    QByteArray bytes = readFileBytes(avif);
+    const qsizetype box = bytes.indexOf("mdat");
+    if (box < 4)
+        return;
+    const qsizetype size = qFromBigEndian<quint32>(bytes.constData() + box - 4);
+    for (qsizetype i = box + 4; i < box - 4 + size && i < bytes.size(); ++i)
+        bytes[i] = char(0xff);
+    writeFileBytes(avif, bytes);
+}
+
 QJsonArray readJsonArray(const QString &path)
 {
     return QJsonDocument::fromJson(readFileBytes(path)).array();
@@ -127,6 +151,13 @@ void TestVistrelCli::initTestCase()
                          "Exif\0\0",
                 10)
             + damagedExif + orientedJpeg(0).mid(2)));
+    // Headers that read, data that does not decode; and a JPEG that decodes in part.
+    QVERIFY(writeFileBytes(path("scan.jpg"), jpegBrokenAfterHeader(storedPicture(1))));
+    QVERIFY(writeFileBytes(path("twosof.jpg"), jpegWithSecondFrameHeader(storedPicture(1))));
+    QVERIFY(writeFileBytes(path("cmyk.jpg"), cmykJpegWithDamagedScan(storedPicture(1))));
+    QVERIFY(writeFileBytes(path("huge.jpg"), hugeProgressiveJpeg(true)));
+    QVERIFY(writeFileBytes(path("cut.jpg"), jpegCutShort(storedPicture(1))));
+    writeAvifWithDamagedItem(path("item.avif"));
     // Large enough for copies reduced to --resize's least value, 100.
     for (int value = 1; value <= 8; ++value)
         QVERIFY(writeFileBytes(path(QStringLiteral("turned%1.jpg").arg(value)),
@@ -173,14 +204,24 @@ void TestVistrelCli::exitStatus_data()
         << (pictures + QStringList { "%1/none.jpg", "--default-image", "%1/default.png" }) << 0
         << "File loading problem: %1/none.jpg, " << true;
     QTest::newRow("missing picture, no default image, fixed pop-up")
-        << (pictures + QStringList { "%1/none.jpg", "--popup", "640x480" }) << 0
+        << (pictures + QStringList { "%1/none.jpg", "--popup", "640x480" }) << 3
         << "File loading problem: %1/none.jpg, " << true;
     QTest::newRow("truncated picture falls back to the default image")
         << (pictures + QStringList { "%1/truncated.jpg", "--default-image", "%1/default.png" }) << 0
         << "File loading problem: %1/truncated.jpg, " << true;
-    QTest::newRow("missing picture, no default image, own pop-up size")
-        << (pictures + QStringList { "%1/none.jpg" }) << 1 << "Give --default-image or --popup"
+    QTest::newRow("missing picture, no default image, own pop-up size: a placeholder")
+        << (pictures + QStringList { "%1/none.jpg" }) << 3
+        << "File loading problem: %1/none.jpg, Cannot read %1/none.jpg: file not found\n"
+           "vistrel-cli: Written with 1 picture that could not be read\n"
+        << true;
+    QTest::newRow("missing picture, --strict")
+        << (pictures + QStringList { "%1/none.jpg", "--strict" }) << 1
+        << "Give --default-image, or leave out --strict, to build past pictures that cannot be "
+           "loaded.\n"
         << false;
+    QTest::newRow("missing picture, --strict, fixed pop-up")
+        << (pictures + QStringList { "%1/none.jpg", "--strict", "--popup", "640x480" }) << 1
+        << "File loading problem: %1/none.jpg, " << false;
     QTest::newRow("no room for a thumbnail")
         << (pictures + QStringList { "--width", "400" }) << 1 << "too narrow" << false;
     QTest::newRow("copies would replace the pictures")
@@ -289,6 +330,115 @@ void TestVistrelCli::exitStatus()
     QCOMPARE(portrait.readAll(), portraitBefore);
 }
 
+void TestVistrelCli::picturesThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("picture"); // listed after landscape.png
+    QTest::addColumn<QStringList>("options"); // %1 stands for the fixture folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines"); // standard error must hold each
+    QTest::addColumn<QString>("linked"); // by the picture's map area; empty: nothing written
+    QTest::addColumn<QSize>("popup");
+
+    const QStringList withDefault { "--default-image", "%1/default.png" };
+    const QString unread = "File loading problem: %1/%2, Cannot read %1/%2: ";
+    const QString written = "Written with 1 picture that could not be read";
+    const QString strict = "leave out --strict";
+    const QSize fixed(800, 600);
+    const QSize ofDefault(84, 84);
+    for (const char *name : { "scan.jpg", "twosof.jpg", "cmyk.jpg", "huge.jpg", "item.avif" }) {
+        const QString loadProblem = unread.arg("%1", name);
+        QTest::addRow("%s: a placeholder", name)
+            << name << QStringList() << 3 << QStringList { loadProblem, written }
+            << "%1/" + QString(name) << fixed;
+        QTest::addRow("%s: the default image", name)
+            << name << withDefault << 0 << QStringList { loadProblem, written } << "%1/default.png"
+            << ofDefault;
+        QTest::addRow("%s: --strict", name)
+            << name << QStringList { "--strict" } << 1 << QStringList { loadProblem, strict }
+            << QString() << QSize();
+    }
+    const QString scanProblem = unread.arg("%1", "scan.jpg");
+    QTest::newRow("a placeholder takes --popup")
+        << "scan.jpg" << QStringList { "--popup", "300x200" } << 3
+        << QStringList { scanProblem, written } << "%1/scan.jpg" << QSize(300, 200);
+    QTest::newRow("a placeholder gets no copy")
+        << "scan.jpg" << QStringList { "--copy-to", "%1/unread-copies" } << 3
+        << QStringList { scanProblem, written } << "%1/scan.jpg" << fixed;
+    QTest::newRow("the default image, copies: no copy")
+        << "scan.jpg" << (withDefault + QStringList { "--copy-to", "%1/unread-copies" }) << 0
+        << QStringList { scanProblem, written } << "%1/default.png" << ofDefault;
+    QTest::newRow("a placeholder, gallery page")
+        << "scan.jpg" << QStringList { "--page", "gallery" } << 3
+        << QStringList { scanProblem, written } << "%1/scan.jpg" << fixed;
+    QTest::newRow("a placeholder, no page")
+        << "scan.jpg" << QStringList { "--no-map" } << 3 << QStringList { scanProblem, written }
+        << "%1/scan.jpg" << fixed;
+    QTest::newRow("--strict, the default image stands in")
+        << "scan.jpg" << (withDefault + QStringList { "--strict" }) << 0
+        << QStringList { scanProblem, written } << "%1/default.png" << ofDefault;
+    QTest::newRow("cut short: placed as it decodes")
+        << "cut.jpg" << QStringList() << 0
+        << QStringList { "vistrel-cli: %1/cut.jpg is damaged and is placed as far as it decodes: "
+                         "Premature end of JPEG file\n" }
+        << "%1/cut.jpg" << QSize(116, 84);
+    QTest::newRow("cut short, --strict: placed as it decodes")
+        << "cut.jpg" << QStringList { "--strict" } << 0 << QStringList { "%1/cut.jpg is damaged" }
+        << "%1/cut.jpg" << QSize(116, 84);
+}
+
+// Pictures whose header reads and whose data does not decode, made here: a scan whose
+// parameters are impossible, a second frame header, a CMYK scan broken by a marker, a
+// progressive picture over the working memory, an AVIF whose coded picture is overwritten; and a
+// JPEG cut short, which decodes in part.
+void TestVistrelCli::picturesThatCannotBeRead()
+{
+    QFETCH(QString, picture);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, linked);
+    QFETCH(QSize, popup);
+    if (!QFile::exists(path(picture)))
+        QSKIP(qPrintable(picture + " could not be made (heif-enc missing?)"));
+
+    const QString sheet = path("unread-sheet.jpg");
+    const QString map = path("unread-map.json");
+    QFile::remove(sheet);
+    QFile::remove(map);
+    QDir(path("unread-copies")).removeRecursively();
+    QVERIFY(QDir(m_dir.path()).mkdir("unread-copies"));
+    QStringList args { "-o", sheet, "--map-json", map };
+    for (const QString &option : options)
+        args.append(QString(option).replace("%1", m_dir.path()));
+    args << path("landscape.png") << path(picture);
+
+    const Result result = run(args);
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.err));
+    for (const QString &line : lines)
+        QVERIFY2(
+            result.err.contains(QString(line).replace("%1", m_dir.path())), qPrintable(result.err));
+    // Every message has text.
+    for (const QString &line : result.err.split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.size() > QString("vistrel-cli: ").size() + 3, qPrintable(result.err));
+    QVERIFY(!QFile::exists(path("unread-copies/" + picture)));
+    QCOMPARE(QFile::exists(sheet), !linked.isEmpty());
+    if (linked.isEmpty())
+        return;
+    const QJsonObject area = readJsonArray(map).at(1).toObject();
+    QCOMPARE(area.value("file").toString(), QString(linked).replace("%1", m_dir.path()));
+    QCOMPARE(QSize(area.value("popWidth").toInt(), area.value("popHeight").toInt()), popup);
+    if (options.isEmpty() && exitCode == 3) {
+        // The placeholder's grey beside its cross, the size of a thumbnail.
+        const QImage drawn(sheet);
+        const QRect cell(area.value("left").toInt(), area.value("top").toInt(),
+            area.value("width").toInt(), area.value("height").toInt());
+        QCOMPARE(cell.width(), cell.height());
+        const QColor grey = drawn.pixelColor(cell.left() + cell.width() / 4, cell.center().y());
+        QVERIFY2(
+            qAbs(grey.red() - 160) < 12 && qAbs(grey.blue() - 160) < 12, qPrintable(grey.name()));
+    }
+}
+
 void TestVistrelCli::sheetAndMap()
 {
     // C = (600 - 2 * 50) / 2 = 250; four files make two rows: H = 2 * 250 + 80 + 2 * 30, and
@@ -299,6 +449,7 @@ void TestVistrelCli::sheetAndMap()
         { "--width", "600", "--cols", "2", "--sides", "50", "--header", "Holiday", "--header-size",
             "30", "--default-image", path("default.png"), "--map-json", map, "-o", sheet,
             path("landscape.png"), path("portrait.jpg"), path("none.png"), path("square.png") });
+    // Written: the default image stood in for the picture that could not be read.
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(result.out.contains(sheet));
     QCOMPARE(QImageReader(sheet).size(), QSize(600, 640));
@@ -627,16 +778,19 @@ void TestVistrelCli::outputClashes()
 
 void TestVistrelCli::failedBuildKeepsEarlierSheet()
 {
-    // The copy of a picture that cannot be decoded ends the build; the earlier sheet and map
-    // stay as they were.
+    // With --strict, the copy of a picture that cannot be decoded ends the build; the earlier
+    // sheet and map stay as they were.
     const QString sheet = path("kept-sheet.jpg");
     const QString map = path("kept.json");
     for (const QString &file : { sheet, map })
         QVERIFY(writeFileBytes(file, "earlier"));
-    const Result result = run({ "--copy-to", path("copies"), "--default-image", path("default.png"),
-        "--map-json", map, "-o", sheet, path("landscape.png"), path("truncated.jpg") });
+    const Result result =
+        run({ "--strict", "--copy-to", path("copies"), "--default-image", path("default.png"),
+            "--map-json", map, "-o", sheet, path("landscape.png"), path("truncated.jpg") });
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(!result.err.isEmpty());
+    QVERIFY2(result.err.endsWith("\nvistrel-cli: Leave out --strict to build past pictures that "
+                                 "cannot be loaded.\n"),
+        qPrintable(result.err));
     for (const QString &file : { sheet, map })
         QCOMPARE(readFileBytes(file), QByteArray("earlier"));
 }
@@ -734,11 +888,13 @@ void TestVistrelCli::quietKeepsMessages()
     // --quiet drops the summary, never what the window would have shown in a box.
     const Result result = run({ "--quiet", "--popup", "300x300", "-o", path("quiet-sheet.jpg"),
         path("landscape.png"), path("none.png") });
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.exitCode, 3);
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.startsWith("vistrel-cli: File loading problem: " + path("none.png")),
         qPrintable(result.err));
-    QCOMPARE(result.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(result.err.endsWith("\nvistrel-cli: Written with 1 picture that could not be read\n"),
+        qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\n')), 2);
 }
 
 void TestVistrelCli::summary_data()
@@ -789,14 +945,15 @@ void TestVistrelCli::decoderMessages()
         QSKIP("the decoder's program is not installed");
     QVERIFY(writeFileBytes(path(name), bytes));
 
-    // The library's own lines stay out of both streams: one problem, one line, ours.
+    // The library's own lines stay out of both streams: one problem, one line, ours, and the
+    // count of such pictures.
     const Result result = run({ "--no-map", "--popup", "300x300", "--extensions", "*", "-o",
         path("noise-sheet.jpg"), path(name) });
-    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.exitCode == 3, qPrintable(result.err));
     QVERIFY2(result.err.startsWith(
                  "vistrel-cli: File loading problem: " + path(name) + ", Cannot read "),
         qPrintable(result.err));
-    QVERIFY2(result.err.count('\n') == 1, qPrintable(result.err));
+    QVERIFY2(result.err.count('\n') == 2, qPrintable(result.err));
     QVERIFY2(result.out.startsWith("Sheet written to ") && result.out.count('\n') == 1,
         qPrintable(result.out));
 }
@@ -866,19 +1023,32 @@ void TestVistrelCli::folderArguments_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("files"); // in the map, after square.png
+    QTest::addColumn<QString>("leftOut"); // all of standard error
     QTest::newRow("default extensions")
-        << QStringList() << QStringList { "album/IMG_2.JPG", "album/IMG_10.jpg" };
+        << QStringList() << QStringList { "album/IMG_2.JPG", "album/IMG_10.jpg" }
+        << "vistrel-cli: 1 file of a format vistrel-cli reads was left out by --extensions "
+           "(--extensions '*' takes it); 1 sub-folder was not entered (--subs enters it)\n";
     QTest::newRow("sub-folders in place")
         << QStringList { "--subs" }
-        << QStringList { "album/b/x.jpg", "album/IMG_2.JPG", "album/IMG_10.jpg" };
+        << QStringList { "album/b/x.jpg", "album/IMG_2.JPG", "album/IMG_10.jpg" }
+        << "vistrel-cli: 1 file of a format vistrel-cli reads was left out by --extensions "
+           "(--extensions '*' takes it)\n";
     QTest::newRow("star") << QStringList { "--extensions", "*" }
-                          << QStringList { "album/IMG_2.JPG", "album/IMG_10.jpg", "album/z.png" };
+                          << QStringList { "album/IMG_2.JPG", "album/IMG_10.jpg", "album/z.png" }
+                          << "vistrel-cli: 1 sub-folder was not entered (--subs enters it)\n";
+    QTest::newRow("star, sub-folders: nothing left out")
+        << QStringList { "--extensions", "*", "--subs" }
+        << QStringList { "album/b/x.jpg", "album/IMG_2.JPG", "album/IMG_10.jpg", "album/z.png" }
+        << QString();
+    QTest::newRow("quiet") << QStringList { "--quiet" }
+                           << QStringList { "album/IMG_2.JPG", "album/IMG_10.jpg" } << QString();
 }
 
 void TestVistrelCli::folderArguments()
 {
     QFETCH(QStringList, options);
     QFETCH(QStringList, files);
+    QFETCH(QString, leftOut);
     QVERIFY(QDir().mkpath(path("album/b")));
     for (const char *name : { "album/IMG_10.jpg", "album/IMG_2.JPG", "album/b/x.jpg" }) {
         QFile::remove(path(name));
@@ -891,6 +1061,7 @@ void TestVistrelCli::folderArguments()
     const Result result = run(QStringList { "-o", path("folder-sheet.jpg"), "--map-json", map }
         + options + QStringList { path("square.png"), path("album") });
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.err, leftOut);
 
     QStringList listed;
     for (const QJsonValue &rec : readJsonArray(map))

@@ -27,6 +27,8 @@ private slots:
     void stopEndsWalkAtNextFolder();
     void commandLineArguments_data();
     void commandLineArguments();
+    void leftOutIsCounted_data();
+    void leftOutIsCounted();
     void undecodableNamesAreReported_data();
     void undecodableNamesAreReported();
 };
@@ -234,6 +236,43 @@ void TestFolderWalker::commandLineArguments()
     const PictureArguments expanded = expandPictureArguments(arguments, extensions, subs);
     QCOMPARE(expanded.files, expected);
     QCOMPARE(expanded.firstFolder, firstFolder);
+}
+
+void TestFolderWalker::leftOutIsCounted_data()
+{
+    QTest::addColumn<QString>("extensions");
+    QTest::addColumn<bool>("subs");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("outsideFilter");
+    QTest::addColumn<int>("subFolders");
+    const QStringList mixed { "a.jpg", "b.png", "c.webp", "d.txt", "e.HEIC", ".f.png", "g",
+        "sub/x.png", "sub2/", ".hidden/y.png" };
+    QTest::newRow("default filter") << ".jpg.jpeg" << false << mixed << 3 << 2;
+    QTest::newRow("sub-folders entered, their files counted")
+        << ".jpg.jpeg" << true << mixed << 4 << 0;
+    QTest::newRow("star leaves no picture out") << "*" << false << mixed << 0 << 2;
+    QTest::newRow("a folder named like a picture is a folder")
+        << ".jpg" << false << QStringList { "holiday.png/in.jpg", "top.jpg" } << 0 << 1;
+    QTest::newRow("nothing left out") << ".jpg" << false << QStringList { "top.jpg" } << 0 << 0;
+}
+
+// What the command line says it left out: files of formats it reads, and folders not entered.
+void TestFolderWalker::leftOutIsCounted()
+{
+    QFETCH(QString, extensions);
+    QFETCH(bool, subs);
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    QVERIFY(makeFileTree(dir.path(), files));
+    WalkLeftOut leftOut;
+    listFiles({ dir.path(), scanFilterFor(extensions), true, subs }, nullptr, nullptr, &leftOut);
+    QTEST(leftOut.outsideFilter, "outsideFilter");
+    QTEST(leftOut.subFolders, "subFolders");
+    // Folders given on a command line add up.
+    const QStringList twice { dir.path(), dir.path() };
+    const PictureArguments expanded = expandPictureArguments(twice, extensions, subs);
+    QCOMPARE(expanded.leftOut.outsideFilter, 2 * leftOut.outsideFilter);
+    QCOMPARE(expanded.leftOut.subFolders, 2 * leftOut.subFolders);
 }
 
 void TestFolderWalker::undecodableNamesAreReported_data()

@@ -41,6 +41,8 @@ public:
         lastFlags << last;
     }
 
+    void pictureProblem(const PictureProblem &problem) override { problems << problem; }
+
     BuildInputs buildInputs() const override
     {
         ++inputReads;
@@ -60,6 +62,7 @@ public:
 
     QStringList messages;
     QStringList failures;
+    QList<PictureProblem> problems;
     QString status;
     SheetAssembler assembler;
     QList<QImage> sheets; // every sheet finished, in order

@@ -36,6 +36,10 @@ private slots:
     void orientedPicture();
     void undecodablePictureHasNoSize_data();
     void undecodablePictureHasNoSize();
+    void failureAfterHeader_data();
+    void failureAfterHeader();
+    void damagedPictureIsPlaced_data();
+    void damagedPictureIsPlaced();
 
 private:
     QTemporaryDir m_dir;
@@ -165,6 +169,127 @@ void TestCellWork::undecodablePictureHasNoSize()
     } catch (const UserError &error) {
         QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
     }
+}
+
+void TestCellWork::failureAfterHeader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("unreadable"); // an UnreadablePictures
+    QTest::addColumn<bool>("withDefault");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<QString>("shown"); // "default", "placeholder" or "none"
+    QTest::addColumn<bool>("ends"); // a size or copy error that ends the build
+
+    const QImage picture = storedPicture(1);
+    const QList<std::pair<const char *, QByteArray>> forms {
+        { "scan parameters", jpegBrokenAfterHeader(picture) },
+        { "second frame header", jpegWithSecondFrameHeader(picture) },
+        { "cmyk, damaged scan", cmykJpegWithDamagedScan(picture) },
+        { "over the working memory", hugeProgressiveJpeg(true) },
+    };
+    const int DefaultImage = int(UnreadablePictures::DefaultImage);
+    const int Placeholder = int(UnreadablePictures::Placeholder);
+    for (const auto &[form, bytes] : forms) {
+        QTest::addRow("%s: default image", form)
+            << bytes << DefaultImage << true << false << "default" << false;
+        QTest::addRow("%s: no default image", form)
+            << bytes << DefaultImage << false << false << "none" << true;
+        // As for a file whose header does not read: the copy cannot be made.
+        QTest::addRow("%s: default image, copies", form)
+            << bytes << DefaultImage << true << true << "default" << true;
+        QTest::addRow("%s: placeholder", form)
+            << bytes << Placeholder << false << false << "placeholder" << false;
+        QTest::addRow("%s: placeholder, copies", form)
+            << bytes << Placeholder << false << true << "placeholder" << false;
+        QTest::addRow("%s: placeholders, default image, copies", form)
+            << bytes << Placeholder << true << true << "default" << false;
+    }
+}
+
+// A header that reads and data that does not decode: what stands in is what stands in for a
+// file whose header fails.
+void TestCellWork::failureAfterHeader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, unreadable);
+    QFETCH(bool, withDefault);
+    QFETCH(bool, copies);
+    QFETCH(QString, shown);
+    QFETCH(bool, ends);
+    QVERIFY(!bytes.isEmpty());
+    const QString path = m_dir.filePath("after-header.jpg");
+    QVERIFY(writeFileBytes(path, bytes));
+    Picture::load(path); // the header reads
+
+    CellJob job;
+    job.path = path;
+    job.maximumSide = 48;
+    job.defaultImagePath = withDefault ? m_dir.filePath("value1.jpg") : QString();
+    job.unreadable = UnreadablePictures(unreadable);
+    job.options.copyFiles = copies;
+    job.options.destinationFolder = m_dir.filePath("copies/");
+    const CellWork work = prepareCell(job);
+
+    QVERIFY(work.readError);
+    QVERIFY2(work.thumbnail.loadProblem.startsWith(
+                 "File loading problem: " + path + ", Cannot read " + path + ": "),
+        qPrintable(work.thumbnail.loadProblem));
+    QCOMPARE(work.placeholder, shown == "placeholder");
+    const QImage &image = work.thumbnail.image;
+    if (shown == "default") {
+        QCOMPARE(work.thumbnail.usedPath, job.defaultImagePath);
+        QCOMPARE(image.size(), storedPicture(1).size() / 2);
+    } else if (shown == "placeholder") {
+        QCOMPARE(work.thumbnail.usedPath, path);
+        QCOMPARE(image.size(), QSize(48, 48));
+        QCOMPARE(image.pixelColor(24, 24), QColor(96, 96, 96)); // on the cross
+        QCOMPARE(image.pixelColor(2, 24), QColor(160, 160, 160));
+    } else {
+        QCOMPARE(work.thumbnail.usedPath, path);
+        QVERIFY(image.isNull());
+    }
+    QCOMPARE(bool(copies ? work.copyError : work.sizeError), ends);
+    QVERIFY(work.copyJpeg.isEmpty());
+    // Pop-ups of the picture shown: the default image's own size; a placeholder takes the fixed
+    // one when placed.
+    if (!ends && shown == "default")
+        QCOMPARE(work.pictureSize, storedPicture(1).size());
+    if (shown == "placeholder")
+        QVERIFY(!work.sizeError && !work.pictureSize.isValid());
+}
+
+void TestCellWork::damagedPictureIsPlaced_data()
+{
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("thumbnail") << false;
+    QTest::newRow("thumbnail and copy") << true;
+}
+
+void TestCellWork::damagedPictureIsPlaced()
+{
+    QFETCH(bool, copies);
+    const QString path = m_dir.filePath("cut-short.jpg");
+    QVERIFY(writeFileBytes(path, jpegCutShort(storedPicture(1))));
+    CellJob job;
+    job.path = path;
+    job.maximumSide = 48;
+    job.unreadable = UnreadablePictures::Placeholder;
+    job.options.copyFiles = copies;
+    job.options.destinationFolder = m_dir.filePath("copies/");
+    const CellWork work = prepareCell(job);
+    QVERIFY(!work.readError && !work.sizeError && !work.copyError && !work.placeholder);
+    QCOMPARE(work.thumbnail.usedPath, path);
+    QCOMPARE(work.thumbnail.damage, QStringLiteral("Premature end of JPEG file"));
+    // The top rows decoded; the missing bottom is grey.
+    const QImage &image = work.thumbnail.image;
+    QCOMPARE(image.size(), storedPicture(1).size() / 2);
+    const QColor topLeft = image.pixelColor(image.width() / 4, image.height() / 4);
+    const QColor expected = storedQuarters(1).topLeft;
+    QVERIFY(qAbs(topLeft.red() - expected.red()) + qAbs(topLeft.green() - expected.green())
+            + qAbs(topLeft.blue() - expected.blue())
+        < Tolerance);
+    QVERIFY(qAbs(qGray(image.pixel(image.width() - 2, image.height() - 2)) - 128) < 8);
+    QCOMPARE(work.copyJpeg.isEmpty(), !copies);
 }
 
 QTEST_MAIN(TestCellWork)

@@ -224,30 +224,56 @@ void TestSheetComposer::unloadableFile_data()
 {
     QTest::addColumn<bool>("defaultExists");
     QTest::addColumn<bool>("fullSizePopup");
-    QTest::addColumn<QString>("fileName"); // of entry 1: "default" or "listed"
+    QTest::addColumn<int>("unreadable"); // an UnreadablePictures
+    QTest::addColumn<QString>("fileName"); // of entry 1: "default", "listed" or "earlier"
     QTest::addColumn<QRect>("entry"); // of entry 1
     QTest::addColumn<QSize>("popup");
     QTest::addColumn<bool>("fails");
+    QTest::addColumn<QRgb>("centre"); // of the cell
+    const int defaultImage = int(UnreadablePictures::DefaultImage);
+    const int placeholder = int(UnreadablePictures::Placeholder);
+    const int endBuild = int(UnreadablePictures::EndBuild);
+    const QRgb yellow = QColor(Qt::yellow).rgb();
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb cross = qRgb(96, 96, 96);
     QTest::newRow("default stands in")
-        << true << true << "default" << QRect(358, 93, 95, 127) << QSize(320, 420) << false;
+        << true << true << defaultImage << "default" << QRect(358, 93, 95, 127) << QSize(320, 420)
+        << false << yellow;
     QTest::newRow("no default: empty cell, middle of the square")
-        << false << false << "listed" << QRect(405, 156, 0, 0) << QSize(800, 600) << false;
+        << false << false << defaultImage << "listed" << QRect(405, 156, 0, 0) << QSize(800, 600)
+        << false << white;
     QTest::newRow("no default and own size: the build ends")
-        << false << true << "listed" << QRect(405, 156, 0, 0) << QSize(5, 6) << true;
+        << false << true << defaultImage << "listed" << QRect(405, 156, 0, 0) << QSize(5, 6) << true
+        << white;
+    QTest::newRow("placeholders: the default image stands in")
+        << true << true << placeholder << "default" << QRect(358, 93, 95, 127) << QSize(320, 420)
+        << false << yellow;
+    QTest::newRow("placeholder, own size: the fixed pop-up")
+        << false << true << placeholder << "listed" << QRect(342, 93, 127, 127) << QSize(800, 600)
+        << false << cross;
+    QTest::newRow("end build: the default image stands in")
+        << true << false << endBuild << "default" << QRect(358, 93, 95, 127) << QSize(800, 600)
+        << false << yellow;
+    QTest::newRow("end build, fixed pop-up: the build ends before the cell")
+        << false << false << endBuild << "earlier" << QRect(1, 2, 3, 4) << QSize(5, 6) << true
+        << white;
 }
 
 void TestSheetComposer::unloadableFile()
 {
     QFETCH(bool, defaultExists);
     QFETCH(bool, fullSizePopup);
+    QFETCH(int, unreadable);
     QFETCH(QString, fileName);
     QFETCH(QRect, entry);
     QFETCH(QSize, popup);
     QFETCH(bool, fails);
+    QFETCH(QRgb, centre);
     FakeBuildHost host;
     prepare(host, 3);
     const QString missing = m_dir.filePath("gone.png");
     host.inputs.files[1] = missing;
+    host.inputs.sheet.unreadable = UnreadablePictures(unreadable);
     host.cell.fullSizePopup = fullSizePopup;
     const QString defaultPath = defaultExists ? m_default : m_dir.filePath("nodefault.png");
     MapAreas mapAreas(3, EarlierEntry);
@@ -261,14 +287,23 @@ void TestSheetComposer::unloadableFile()
     QCOMPARE(host.messages.size(), 1);
     QVERIFY(host.messages.first().startsWith(
         QStringLiteral("File loading problem: %1, ").arg(missing)));
+    // The same problem as data, whatever stood in.
+    QCOMPARE(host.problems.size(), 1);
+    QCOMPARE(host.problems.first().kind, PictureProblem::Kind::Unreadable);
+    QCOMPARE(host.problems.first().index, 1);
+    QCOMPARE(host.problems.first().path, missing);
+    QVERIFY(host.messages.first().endsWith(host.problems.first().reason));
     const MapArea &record = mapAreas.at(1);
-    QCOMPARE(record.fileName, fileName == "default" ? defaultPath : missing);
+    QCOMPARE(record.fileName,
+        fileName == "default"       ? defaultPath
+            : fileName == "earlier" ? EarlierEntry.fileName
+                                    : missing);
     QCOMPARE(QRect(record.left, record.top, record.width, record.height), entry);
     QCOMPARE(QSize(record.popupWidth, record.popupHeight), popup);
     QCOMPARE(host.sheets.size(), 1);
     const QImage sheet = host.sheets.first();
-    QCOMPARE(sheet.pixel(entry.center()),
-        defaultExists ? QColor(Qt::yellow).rgb() : qRgb(255, 255, 255));
+    const QRect cell(358, 93, 95, 127); // where the default image goes
+    QCOMPARE(sheet.pixel(fileName == "earlier" ? cell.center() : entry.center()), centre);
     QCOMPARE(mapAreas.at(2).fileName, fails ? EarlierEntry.fileName : m_files.at(2));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/formatbytes.h"
+#include "testsupport/orientedpictures.h"
 #include "testsupport/pictures.h"
 
 #include <QDir>
@@ -187,8 +188,12 @@ void TestThumbnails::loadThumbnail_data()
         << "notes.txt" << true << true << "default" << QSize(95, 127) << qRgb(0, 0, 255);
     QTest::newRow("default missing too")
         << "missing.png" << false << true << "listed" << QSize(0, 0) << QRgb(0);
-    QTest::newRow("too narrow: no fallback")
-        << "narrow.png" << true << false << "listed" << QSize(0, 0) << QRgb(0);
+    QTest::newRow("too narrow: default stands in")
+        << "narrow.png" << true << true << "default" << QSize(95, 127) << qRgb(0, 0, 255);
+    QTest::newRow("too narrow, default missing too")
+        << "narrow.png" << false << true << "listed" << QSize(0, 0) << QRgb(0);
+    QTest::newRow("data that does not decode: default stands in")
+        << "broken.jpg" << true << true << "default" << QSize(95, 127) << qRgb(0, 0, 255);
 }
 
 void TestThumbnails::loadThumbnail()
@@ -203,6 +208,8 @@ void TestThumbnails::loadThumbnail()
     QVERIFY(writeFileBytes(m_dir.filePath("empty.png"), QByteArray()));
     QVERIFY(writeFileBytes(m_dir.filePath("notes.txt"), "not a picture"));
     writeFilledPng(m_dir.filePath("narrow.png"), { 600, 2 }, Qt::green);
+    QVERIFY(
+        writeFileBytes(m_dir.filePath("broken.jpg"), jpegWithSecondFrameHeader(storedPicture(1))));
     QImage clear(60, 40, QImage::Format_ARGB32);
     clear.fill(qRgba(255, 0, 0, 0)); // red, but wholly transparent
     clear.save(m_dir.filePath("clear.png"));

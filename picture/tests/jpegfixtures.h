@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <utility>
 #include <vector>
 
 enum class JpegColour {
@@ -145,4 +146,56 @@ inline QByteArray jpegBrokenAfterHeader(const QImage &picture)
     jpeg[spectral] = 0; // Ss
     jpeg[spectral + 1] = char(63); // Se
     return jpeg;
+}
+
+// A progressive JPEG whose frame header (SOF2) comes again before its second scan: the header
+// reads, and libjpeg refuses the second frame header only while decoding.
+inline QByteArray jpegWithSecondFrameHeader(const QImage &picture)
+{
+    QByteArray jpeg = writeJpegFixture(picture, JpegColour::YCbCr, true);
+    const qsizetype frame = jpegSegment(jpeg, 0xC2);
+    const qsizetype scan = jpegSegment(jpeg, 0xDA, 1);
+    if (frame < 0 || scan < 0)
+        return {};
+    const qsizetype length = 2 + (uchar(jpeg[frame + 2]) << 8 | uchar(jpeg[frame + 3]));
+    jpeg.insert(scan, jpeg.mid(frame, length));
+    return jpeg;
+}
+
+// Where the entropy-coded data of the scan whose header starts at scan begins, and where it
+// ends (at the next marker that is not a restart marker).
+inline std::pair<qsizetype, qsizetype> jpegScanData(const QByteArray &jpeg, qsizetype scan)
+{
+    const qsizetype begin = scan + 2 + (uchar(jpeg[scan + 2]) << 8 | uchar(jpeg[scan + 3]));
+    qsizetype end = begin;
+    while (end + 1 < jpeg.size()
+        && !(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0
+            && !(uchar(jpeg[end + 1]) >= 0xD0 && uchar(jpeg[end + 1]) <= 0xD7)))
+        ++end;
+    return { begin, end };
+}
+
+// A progressive CMYK JPEG whose first scan's data is damaged: two bytes in its middle read as a
+// frame header's marker, which ends the scan early and is refused while decoding.
+inline QByteArray cmykJpegWithDamagedScan(const QImage &picture)
+{
+    QByteArray jpeg = writeJpegFixture(picture, JpegColour::CmykAdobe, true);
+    const qsizetype scan = jpegSegment(jpeg, 0xDA, 0);
+    if (scan < 0)
+        return {};
+    const auto [begin, end] = jpegScanData(jpeg, scan);
+    jpeg.insert((begin + end) / 2, QByteArray("\xff\xc0", 2));
+    return jpeg;
+}
+
+// A baseline JPEG cut in the middle of its scan: the header is whole and the rows decode as far
+// as the data goes.
+inline QByteArray jpegCutShort(const QImage &picture)
+{
+    const QByteArray jpeg = writeJpegFixture(picture, JpegColour::YCbCr);
+    const qsizetype scan = jpegSegment(jpeg, 0xDA, 0);
+    if (scan < 0)
+        return {};
+    const auto [begin, end] = jpegScanData(jpeg, scan);
+    return jpeg.left((begin + end) / 2);
 }

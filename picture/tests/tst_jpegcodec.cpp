@@ -23,7 +23,10 @@ private slots:
     void decodesColourSpaces();
     void decodesThroughProfile_data();
     void decodesThroughProfile();
+    void failsCleanlyInsideDecoding_data();
     void failsCleanlyInsideDecoding();
+    void reportsDamage_data();
+    void reportsDamage();
     void refusesWorkingMemoryPastBudget_data();
     void refusesWorkingMemoryPastBudget();
     void largePicturesStayTheirOwn();
@@ -237,10 +240,22 @@ void TestJpegCodec::decodesThroughProfile()
     verifyQuarters(image, expectedA, expectedB, 10);
 }
 
+void TestJpegCodec::failsCleanlyInsideDecoding_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<QString>("reason"); // expected in the message; empty: any
+    const QImage picture = quarters(64, 64, Red, Green);
+    QTest::newRow("impossible scan") << jpegBrokenAfterHeader(picture) << QString();
+    QTest::newRow("second frame header") << jpegWithSecondFrameHeader(picture) << "two SOF markers";
+    QTest::newRow("CMYK scan broken by a marker")
+        << cmykJpegWithDamagedScan(picture) << "two SOF markers";
+}
+
 void TestJpegCodec::failsCleanlyInsideDecoding()
 {
     // The error comes while decoding, after the picture's memory was handed out.
-    const QByteArray jpeg = jpegBrokenAfterHeader(quarters(64, 64, Red, Green));
+    QFETCH(QByteArray, jpeg);
+    QFETCH(QString, reason);
     QVERIFY(!jpeg.isEmpty());
 
     const QString path = QStringLiteral("/photos/broken.jpg");
@@ -252,10 +267,40 @@ void TestJpegCodec::failsCleanlyInsideDecoding()
         QVERIFY2(error.text().startsWith(
                      QStringLiteral("Cannot read %1: ").arg(QDir::toNativeSeparators(path))),
             qPrintable(error.text()));
+        QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
     }
     // The decoder is whole afterwards: the next file on this thread decodes normally.
     const QByteArray good = writeJpegFixture(quarters(16, 16, Red, Green), JpegColour::YCbCr);
     QCOMPARE(decodeJpeg(path, good, 1).size(), QSize(16, 16));
+}
+
+void TestJpegCodec::reportsDamage_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<QString>("damage");
+    const QImage picture = quarters(64, 64, Red, Green);
+    QTest::newRow("whole") << writeJpegFixture(picture, JpegColour::YCbCr) << 1 << QString();
+    QTest::newRow("whole, progressive")
+        << writeJpegFixture(picture, JpegColour::YCbCr, true) << 2 << QString();
+    QTest::newRow("cut short") << jpegCutShort(picture) << 1 << "Premature end of JPEG file";
+    QTest::newRow("cut short, at 1/8")
+        << jpegCutShort(picture) << 8 << "Premature end of JPEG file";
+}
+
+// A picture that decodes in part says so; the rows it has are kept.
+void TestJpegCodec::reportsDamage()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(int, denominator);
+    QFETCH(QString, damage);
+    QVERIFY(!jpeg.isEmpty());
+    QString reported = QStringLiteral("left from before");
+    const QImage image =
+        decodeJpeg(QStringLiteral("/photos/a.jpg"), jpeg, denominator, {}, &reported);
+    QCOMPARE(reported, damage);
+    QCOMPARE(image.size(), QSize(64, 64) / denominator);
+    QVERIFY(coloursNear(image.pixelColor(2, 2), Red, 12));
 }
 
 void TestJpegCodec::rowsEncodeAsTheWhole_data()
