@@ -20,19 +20,6 @@ QString inputProblem(const BuildInputs &inputs)
     return sheetProblem(inputs.sheet, int(inputs.files.size()));
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserError &userError) {
-        return userError.text();
-    } catch (const std::exception &other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 } // namespace
 
 QString goButtonCaption(BuildState state)

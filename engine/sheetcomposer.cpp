@@ -20,19 +20,6 @@ namespace {
 
 const QColor FrameColor(128, 128, 128);
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserError &userError) {
-        return userError.text();
-    } catch (const std::exception &other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // Where a cell's thumbnail went on the sheet, and the picture it shows.
 struct PlacedThumbnail
 {

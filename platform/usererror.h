@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // What the user must hear: the text is shown as it stands in a one-button message box.
@@ -18,3 +19,17 @@ public:
 private:
     QString m_text;
 };
+
+// The text an error shows the user: a UserError's own, else what the exception says.
+inline QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &userError) {
+        return userError.text();
+    } catch (const std::exception &other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
