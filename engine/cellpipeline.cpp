@@ -119,7 +119,7 @@ void CellPipeline::submit(int index)
             // The options are read as the job starts, so a change applies to every job after it.
             job = { index, state->inputs.files.at(index), state->inputs.maximumSide,
                 state->inputs.defaultImagePath, state->options, state->inputs.orientation,
-                state->inputs.captureDate };
+                state->inputs.captureDate, state->inputs.memory };
         }
         CellWork work = prepareCell(job);
         std::lock_guard lock(state->mutex);

@@ -26,6 +26,7 @@ public:
         QString backgroundImage; // empty: no background picture to load
         Orientation orientation = Orientation::Upright;
         bool captureDate = false;
+        MemoryBudget *memory = nullptr; // what the decodes may hold; outlives the pool's jobs
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.
