@@ -15,6 +15,12 @@ qint64 MemoryBudget::reserved() const
     return m_reserved;
 }
 
+int MemoryBudget::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_waiting.size());
+}
+
 void MemoryBudget::reserve(qint64 bytes, int order)
 {
     std::unique_lock lock(m_mutex);

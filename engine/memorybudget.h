@@ -21,6 +21,8 @@ public:
     qint64 bytes() const { return m_bytes; }
     // What the reservations now hold.
     qint64 reserved() const;
+    // How many jobs wait now.
+    int waiting() const;
 
     // Blocks until bytes may be held; order is the job's cell index, the lowest served first.
     void reserve(qint64 bytes, int order);
