@@ -29,7 +29,7 @@ qint64 decodeNeed(const Picture &picture, const QString &path, std::optional<QSi
     const qint64 width = picture.width();
     const qint64 height = picture.height();
     qint64 need = 0;
-    QSize decoded(int(width), int(height));
+    QSize decoded { int(width), int(height) };
     if (picture.kind() == PictureKind::Jpeg) {
         const int scale = picture.jpegScale();
         decoded = QSize(int((width + scale - 1) / scale), int((height + scale - 1) / scale));

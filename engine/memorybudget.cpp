@@ -26,7 +26,8 @@ void MemoryBudget::reserve(qint64 bytes, int order)
     std::unique_lock lock(m_mutex);
     const auto waiting = m_waiting.insert(order);
     m_changed.wait(lock, [&] {
-        return *m_waiting.begin() == order && (m_reserved == 0 || m_reserved + bytes <= m_bytes);
+        return *m_waiting.begin() == order
+            && (m_reserved == 0 || m_reserved + bytes <= inFlightBytes());
     });
     m_waiting.erase(waiting);
     m_reserved += bytes;

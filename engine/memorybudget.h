@@ -2,15 +2,18 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 
-// The memory that the decodes in flight may hold together. A job reserves what its decode will
-// need, known from the picture's header, before the pixels are allocated; it waits while that
-// would take the total over the budget, or while a job for an earlier cell waits, as the
-// composer needs the earlier cell first. A job larger than the whole budget runs when it is
-// alone, or it would wait for ever.
+// The memory that the decodes in flight and the workers' kept decode buffers may hold together.
+// Three quarters are for the decodes: a job reserves what its decode will need, known from the
+// picture's header, before the pixels are allocated; it waits while that would take the total
+// over those three quarters, or while a job for an earlier cell waits, as the composer needs
+// the earlier cell first. A job larger than them all runs when it is alone, or it would wait
+// for ever. The last quarter is shared by the workers for the buffer each keeps for its next
+// picture of the same size (keptDecodeBufferBytes): a larger one is given up after the job.
 class MemoryBudget
 {
 public:
@@ -19,6 +22,8 @@ public:
     MemoryBudget &operator=(const MemoryBudget &) = delete;
 
     qint64 bytes() const { return m_bytes; }
+    qint64 inFlightBytes() const { return m_bytes - m_bytes / 4; }
+    qint64 keptBytesPerWorker(int workers) const { return m_bytes / 4 / std::max(1, workers); }
     // What the reservations now hold.
     qint64 reserved() const;
     // How many jobs wait now.

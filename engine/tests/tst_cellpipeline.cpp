@@ -180,11 +180,11 @@ void TestCellPipeline::workForChangedOptionsIsRedone()
 
 void TestCellPipeline::reservationWaits_data()
 {
-    QTest::addColumn<qint64>("held"); // by another job, of a budget of 100
+    QTest::addColumn<qint64>("held"); // by another job, of the 300 a budget of 400 leaves them
     QTest::addColumn<qint64>("asked");
     QTest::addColumn<bool>("waits"); // until the other job releases what it holds
-    QTest::newRow("fits beside another exactly") << qint64(40) << qint64(60) << false;
-    QTest::newRow("over the budget waits") << qint64(41) << qint64(60) << true;
+    QTest::newRow("fits beside another exactly") << qint64(100) << qint64(200) << false;
+    QTest::newRow("over the budget waits") << qint64(101) << qint64(200) << true;
     QTest::newRow("larger than the budget runs alone") << qint64(0) << qint64(500) << false;
     QTest::newRow("larger than the budget waits to be alone") << qint64(1) << qint64(500) << true;
 }
@@ -194,7 +194,7 @@ void TestCellPipeline::reservationWaits()
     QFETCH(qint64, held);
     QFETCH(qint64, asked);
     QFETCH(bool, waits);
-    MemoryBudget budget(100);
+    MemoryBudget budget(400);
     if (held > 0)
         budget.reserve(held, 0);
     std::atomic_bool reserved = false;
@@ -217,11 +217,11 @@ void TestCellPipeline::reservationWaits()
 // fit does not overtake an earlier one that waits.
 void TestCellPipeline::earlierCellServedFirst()
 {
-    MemoryBudget budget(100);
-    budget.reserve(90, 0);
+    MemoryBudget budget(400); // 300 for the decodes
+    budget.reserve(270, 0);
     std::atomic_bool reserved[3] = { false, false, false };
     std::vector<std::thread> jobs;
-    const std::pair<qint64, int> asked[3] = { { 60, 5 }, { 60, 1 }, { 10, 9 } };
+    const std::pair<qint64, int> asked[3] = { { 180, 5 }, { 180, 1 }, { 30, 9 } };
     for (int i = 0; i < 3; ++i) {
         jobs.emplace_back([&, i] {
             budget.reserve(asked[i].first, asked[i].second);
@@ -229,13 +229,13 @@ void TestCellPipeline::earlierCellServedFirst()
         });
         QTRY_COMPARE(budget.waiting(), i + 1);
     }
-    budget.release(90);
+    budget.release(270);
     QTRY_VERIFY(reserved[1]);
     QCOMPARE(budget.waiting(), 2); // cell 5 does not fit beside cell 1; cell 9 waits behind it
     QVERIFY(!reserved[0] && !reserved[2]);
-    budget.release(60);
+    budget.release(180);
     QTRY_VERIFY(reserved[0] && reserved[2]);
-    QCOMPARE(budget.reserved(), 70);
+    QCOMPARE(budget.reserved(), 210);
     for (std::thread &job : jobs)
         job.join();
 }
