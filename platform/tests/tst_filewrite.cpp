@@ -237,7 +237,10 @@ void TestFileWrite::staleProcessFolderRemoved()
         _exit(0);
     QVERIFY(ended > 0);
     QVERIFY(waitpid(ended, nullptr, 0) == ended);
-    const QString path = m_dir->filePath(name.arg(ended).arg(getpid()));
+    const QString path =
+        m_dir->filePath(QString(name)
+                            .replace(QStringLiteral("%1"), QString::number(ended))
+                            .replace(QStringLiteral("%2"), QString::number(getpid())));
     const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(link ? elsewhere : path));
     const QString held = (link ? elsewhere : path) + QStringLiteral("/picture.eps");
