@@ -1,6 +1,7 @@
 #include "app/clirun.h"
 #include "app/clistandarderror.h"
 #include "collect/localfilenames.h"
+#include "picture/ghostscriptguard.h"
 
 #include <QGuiApplication>
 
@@ -43,5 +44,6 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vistrel-cli"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VISTREL_VERSION_STRING));
+    removeStaleMagickFolders();
     return runCli(arguments, stderrIsTerminal);
 }

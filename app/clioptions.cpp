@@ -20,6 +20,8 @@ namespace {
 
 // Threads that prepare pictures; the default, one per core, is given as 0.
 constexpr NumberParameter Jobs { nullptr, nullptr, 1, 64, 0 };
+// Megabytes the decodes in flight may hold; the default, defaultMemoryBudget(), is given as 0.
+constexpr NumberParameter Memory { nullptr, nullptr, 16, 1048576, 0 };
 
 using namespace SheetParameter;
 
@@ -172,6 +174,13 @@ private:
                 .arg(Jobs.minimum)
                 .arg(Jobs.maximum),
             QStringLiteral("N"));
+        value(QStringLiteral("memory"),
+            QStringLiteral("Memory in MB that the pictures being prepared may hold at once, "
+                           "%1 to %2 (a quarter of the machine's, at most 2048); a picture "
+                           "that would need more waits for the others.")
+                .arg(Memory.minimum)
+                .arg(Memory.maximum),
+            QStringLiteral("MB"));
         flag({ QStringLiteral("quiet"), QStringLiteral("q") },
             QStringLiteral("No progress and no summary; errors are still shown."));
         flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));
@@ -472,6 +481,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.sheet.unreadable =
         options.strict ? UnreadablePictures::EndBuild : UnreadablePictures::Placeholder;
     options.jobs = wholeNumber(parser, QStringLiteral("jobs"), Jobs, 0);
+    options.memory = wholeNumber(parser, QStringLiteral("memory"), Memory, 0);
     options.pictures = parser.positionalArguments();
     if (options.pictures.isEmpty())
         throw CliUsageError(QStringLiteral("no PICTURE given"));

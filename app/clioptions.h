@@ -38,6 +38,7 @@ struct CliOptions
     int quality = SheetParameter::Quality.defaultValue;
     bool quiet = false;
     int jobs = 0; // --jobs: threads preparing pictures; 0 for one per core
+    int memory = 0; // --memory: MB (MiB) their decodes may hold at once; 0 for the default
     bool help = false;
     bool version = false;
 };

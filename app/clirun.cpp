@@ -378,7 +378,8 @@ private:
         inputs.sheet = m_options.sheet;
         ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar, *this);
         QString defaultImagePath;
-        BuildController run(host, m_mapAreas, defaultImagePath, m_options.jobs);
+        BuildController run(host, m_mapAreas, defaultImagePath, m_options.jobs,
+            qint64(m_options.memory) * 1024 * 1024);
         try {
             run.startOrStop();
             run.runToEnd();

@@ -2,6 +2,7 @@
 #include "app/shellintegration.h"
 #include "app/vistrelapplication.h"
 #include "desktop/appicon.h"
+#include "picture/ghostscriptguard.h"
 
 #include <QFile>
 
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     // Wayland shells match the window to its menu entry, and its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VISTREL_APP_ID));
     QApplication::setWindowIcon(applicationIcon());
+    removeStaleMagickFolders(); // those of a killed program would stay for ever
     MainWindow window(QCoreApplication::arguments());
     window.show();
     return app.exec();

@@ -55,7 +55,7 @@ _vistrel_cli()
             return
             ;;
         --width|--cols|--space|--sides|--header|--header-font|--header-size|--background|\
-        --quality|--resize|--popup|--folder-text|--extensions|--jobs|--per-sheet|--dpi)
+        --quality|--resize|--popup|--folder-text|--extensions|--jobs|--memory|--per-sheet|--dpi)
             return # a value of the user's own
             ;;
     esac
@@ -64,7 +64,7 @@ _vistrel_cli()
         COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font --header-size
             --background --background-image --quality --no-numbers --keep-orientation
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
-            --no-map --page --captions --per-sheet --paper --dpi --map-json --jobs --quiet
+            --no-map --page --captions --per-sheet --paper --dpi --map-json --jobs --memory --quiet
             -q --settings --help -h --version' -- "$cur"))
         return
     fi

@@ -29,11 +29,12 @@ QString goButtonCaption(BuildState state)
 }
 
 BuildController::BuildController(BuildControllerHost &host, MapAreas &mapAreas,
-    QString &defaultImagePath, int jobs, QObject *parent)
+    QString &defaultImagePath, int jobs, qint64 memoryBytes, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_mapAreas(mapAreas)
     , m_defaultImagePath(defaultImagePath)
+    , m_memory(memoryBytes > 0 ? memoryBytes : defaultMemoryBudget())
 {
     if (jobs > 0)
         m_pool.setMaxThreadCount(jobs);
@@ -81,7 +82,7 @@ void BuildController::start()
     setState(BuildState::Building);
 
     m_composer = new SheetComposer(
-        inputs.sheet, inputs.files, m_defaultImagePath, m_mapAreas, m_host, m_pool, this);
+        inputs.sheet, inputs.files, m_defaultImagePath, m_mapAreas, m_host, m_pool, m_memory, this);
     connect(m_composer, &SheetComposer::ended, this, &BuildController::composerEnded);
     try {
         m_composer->start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/memorybudget.h"
 #include "engine/sheetcomposer.h"
 
 #include <QObject>
@@ -43,9 +44,10 @@ class BuildController : public QObject
 {
     Q_OBJECT
 public:
-    // jobs: worker threads preparing cells; 0 for one per core.
+    // jobs: worker threads preparing cells; 0 for one per core. memoryBytes: what their decodes
+    // may hold at once; 0 for defaultMemoryBudget().
     BuildController(BuildControllerHost &host, MapAreas &mapAreas, QString &defaultImagePath,
-        int jobs = 0, QObject *parent = nullptr);
+        int jobs = 0, qint64 memoryBytes = 0, QObject *parent = nullptr);
     // Drops the build, if one runs, and waits for the workers to end.
     ~BuildController() override;
 
@@ -75,6 +77,7 @@ private:
     BuildControllerHost &m_host;
     MapAreas &m_mapAreas;
     QString &m_defaultImagePath;
+    MemoryBudget m_memory; // outlives the pool's jobs, which the destructor waits for
     QThreadPool m_pool;
     BuildState m_state = BuildState::Idle;
     QPointer<SheetComposer> m_composer;

@@ -1,6 +1,7 @@
 #include "engine/cellpipeline.h"
 
 #include "engine/thumbnails.h"
+#include "picture/jpegcodec.h"
 
 #include <QMetaObject>
 #include <QThreadPool>
@@ -103,6 +104,18 @@ void CellPipeline::waitForBackground()
     m_state->changed.wait(lock, [&] { return m_state->background.has_value(); });
 }
 
+namespace {
+
+// Run on the worker after each job: a kept decode buffer over the worker's share of the budget
+// would be memory that no reservation counts.
+void limitKeptBuffer(const MemoryBudget *memory, int workers)
+{
+    if (memory && keptDecodeBufferBytes() > memory->keptBytesPerWorker(workers))
+        releaseKeptDecodeBuffer();
+}
+
+} // namespace
+
 void CellPipeline::submit(int index)
 {
     int generation = 0;
@@ -110,7 +123,7 @@ void CellPipeline::submit(int index)
         std::lock_guard lock(m_state->mutex);
         generation = ++m_state->generation[index];
     }
-    m_pool.start([state = m_state, index, generation] {
+    m_pool.start([state = m_state, index, generation, workers = m_pool.maxThreadCount()] {
         CellJob job;
         {
             std::lock_guard lock(state->mutex);
@@ -128,8 +141,10 @@ void CellPipeline::submit(int index)
             job.orientation = inputs.orientation;
             job.captureDate = inputs.captureDate;
             job.unreadable = inputs.unreadable;
+            job.memory = inputs.memory;
         }
         CellWork work = prepareCell(job);
+        limitKeptBuffer(job.memory, workers);
         std::lock_guard lock(state->mutex);
         if (!state->owner || state->generation[index] != generation)
             return;
@@ -141,8 +156,9 @@ void CellPipeline::submit(int index)
 
 void CellPipeline::submitBackground(const QString &path, Orientation orientation)
 {
-    m_pool.start([state = m_state, path, orientation] {
+    m_pool.start([state = m_state, path, orientation, workers = m_pool.maxThreadCount()] {
         QImage tile = loadAsBitmap(path, orientation);
+        limitKeptBuffer(state->inputs.memory, workers);
         std::lock_guard lock(state->mutex);
         if (!state->owner)
             return;

@@ -29,6 +29,7 @@ public:
         bool captureDate = false;
         CopyNames copyNames; // of the listed files and the default image
         UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
+        MemoryBudget *memory = nullptr; // what the decodes may hold; outlives the pool's jobs
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.

@@ -5,6 +5,8 @@
 #include "picture/orientation.h"
 #include "picture/picture.h"
 
+#include <QFileInfo>
+
 #include <optional>
 
 namespace {
@@ -66,6 +68,34 @@ void findPictureSize(CellWork &work, const std::optional<QSize> &headerSize)
     }
 }
 
+// The most that decoding the picture at the target set holds at once, from its header alone:
+// its pixels at the scale decoded (a JPEG reduced, three bytes a pixel, with its file's bytes;
+// any other kind whole, four bytes a pixel), twice for the turn or conversion that copies them,
+// and for a copy its scaled pixels and its encoded bytes with the array they are moved into
+// (half a byte a pixel each, more than a photograph takes at the copies' quality).
+qint64 decodeNeed(const Picture &picture, const QString &path, std::optional<QSize> copy)
+{
+    const qint64 width = picture.width();
+    const qint64 height = picture.height();
+    qint64 need = 0;
+    QSize decoded { int(width), int(height) };
+    if (picture.kind() == PictureKind::Jpeg) {
+        const int scale = picture.jpegScale();
+        decoded = QSize(int((width + scale - 1) / scale), int((height + scale - 1) / scale));
+        need = qint64(decoded.width()) * decoded.height() * 3 * (picture.orientation() == 1 ? 1 : 2)
+            + QFileInfo(path).size();
+    } else {
+        need = width * height * 4 * 2;
+    }
+    if (copy) {
+        const qint64 pixels = qint64(copy->width()) * copy->height();
+        if (*copy != decoded && *copy != decoded.transposed())
+            need += pixels * 3;
+        need += pixels;
+    }
+    return need;
+}
+
 // The copy and the thumbnail from one decode of the listed picture.
 void copyAndThumbnail(CellWork &work, Picture &picture)
 {
@@ -73,8 +103,10 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
     const QSize full(picture.width(), picture.height());
     const QSize copySize = options.resizeCopies ? reducedSize(full, options.copySize) : full;
     QImage decoded;
+    std::optional<MemoryReservation> held; // until the copy is encoded and the pixels are gone
     try {
         picture.setTargetSize(copySize.width(), copySize.height());
+        held.emplace(work.job.memory, decodeNeed(picture, work.job.path, copySize), work.job.index);
         decoded = opaqueBitmap(picture.toImage(&work.thumbnail.damage));
     } catch (...) {
         // Neither the thumbnail nor the copy can be made from a picture that does not decode.
@@ -164,6 +196,11 @@ void prepareUncopiedCell(CellWork &work)
         work.thumbnail.usedPath = job.path;
         if (picture.sizeFromHeaders())
             headerSize = QSize(picture.width(), picture.height());
+        // The scale the thumbnail is decoded at tells what it holds.
+        const QSize size = thumbnailSize(QSize(picture.width(), picture.height()), job.maximumSide);
+        picture.setTargetSize(size.width(), size.height());
+        const MemoryReservation held(
+            job.memory, decodeNeed(picture, job.path, std::nullopt), job.index);
         work.thumbnail.image = makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage);
     } catch (...) {
         standIn(work, std::current_exception());

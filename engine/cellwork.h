@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/memorybudget.h"
 #include "engine/sheetcomposer.h"
 #include "engine/thumbnails.h"
 
@@ -26,6 +27,7 @@ struct CellJob
     Orientation orientation = Orientation::Upright; // for every picture the cell loads
     bool captureDate = false; // the caption shows the capture date
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
+    MemoryBudget *memory = nullptr; // reserved from before a decode; null: no bound
 };
 
 // Everything a cell needs before the composer places it. Errors are kept, not thrown, so that

@@ -32,7 +32,7 @@ struct PlacedThumbnail
 
 SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &files,
     const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, QThreadPool &pool,
-    QObject *parent)
+    MemoryBudget &memory, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_files(files)
@@ -50,6 +50,7 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
     inputs.captureDate = options.captions == CaptionMode::NameAndDate;
     inputs.copyNames = CopyNames(files + QStringList { defaultImagePath });
     inputs.unreadable = options.unreadable;
+    inputs.memory = &memory;
     if (options.useBackgroundImage)
         inputs.backgroundImage = options.backgroundImage;
     m_backgroundPainted = inputs.backgroundImage.isEmpty();
@@ -451,12 +452,14 @@ QString copyDestination(const QString &destinationFolder, const QString &name)
 }
 
 void composeSheet(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs)
+    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs,
+    qint64 memoryBytes)
 {
-    QThreadPool pool;
+    MemoryBudget memory(memoryBytes > 0 ? memoryBytes : defaultMemoryBudget());
+    QThreadPool pool; // waits for its jobs before the budget goes
     if (jobs > 0)
         pool.setMaxThreadCount(jobs);
-    SheetComposer composer(options, files, defaultImagePath, mapAreas, host, pool);
+    SheetComposer composer(options, files, defaultImagePath, mapAreas, host, pool, memory);
     composer.start();
     composer.runToEnd();
     if (composer.error())

@@ -16,6 +16,7 @@
 #include <memory>
 
 class CellPipeline;
+class MemoryBudget;
 struct CellWork;
 class QThreadPool;
 
@@ -128,7 +129,7 @@ class SheetComposer : public QObject
 public:
     SheetComposer(const SheetOptions &options, const QStringList &files,
         const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, QThreadPool &pool,
-        QObject *parent = nullptr);
+        MemoryBudget &memory, QObject *parent = nullptr);
     ~SheetComposer() override;
 
     // Throws UserError, before anything is drawn, for a sheet that cannot be built.
@@ -182,10 +183,12 @@ private:
     std::exception_ptr m_error;
 };
 
-// The whole build on the caller's thread, with jobs workers (0: one per core); for callers
-// without an event loop. Errors propagate (UserError) after the finish has run.
+// The whole build on the caller's thread, with jobs workers (0: one per core) whose decodes
+// hold at most memoryBytes at once (0: defaultMemoryBudget()); for callers without an event
+// loop. Errors propagate (UserError) after the finish has run.
 void composeSheet(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs = 0);
+    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs = 0,
+    qint64 memoryBytes = 0);
 
 // The geometry composeSheet uses for these options and this many files on one sheet.
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);

@@ -1,20 +1,22 @@
 #include "picture/ghostscriptguard.h"
 
 #include "picture/readerror.h"
+#include "platform/privatetemp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -22,7 +24,10 @@ namespace {
 // Generous for a real picture at the pixel limit; a file that loops or grows without end is
 // stopped.
 constexpr rlim_t ChildMemoryBytes = rlim_t(2) * 1024 * 1024 * 1024;
-constexpr rlim_t ChildProcessorSeconds = 30;
+// A backstop to the wall-time budget, which a child that blocks the timer's signal escapes.
+constexpr rlim_t ChildProcessorSeconds = GhostscriptTime.count();
+
+const QString MagickFolderPrefix = QStringLiteral("vistrel-magick-");
 
 // The comments are at the start of the file, or at its end when the box says "(atend)".
 constexpr qint64 SearchedBytes = 64 * 1024;
@@ -30,6 +35,7 @@ constexpr qint64 SearchedBytes = 64 * 1024;
 // Process state, unlike the rest of the decoders: the fork handler takes no arguments, and
 // only the thread that forks can say whether its child is Ghostscript's.
 thread_local bool boundingChildren = false;
+thread_local timespec childDeadline {}; // on CLOCK_MONOTONIC, which steady_clock reads
 pid_t programId = 0;
 
 // Runs in the child between fork and exec: system calls only.
@@ -42,8 +48,24 @@ void limitChild()
         _exit(127); // the program ended before the line above
     const rlimit memory { ChildMemoryBytes, ChildMemoryBytes };
     setrlimit(RLIMIT_AS, &memory);
-    const rlimit processor { ChildProcessorSeconds, ChildProcessorSeconds };
+    const rlimit processor { ChildProcessorSeconds, ChildProcessorSeconds + 1 };
     setrlimit(RLIMIT_CPU, &processor);
+    // A real-time timer outlives exec and, with the default action, ends the program it runs.
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long left = (childDeadline.tv_sec - now.tv_sec) * 1'000'000LL
+        + (childDeadline.tv_nsec - now.tv_nsec) / 1000;
+    if (left <= 0)
+        _exit(127); // the file's time is spent
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+    const itimerval timer { {}, { time_t(left / 1'000'000), suseconds_t(left % 1'000'000) } };
+    setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 void registerChildLimits()
@@ -107,37 +129,43 @@ void checkPostScriptBounds(const QString &path)
     }
 }
 
-void preparePrivateMagickFolder()
+QString privateMagickFolder()
 {
     static std::once_flag once;
+    static QString path;
     std::call_once(once, [] {
-        const QString prefix = QStringLiteral("vistrel-magick-");
-        QDir temp(QDir::tempPath());
-        const QStringList earlier =
-            temp.entryList({ prefix + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &name : earlier) {
-            bool ok = false;
-            const qint64 owner =
-                name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-            // Only folders whose process is gone: kill() with signal 0 only asks.
-            if (ok && owner > 0 && kill(pid_t(owner), 0) != 0 && errno == ESRCH)
-                QDir(temp.filePath(name)).removeRecursively();
-        }
+        removeStaleMagickFolders();
         // Kept for the life of the program and removed as it ends normally.
         static const std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>(
-            temp.filePath(prefix + QString::number(getpid()) + QStringLiteral("-XXXXXX")));
-        if (folder->isValid())
-            qputenv("MAGICK_TMPDIR", QFile::encodeName(folder->path()));
+            QDir(QDir::tempPath())
+                .filePath(
+                    MagickFolderPrefix + QString::number(getpid()) + QStringLiteral("-XXXXXX")));
+        if (!folder->isValid())
+            return;
+        path = folder->path();
+        qputenv("MAGICK_TMPDIR", QFile::encodeName(path));
     });
+    return path;
 }
 
-BoundedChildren::BoundedChildren()
+void removeStaleMagickFolders()
+{
+    removeStaleProcessFolders(QDir::tempPath(), MagickFolderPrefix);
+}
+
+BoundedChildren::BoundedChildren(ChildTimeBudget &budget)
+    : m_budget(budget)
+    , m_start(std::chrono::steady_clock::now())
 {
     registerChildLimits();
+    const auto deadline = (m_start + budget.left()).time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline);
+    childDeadline = { time_t(seconds.count()), long((deadline - seconds).count()) };
     boundingChildren = true;
 }
 
 BoundedChildren::~BoundedChildren()
 {
     boundingChildren = false;
+    m_budget.m_left -= std::chrono::steady_clock::now() - m_start;
 }

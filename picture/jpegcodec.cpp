@@ -419,6 +419,16 @@ JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg)
     return header;
 }
 
+qint64 keptDecodeBufferBytes()
+{
+    return reusablePicture.sizeInBytes();
+}
+
+void releaseKeptDecodeBuffer()
+{
+    reusablePicture = QImage();
+}
+
 QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator,
     const QByteArray &iccProfile, QString *damage)
 {

@@ -32,6 +32,11 @@ JpegHeader readJpegHeader(const QString &path, const QByteArray &jpeg);
 QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator,
     const QByteArray &iccProfile = {}, QString *damage = nullptr);
 
+// decodeJpeg keeps the last large picture of the calling thread for the next one of the same
+// size; these tell its bytes (0: none) and give it up, for callers that count memory.
+qint64 keptDecodeBufferBytes();
+void releaseKeptDecodeBuffer();
+
 // Baseline, libjpeg's defaults, three components, quality clamped to 1..100.
 QByteArray encodeJpegRgb888(const QImage &rgb888, int quality);
 

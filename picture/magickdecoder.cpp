@@ -3,6 +3,8 @@
 #include "picture/ghostscriptguard.h"
 #include "picture/readerror.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -18,7 +20,7 @@ void initializeMagick()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        preparePrivateMagickFolder();
+        privateMagickFolder();
         Magick::InitializeMagick(nullptr);
         // One picture's worth of pixels at GraphicsMagick's 8 bytes per pixel (16-bit RGBA).
         const MagickLib::magick_int64_t bytes = MaxPicturePixels * 8;
@@ -79,6 +81,7 @@ class CoderSpec
 {
 public:
     CoderSpec(const QString &path, PictureFamily family)
+        : m_dir(linkFolderTemplate())
     {
         const QFileInfo info(path);
         if (!info.exists())
@@ -98,6 +101,17 @@ public:
     const std::string &coderPath() const { return m_coderPath; }
 
 private:
+    // Inside the process's own folder, so a program killed while decoding leaves no folder that
+    // the next start cannot tell as stale.
+    static QString linkFolderTemplate()
+    {
+        const QString folder = privateMagickFolder();
+        return folder.isEmpty() ? QDir(QDir::tempPath())
+                                      .filePath(QStringLiteral("vistrel-magick-%1-XXXXXX")
+                                                    .arg(QCoreApplication::applicationPid()))
+                                : folder + QStringLiteral("/picture-XXXXXX");
+    }
+
     // A Dr. Halo picture keeps its colours in a palette file of the same name beside it,
     // which the coder looks for beside the name it reads; without one it shows grey levels.
     void linkPalette(const QFileInfo &picture)
@@ -154,16 +168,27 @@ int orientationOf(Magick::Image &image)
     return value >= 1 && value <= 8 ? value : 1;
 }
 
-QSize pingedSize(Magick::Image &image, const CoderSpec &file, const QString &path)
+UserError outOfTime(const QString &path)
+{
+    return readError(path,
+        QStringLiteral("Ghostscript did not finish within %1 seconds")
+            .arg(GhostscriptTime.count()));
+}
+
+QSize pingedSize(
+    Magick::Image &image, const CoderSpec &file, const QString &path, ChildTimeBudget &time)
 {
     try {
-        const BoundedChildren bounded; // Ghostscript renders even to tell the size
+        const BoundedChildren bounded(time); // Ghostscript renders even to tell the size
         image.ping(file.coderPath());
     } catch (const Magick::Warning &) {
         // the size is known even when the data that follows is damaged
     } catch (const std::exception &error) {
-        throw readError(path, reasonOf(error));
+        throw time.spent() ? outOfTime(path) : readError(path, reasonOf(error));
     }
+    // The picture would need the time once more to be drawn.
+    if (time.spent())
+        throw outOfTime(path);
     checkPictureSize(path, image.columns(), image.rows());
     return QSize(int(image.columns()), int(image.rows()));
 }
@@ -179,7 +204,8 @@ QSize magickPictureSize(const QString &path, PictureFamily family, int *orientat
     const CoderSpec file(path, family);
     Magick::Image image;
     prepare(image, path, family);
-    const QSize size = pingedSize(image, file, path);
+    ChildTimeBudget time;
+    const QSize size = pingedSize(image, file, path, time);
     if (orientation)
         *orientation = orientationOf(image);
     return size;
@@ -190,20 +216,23 @@ QImage decodeWithMagick(
 {
     initializeMagick();
     const CoderSpec file(path, family);
+    ChildTimeBudget time; // one for both renders
     {
         // The header's size is checked before any pixel is allocated.
         Magick::Image header;
         prepare(header, path, family);
-        pingedSize(header, file, path);
+        pingedSize(header, file, path, time);
     }
     Magick::Image image;
     prepare(image, path, family);
     try {
-        const BoundedChildren bounded;
+        const BoundedChildren bounded(time);
         image.read(file.coderPath());
     } catch (const Magick::Warning &) {
+        if (time.spent() && (image.columns() == 0 || image.rows() == 0))
+            throw outOfTime(path);
     } catch (const std::exception &error) {
-        throw readError(path, reasonOf(error));
+        throw time.spent() ? outOfTime(path) : readError(path, reasonOf(error));
     }
     const qint64 width = image.columns();
     const qint64 height = image.rows();

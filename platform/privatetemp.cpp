@@ -6,7 +6,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,4 +47,28 @@ QString privateTempFolder(const QString &base)
     if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
         throw folderError(folder, QString::fromLocal8Bit(std::strerror(errno)));
     return folder + QLatin1Char('/');
+}
+
+void removeStaleProcessFolders(const QString &parent, const QString &prefix)
+{
+    const QDir folder(parent);
+    const QStringList names = folder.entryList(
+        { prefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool ok = false;
+        const qint64 owner =
+            name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (!ok || owner <= 0 || owner > std::numeric_limits<pid_t>::max())
+            continue;
+        // kill() with signal 0 only asks; a process of another user answers EPERM and stays.
+        if (::kill(pid_t(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        const QString path = folder.filePath(name);
+        struct stat info = {};
+        // A link planted under such a name must not lead the removal into another folder.
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        QDir(path).removeRecursively();
+    }
 }

@@ -70,6 +70,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "quiet", o.quiet },
         { "unreadable", int(o.sheet.unreadable) },
         { "jobs", o.jobs },
+        { "memory", o.memory },
         { "output", o.output },
         { "pictures", o.pictures.join(QLatin1Char('|')) },
     };
@@ -169,6 +170,8 @@ void TestCliOptions::accepted_data()
     QTest::newRow("quiet, short") << QStringList { "-q" } << "quiet" << QVariant(true);
     QTest::newRow("jobs: one per core unless given") << QStringList {} << "jobs" << QVariant(0);
     QTest::newRow("jobs") << QStringList { "--jobs", "3" } << "jobs" << QVariant(3);
+    QTest::newRow("memory: the default unless given") << none << "memory" << QVariant(0);
+    QTest::newRow("memory") << QStringList { "--memory", "512" } << "memory" << QVariant(512);
     QTest::newRow("output attached to -o")
         << QStringList { "-oother.jpg" } << "output" << QVariant("other.jpg");
     QTest::newRow("pictures in the order given")
@@ -225,6 +228,9 @@ void TestCliOptions::usageError_data()
     row("quality above range", { "--quality", "101" }, "--quality");
     row("jobs zero", { "--jobs", "0" }, "--jobs");
     row("jobs above range", { "--jobs", "65" }, "--jobs");
+    row("memory below range", { "--memory", "15" }, "--memory");
+    row("memory above range", { "--memory", "1048577" }, "--memory");
+    row("memory with a unit", { "--memory", "2G" }, "--memory");
     row("header size below range", { "--header-size", "3" }, "--header-size");
     row("header size above range", { "--header-size", "501" }, "--header-size");
     row("resize below range", { "--copy-to", "out", "--resize", "99" }, "--resize");

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -52,6 +53,7 @@ private slots:
     void fullDiskKeepsOutputsTogether();
     void fullDiskKeepsEarlierCopy();
     void interruptStopsAtNextRow();
+    void killDuringGhostscriptLeavesNoFolder();
     void quietKeepsMessages();
     void summary_data();
     void summary();
@@ -111,6 +113,33 @@ void writeAvifWithDamagedItem(const QString &avif)
     for (qsizetype i = box + 4; i < box - 4 + size && i < bytes.size(); ++i)
         bytes[i] = char(0xff);
     writeFileBytes(avif, bytes);
+}
+
+// Ghostscript loops in it until it is stopped.
+const QByteArray EndlessPostScript("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+                                   "{ 1 pop } loop\n");
+
+// The Ghostscript process that parent started, or 0.
+qint64 ghostscriptChild(qint64 parent)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &process : processes) {
+        // "pid (comm) state ppid ...": the name may hold spaces, so fields count from its end.
+        const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(process));
+        const qsizetype nameEnd = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+        if (nameEnd > 0 && fields.size() > 1 && fields.at(1).toLongLong() == parent
+            && stat.contains("(gs)"))
+            return process.toLongLong();
+    }
+    return 0;
+}
+
+QStringList programEntriesIn(const QString &folder)
+{
+    // Only the program's own: libraries may keep files of theirs there too.
+    return QDir(folder).entryList(
+        { QStringLiteral("vistrel*") }, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 QJsonArray readJsonArray(const QString &path)
@@ -883,6 +912,47 @@ void TestVistrelCli::interruptStopsAtNextRow()
         QStringList());
 }
 
+// A program killed while Ghostscript renders leaves its private folder (it cannot remove it);
+// Ghostscript dies with it, and the next start removes the folder.
+void TestVistrelCli::killDuringGhostscriptLeavesNoFolder()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        QSKIP("Ghostscript is not installed");
+    QVERIFY(writeFileBytes(path("endless.eps"), EndlessPostScript));
+    const QString temporary = path("killed-tmp");
+    QVERIFY(QDir().mkpath(temporary));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+
+    QProcess killed;
+    killed.setProcessEnvironment(environment);
+    killed.start(QStringLiteral(VISTREL_CLI_PATH),
+        { "--popup", "300x300", "-o", path("killed-sheet.jpg"), path("endless.eps") });
+    QVERIFY(killed.waitForStarted());
+    qint64 ghostscript = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((ghostscript = ghostscriptChild(killed.processId())) > 0, 8000);
+    const QStringList left = programEntriesIn(temporary);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().startsWith(QStringLiteral("vistrel-magick-%1-").arg(killed.processId())),
+        qPrintable(left.first()));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    QVERIFY(killed.waitForFinished());
+    const auto ended = [&] {
+        const QByteArray stat = readFileBytes(QStringLiteral("/proc/%1/stat").arg(ghostscript));
+        return stat.isEmpty() || stat.contains(") Z ");
+    };
+    QTRY_VERIFY(ended());
+    QCOMPARE(programEntriesIn(temporary), left);
+
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(QStringLiteral(VISTREL_CLI_PATH),
+        { "--no-map", "-o", path("next-sheet.jpg"), path("landscape.png") });
+    QVERIFY(next.waitForFinished());
+    QCOMPARE(next.exitCode(), 0);
+    QCOMPARE(programEntriesIn(temporary), QStringList());
+}
+
 void TestVistrelCli::quietKeepsMessages()
 {
     // --quiet drops the summary, never what the window would have shown in a box.
@@ -934,6 +1004,8 @@ void TestVistrelCli::decoderMessages_data()
         << "bad.eps"
         << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnot postscript {{\n")
         << "gs";
+    QTest::newRow("EPS that never ends, Ghostscript stopped")
+        << "endless.eps" << EndlessPostScript << "gs";
 }
 
 void TestVistrelCli::decoderMessages()

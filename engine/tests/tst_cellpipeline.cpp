@@ -1,4 +1,5 @@
 #include "engine/cellpipeline.h"
+#include "engine/memorybudget.h"
 #include "engine/sheetcomposer.h"
 #include "engine/tests/fakebuildhost.h"
 #include "platform/usererror.h"
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -32,6 +36,10 @@ private slots:
     void stopWritesNoCopyOfUnplacedCells();
     void failingCopyLeavesExactlyThePlacedCopies();
     void workForChangedOptionsIsRedone();
+    void reservationWaits_data();
+    void reservationWaits();
+    void earlierCellServedFirst();
+    void budgetBelowEveryPictureStillBuilds();
 
 private:
     void prepare(FakeBuildHost &host, int count);
@@ -168,6 +176,89 @@ void TestCellPipeline::workForChangedOptionsIsRedone()
     QCOMPARE(mapAreas.at(1).fileName, m_files.at(1));
     QCOMPARE(mapAreas.at(2).fileName, folder + "p2.jpg");
     QCOMPARE(QImage(folder + "p5.jpg", "JPEG").size(), QSize(200, 150));
+}
+
+void TestCellPipeline::reservationWaits_data()
+{
+    QTest::addColumn<qint64>("held"); // by another job, of the 300 a budget of 400 leaves them
+    QTest::addColumn<qint64>("asked");
+    QTest::addColumn<bool>("waits"); // until the other job releases what it holds
+    QTest::newRow("fits beside another exactly") << qint64(100) << qint64(200) << false;
+    QTest::newRow("over the budget waits") << qint64(101) << qint64(200) << true;
+    QTest::newRow("larger than the budget runs alone") << qint64(0) << qint64(500) << false;
+    QTest::newRow("larger than the budget waits to be alone") << qint64(1) << qint64(500) << true;
+}
+
+void TestCellPipeline::reservationWaits()
+{
+    QFETCH(qint64, held);
+    QFETCH(qint64, asked);
+    QFETCH(bool, waits);
+    MemoryBudget budget(400);
+    if (held > 0)
+        budget.reserve(held, 0);
+    std::atomic_bool reserved = false;
+    std::thread job([&] {
+        budget.reserve(asked, 1);
+        reserved = true;
+    });
+    if (waits) {
+        QTRY_COMPARE(budget.waiting(), 1);
+        QVERIFY(!reserved);
+        budget.release(held);
+        held = 0;
+    }
+    QTRY_VERIFY(reserved);
+    job.join();
+    QCOMPARE(budget.reserved(), held + asked);
+}
+
+// The composer awaits the earliest cell: its job gets memory first, and a later job that would
+// fit does not overtake an earlier one that waits.
+void TestCellPipeline::earlierCellServedFirst()
+{
+    MemoryBudget budget(400); // 300 for the decodes
+    budget.reserve(270, 0);
+    std::atomic_bool reserved[3] = { false, false, false };
+    std::vector<std::thread> jobs;
+    const std::pair<qint64, int> asked[3] = { { 180, 5 }, { 180, 1 }, { 30, 9 } };
+    for (int i = 0; i < 3; ++i) {
+        jobs.emplace_back([&, i] {
+            budget.reserve(asked[i].first, asked[i].second);
+            reserved[i] = true;
+        });
+        QTRY_COMPARE(budget.waiting(), i + 1);
+    }
+    budget.release(270);
+    QTRY_VERIFY(reserved[1]);
+    QCOMPARE(budget.waiting(), 2); // cell 5 does not fit beside cell 1; cell 9 waits behind it
+    QVERIFY(!reserved[0] && !reserved[2]);
+    budget.release(180);
+    QTRY_VERIFY(reserved[0] && reserved[2]);
+    QCOMPARE(budget.reserved(), 210);
+    for (std::thread &job : jobs)
+        job.join();
+}
+
+// Each picture alone needs more than the budget: one at a time, the build still ends whole.
+void TestCellPipeline::budgetBelowEveryPictureStillBuilds()
+{
+    FakeBuildHost host;
+    prepare(host, 8);
+    host.cell.copyFiles = true;
+    host.cell.destinationFolder = copyFolder("one-at-a-time");
+    MapAreas mapAreas(8);
+    composeSheet(
+        host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 4, 1);
+
+    QCOMPARE(host.sheets.size(), 1);
+    QCOMPARE(fileNamesIn(host.cell.destinationFolder).size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        const MapArea &area = mapAreas.at(i);
+        QCOMPARE(
+            host.sheets.first().pixelColor(area.left + area.width / 2, area.top + area.height / 2),
+            colourOf(i));
+    }
 }
 
 QTEST_MAIN(TestCellPipeline)

@@ -7,15 +7,18 @@
 #include "testsupport/formatbytes.h"
 #include "testsupport/pictures.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <functional>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -246,6 +249,8 @@ private slots:
     void drHaloCutTakesItsPalette();
     void encapsulatedPostScriptWithoutGhostscript();
     void postScriptChildrenAreBounded();
+    void endlessPostScriptRunsOutOfTime_data();
+    void endlessPostScriptRunsOutOfTime();
     void severalThreadsAtOnce();
 };
 
@@ -732,27 +737,73 @@ void TestDecoders::encapsulatedPostScriptWithoutGhostscript()
 // limits and die with the program. Other children are left alone.
 void TestDecoders::postScriptChildrenAreBounded()
 {
-    const auto childIsBounded = [](bool guarded) {
+    using namespace std::chrono_literals;
+    // The child's exit status: 1 when bounded, with a timer due within the time left.
+    const auto childStatus = [](std::optional<std::chrono::milliseconds> time) {
+        std::optional<ChildTimeBudget> budget;
         std::optional<BoundedChildren> bounded;
-        if (guarded)
-            bounded.emplace();
+        if (time) {
+            budget.emplace(*time);
+            bounded.emplace(*budget);
+        }
         const pid_t child = fork();
         if (child == 0) {
             rlimit memory {}, processor {};
             int deathSignal = 0;
+            itimerval timer {};
             getrlimit(RLIMIT_AS, &memory);
             getrlimit(RLIMIT_CPU, &processor);
             prctl(PR_GET_PDEATHSIG, &deathSignal);
+            getitimer(ITIMER_REAL, &timer);
+            const bool timed = (timer.it_value.tv_sec > 0 || timer.it_value.tv_usec > 0)
+                && timer.it_value.tv_sec < GhostscriptTime.count();
             const bool limited = memory.rlim_cur != RLIM_INFINITY
-                && processor.rlim_cur != RLIM_INFINITY && deathSignal == SIGKILL;
+                && processor.rlim_cur != RLIM_INFINITY && deathSignal == SIGKILL && timed;
             _exit(limited ? 1 : 0);
         }
         int status = 0;
         waitpid(child, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    QVERIFY(childIsBounded(true));
-    QVERIFY(!childIsBounded(false));
+    QCOMPARE(childStatus(std::chrono::milliseconds(GhostscriptTime)), 1);
+    QCOMPARE(childStatus(std::nullopt), 0);
+    // A file whose time is spent starts nothing more.
+    QCOMPARE(childStatus(0ms), 127);
+}
+
+void TestDecoders::endlessPostScriptRunsOutOfTime_data()
+{
+    QTest::addColumn<bool>("sizeOnly");
+    QTest::newRow("picture: the size and the picture share the time") << false;
+    QTest::newRow("size") << true;
+}
+
+// An EPS of a few bytes that loops for ever costs one budget, not one per Ghostscript run, and
+// is a picture that cannot be read, with the reason.
+void TestDecoders::endlessPostScriptRunsOutOfTime()
+{
+    QFETCH(bool, sizeOnly);
+    if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        QSKIP("Ghostscript is not installed");
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("loop.eps"),
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n{ 1 pop } loop\n");
+    QElapsedTimer timer;
+    timer.start();
+    QString text;
+    try {
+        if (sizeOnly)
+            otherFamilySize(path, PictureFamily::EncapsulatedPostScript);
+        else
+            decodeOtherFamily(path, PictureFamily::EncapsulatedPostScript);
+    } catch (const UserError &error) {
+        text = error.text();
+    }
+    const auto elapsed = std::chrono::milliseconds(timer.elapsed());
+    QCOMPARE(text,
+        QStringLiteral("Cannot read %1: Ghostscript did not finish within 10 seconds").arg(path));
+    // Far from two runs' worth: the limit is the file's, not each run's.
+    QVERIFY2(elapsed < GhostscriptTime * 3 / 2, qPrintable(QString::number(elapsed.count())));
 }
 
 // Thumbnails may be decoded ahead on worker threads: decoders share no state but the

@@ -1,9 +1,11 @@
 #include "platform/filewrite.h"
+#include "platform/privatetemp.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +34,8 @@ private slots:
     void staleTemporaryRemoved();
     void linkAtTarget_data();
     void linkAtTarget();
+    void staleProcessFolderRemoved_data();
+    void staleProcessFolderRemoved();
     void permissionsKept();
     void longestNameWritten();
     void fullFileSystem();
@@ -210,6 +214,45 @@ void TestFileWrite::staleTemporaryRemoved()
     ::close(fd);
     QCOMPARE(QFile::exists(stale), !removed);
     QCOMPARE(readFileBytes(m_dir->filePath(QStringLiteral("other.dat"))), Earlier);
+}
+
+void TestFileWrite::staleProcessFolderRemoved_data()
+{
+    QTest::addColumn<QString>("name"); // %1 stands for an ended process's id, %2 for ours
+    QTest::addColumn<bool>("link"); // a link to a folder elsewhere, under such a name
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by an ended process") << "vistrel-magick-%1-Ab12Cd" << false << true;
+    QTest::newRow("of a running process") << "vistrel-magick-%2-Ab12Cd" << false << false;
+    QTest::newRow("a link of an ended process's name")
+        << "vistrel-magick-%1-Ab12Cd" << true << false;
+    QTest::newRow("another program's") << "vistrel-other-%1-Ab12Cd" << false << false;
+    QTest::newRow("no process in the name") << "vistrel-magick-Ab12Cd" << false << false;
+}
+
+// The private folders that a killed program leaves go at a later start; nothing else does.
+void TestFileWrite::staleProcessFolderRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, link);
+    QFETCH(bool, removed);
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    QVERIFY(ended > 0);
+    QVERIFY(waitpid(ended, nullptr, 0) == ended);
+    const QString path =
+        m_dir->filePath(QString(name)
+                            .replace(QStringLiteral("%1"), QString::number(ended))
+                            .replace(QStringLiteral("%2"), QString::number(getpid())));
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(link ? elsewhere : path));
+    const QString held = (link ? elsewhere : path) + QStringLiteral("/picture.eps");
+    QVERIFY(writeFileBytes(held, "%!PS"));
+    if (link)
+        QVERIFY(QFile::link(elsewhere, path));
+    removeStaleProcessFolders(m_dir->path(), QStringLiteral("vistrel-magick-"));
+    QCOMPARE(QFileInfo::exists(path), !removed);
+    QCOMPARE(QFile::exists(held), !removed);
 }
 
 void TestFileWrite::linkAtTarget_data()
