@@ -22,30 +22,6 @@ char16_t fromCodePage1252(unsigned char byte)
     return byte >= 0x80 && byte < 0xA0 ? upper[byte - 0x80] : char16_t(byte);
 }
 
-QString escaped(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // What a group sets; a closing brace brings back what the enclosing group had.
 struct GroupState
 {
@@ -174,7 +150,7 @@ QByteArray RtfReader::html()
         "%2"
         "</body>\n"
         "</html>\n")
-        .arg(escaped(title), m_body)
+        .arg(title.toHtmlEscaped(), m_body)
         .toUtf8();
 }
 
@@ -293,7 +269,7 @@ void RtfReader::endParagraph()
         if (top && m_title.isEmpty())
             m_title = text;
         const QLatin1String tag(top ? "h1" : "h2");
-        emitBlock(QStringLiteral("<%1>%2</%1>\n").arg(tag, escaped(text)));
+        emitBlock(QStringLiteral("<%1>%2</%1>\n").arg(tag, text.toHtmlEscaped()));
         return;
     }
 
@@ -324,7 +300,7 @@ void RtfReader::endParagraph()
     }
 
     if (all([](const Run &run) { return run.fixedPitch; })) {
-        emitBlock(QStringLiteral("<pre>%1</pre>\n").arg(escaped(text)));
+        emitBlock(QStringLiteral("<pre>%1</pre>\n").arg(text.toHtmlEscaped()));
         return;
     }
     emitBlock(QStringLiteral("<p>%1</p>\n").arg(inlineHtml(runs)));
@@ -348,7 +324,7 @@ QString RtfReader::inlineHtml(const QList<Run> &runs)
 {
     QString html;
     for (const Run &run : runs) {
-        QString text = escaped(run.text);
+        QString text = run.text.toHtmlEscaped();
         text.replace(QLatin1Char('\t'), QLatin1Char(' '));
         text.replace(QLatin1String("\n"), QLatin1String("<br>\n"));
         if (run.fixedPitch)
