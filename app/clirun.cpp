@@ -3,9 +3,9 @@
 #include "app/cliconsolehost.h"
 #include "app/cliinterrupt.h"
 #include "app/clioptions.h"
+#include "app/clioutputplan.h"
 #include "app/clistandarderror.h"
 #include "collect/localfilenames.h"
-#include "engine/copynames.h"
 #include "engine/sheetassembler.h"
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"
@@ -19,11 +19,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -35,11 +33,6 @@ namespace {
 // Stands in for a missing --default-image: at least three characters, as GO requires, and no
 // extension, so no decoder claims it and a picture that cannot be loaded leaves its cell empty.
 const QString NoDefaultImage = QStringLiteral("(none)");
-
-UserError cannotWrite(const FileWriteError &error)
-{
-    return UserError(QStringLiteral("Cannot write %1: %2").arg(error.path(), error.reason()));
-}
 
 // With several sheets each entry names its sheet, from 1 as the files are numbered.
 QByteArray mapRecsJson(const MapAreas &mapAreas, bool series)
@@ -60,24 +53,6 @@ QByteArray mapRecsJson(const MapAreas &mapAreas, bool series)
         array.append(entry);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
-}
-
-QString canonical(const QString &path)
-{
-    return QFileInfo(path).canonicalFilePath(); // empty when the file does not exist
-}
-
-// The file that writing path reaches: links followed as the write follows them, the folder
-// by its real path, so two names of one file compare equal.
-QString writtenFile(const QString &path, LinkAtTarget link)
-{
-    const QFileInfo info(path);
-    if (link == LinkAtTarget::WriteThrough) {
-        if (const QString file = info.canonicalFilePath(); !file.isEmpty())
-            return file;
-    }
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
 }
 
 // Ends a run whose reason is already on standard error.
@@ -120,9 +95,10 @@ public:
         m_series = sheetSeries(m_options.sheet, int(m_files.size()));
         m_sheetCount = m_series.sheets;
         checkCopyFolder();
-        refuseClashingOutputs();
-        refuseOverwritingPictures();
-        checkOutputPlaces();
+        const CliOutputPlan outputs(m_options, m_files, outputFileCount(), m_pdf.has_value());
+        outputs.refuseClashes();
+        outputs.refuseReplacingInputs();
+        outputs.checkPlaces();
         build();
         // A Ctrl+C that came after the last row start still keeps the earlier outputs.
         if (InterruptCatcher::interrupted())
@@ -250,120 +226,6 @@ private:
                 QStringLiteral("The folder for --copy-to does not exist: %1").arg(shown));
         if (!folder.isDir())
             throw UserError(QStringLiteral("--copy-to names a file, not a folder: %1").arg(shown));
-    }
-
-    // Nothing the run reads may be replaced by what it writes.
-    void refuseOverwritingPictures() const
-    {
-        QHash<QString, QString> inputs; // canonical path: what the file is to the run
-        const auto addInput = [&](const QString &file, const QString &role) {
-            const QString path = canonical(file);
-            if (!path.isEmpty() && !inputs.contains(path))
-                inputs.insert(path, role);
-        };
-        for (const QString &file : m_files)
-            addInput(file, QStringLiteral("the listed picture"));
-        if (!m_options.defaultImage.isEmpty())
-            addInput(m_options.defaultImage, QStringLiteral("the default image"));
-        if (!m_options.sheet.backgroundImage.isEmpty())
-            addInput(m_options.sheet.backgroundImage, QStringLiteral("the background picture"));
-        const auto refuse = [&](const QString &target, const QString &option) {
-            const auto input = inputs.constFind(canonical(target));
-            if (input != inputs.constEnd())
-                throw CliUsageError(
-                    QStringLiteral("%1 would replace %2 %3").arg(option, *input, target));
-        };
-        for (int sheet = 0; sheet < outputFileCount(); ++sheet) {
-            const QString sheetPath = seriesSheetPath(m_options.output, sheet);
-            refuse(sheetPath, QStringLiteral("-o"));
-            if (!m_options.noMap)
-                refuse(mapPagePath(sheetPath), QStringLiteral("The map page"));
-        }
-        if (!m_options.mapJson.isEmpty())
-            refuse(m_options.mapJson, QStringLiteral("--map-json"));
-        if (m_options.cell.copyFiles) {
-            const CopyNames names = copyNames();
-            for (const QString &file : m_files)
-                refuse(copyDestination(m_options.cell.destinationFolder, names.nameOf(file)),
-                    QStringLiteral("--copy-to"));
-        }
-    }
-
-    CopyNames copyNames() const
-    {
-        QStringList sources = m_files;
-        if (!m_options.defaultImage.isEmpty())
-            sources.append(m_options.defaultImage);
-        return CopyNames(sources);
-    }
-
-    // No file the run writes may be another of its outputs: every path is known before the
-    // build, and a clash writes nothing.
-    void refuseClashingOutputs() const
-    {
-        QHash<QString, QString> written; // the file as written to: what it is to the run
-        const auto add = [&](const QString &path, const QString &what, LinkAtTarget link) {
-            const QString key = writtenFile(path, link);
-            const auto earlier = written.constFind(key);
-            if (earlier != written.constEnd()) {
-                QString text = QStringLiteral("%1 and %2 would both write %3")
-                                   .arg(*earlier, what, QDir::toNativeSeparators(path));
-                text[0] = text[0].toUpper();
-                throw CliUsageError(text);
-            }
-            written.insert(key, what);
-        };
-        constexpr auto user = LinkAtTarget::WriteThrough;
-        for (int sheet = 0; sheet < outputFileCount(); ++sheet) {
-            const QString sheetPath = seriesSheetPath(m_options.output, sheet);
-            add(sheetPath,
-                sheet == 0 ? QStringLiteral("-o") : QStringLiteral("sheet %1").arg(sheet + 1),
-                user);
-            if (!m_options.noMap && !m_pdf)
-                add(mapPagePath(sheetPath),
-                    sheet == 0 ? QStringLiteral("the map page")
-                               : QStringLiteral("the map page of sheet %1").arg(sheet + 1),
-                    user);
-        }
-        if (!m_options.mapJson.isEmpty())
-            add(m_options.mapJson, QStringLiteral("--map-json"), user);
-        if (!m_options.cell.copyFiles)
-            return;
-        const CopyNames names = copyNames();
-        QStringList sources = m_files;
-        if (!m_options.defaultImage.isEmpty())
-            sources.append(m_options.defaultImage);
-        QSet<QString> named;
-        for (const QString &source : std::as_const(sources)) {
-            const QString name = names.nameOf(source);
-            if (named.contains(name)) // the same file listed twice has one copy
-                continue;
-            named.insert(name);
-            add(copyDestination(m_options.cell.destinationFolder, name),
-                QStringLiteral("the copy of %1").arg(QDir::toNativeSeparators(source)),
-                LinkAtTarget::Replace);
-        }
-    }
-
-    // Found before the build rather than after the sheet was made.
-    void checkOutputPlaces() const
-    {
-        try {
-            for (int sheet = 0; sheet < outputFileCount(); ++sheet) {
-                const QString sheetPath = seriesSheetPath(m_options.output, sheet);
-                checkFilePlace(sheetPath);
-                if (!m_options.noMap)
-                    checkFilePlace(mapPagePath(sheetPath));
-            }
-            if (!m_options.mapJson.isEmpty())
-                checkFilePlace(m_options.mapJson);
-            // A missing folder is the build's own refusal, with the window's message.
-            const QString &copies = m_options.cell.destinationFolder;
-            if (m_options.cell.copyFiles && QFileInfo(copies).isDir() && !m_files.isEmpty())
-                checkFilePlace(copyDestination(copies, copyNames().nameOf(m_files.first())));
-        } catch (const FileWriteError &error) {
-            throw cannotWrite(error);
-        }
     }
 
     // Presses GO once, with its checks, and waits for the build to end.

@@ -706,7 +706,7 @@ void TestVistrelCli::sameNamedCopies()
     // links its own.
     const QString tree = path("same-names");
     const QString folder = path("same-names-copies");
-    for (const QString &sub : { "a", "b", "c" })
+    for (const char *sub : { "a", "b", "c" })
         QVERIFY(QDir().mkpath(tree + '/' + sub));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeFileBytes(tree + "/a/x.jpg", encodeJpeg(drawn(200, 100, Qt::red), 90)));
