@@ -1,6 +1,7 @@
 #include "picture/jpegcodec.h"
 
 #include "picture/colorprofile.h"
+#include "picture/jpegerrors.h"
 #include "picture/pictureformats.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
@@ -20,48 +21,9 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+using namespace jpegerrors;
+
 namespace {
-
-// libjpeg ends a fatal error by calling error_exit, which must not return. Ours longjmps back
-// to decompress() or compress() below, which set the jump; only C frames and the plain data of
-// the helpers they call lie between, so nothing is skipped that would need destroying. The C++
-// caller throws afterwards.
-struct ErrorManager
-{
-    jpeg_error_mgr pub; // first, so that libjpeg's pointer is also ours
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    char firstWarning[JMSG_LENGTH_MAX]; // empty until libjpeg warns of damaged data
-};
-
-// Progressive and multi-scan files keep every coefficient of the picture while they are read:
-// about 2 bytes a sample, so a few hundred bytes can claim gigabytes. Past this budget libjpeg
-// asks for a backing store, which it has none of, and the file fails instead.
-constexpr long WorkingMemoryMegabytes = 512;
-
-void jumpBack(j_common_ptr cinfo)
-{
-    auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
-    if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
-        std::snprintf(errors->message, sizeof errors->message,
-            "decoding would need more than %ld MB of working memory", WorkingMemoryMegabytes);
-    } else {
-        (*cinfo->err->format_message)(cinfo, errors->message);
-    }
-    std::longjmp(errors->jump, 1);
-}
-
-// Warnings (corrupt data, premature end of data) are not failures: libjpeg pads what is missing
-// and goes on. They would otherwise be printed on standard error; the first is kept, as it
-// tells a picture that decoded only in part. Trace messages are dropped.
-void keepFirstWarning(j_common_ptr cinfo, int level)
-{
-    if (level >= 0)
-        return;
-    auto *errors = reinterpret_cast<ErrorManager *>(cinfo->err);
-    if (cinfo->err->num_warnings++ == 0)
-        (*cinfo->err->format_message)(cinfo, errors->firstWarning);
-}
 
 // Each scan of a progressive file is a pass over the whole picture; a hostile file can hold
 // thousands of tiny ones. Real encoders write about ten.
@@ -76,15 +38,6 @@ void limitScans(j_common_ptr cinfo)
             MaxProgressiveScans);
         std::longjmp(errors->jump, 1);
     }
-}
-
-void initErrors(ErrorManager *errors)
-{
-    jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = jumpBack;
-    errors->pub.emit_message = keepFirstWarning;
-    errors->message[0] = '\0';
-    errors->firstWarning[0] = '\0';
 }
 
 // What decompress() is asked and what it answers: plain data only (see ErrorManager).
@@ -276,101 +229,6 @@ bool decompress(DecodeJob *job)
     return done;
 }
 
-// The encoder's output grows in a malloc'd block that the caller frees (also on failure).
-struct OutputBuffer
-{
-    jpeg_destination_mgr pub; // first, so that libjpeg's pointer is also ours
-    unsigned char *data;
-    std::size_t capacity;
-};
-
-void startOutput(j_compress_ptr cinfo)
-{
-    auto *out = reinterpret_cast<OutputBuffer *>(cinfo->dest);
-    out->pub.next_output_byte = out->data;
-    out->pub.free_in_buffer = out->capacity;
-}
-
-boolean growOutput(j_compress_ptr cinfo)
-{
-    auto *out = reinterpret_cast<OutputBuffer *>(cinfo->dest);
-    const std::size_t used = out->capacity;
-    auto *grown = static_cast<unsigned char *>(std::realloc(out->data, used * 2));
-    if (!grown)
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
-    out->data = grown;
-    out->capacity = used * 2;
-    out->pub.next_output_byte = grown + used;
-    out->pub.free_in_buffer = out->capacity - used;
-    return TRUE;
-}
-
-void endOutput(j_compress_ptr)
-{
-}
-
-struct EncodeJob
-{
-    const unsigned char *pixels = nullptr; // RGB888 rows
-    std::ptrdiff_t stride = 0;
-    int width = 0;
-    int height = 0;
-    int quality = 0;
-
-    unsigned char *output = nullptr; // malloc'd; the caller frees it
-    std::size_t outputSize = 0;
-    char message[JMSG_LENGTH_MAX] = {};
-};
-
-// The one function that runs the compressor. Returns false with job->message set.
-bool compress(EncodeJob *job)
-{
-    jpeg_compress_struct cinfo;
-    ErrorManager errors;
-    OutputBuffer out;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    std::memset(&out, 0, sizeof out);
-    initErrors(&errors);
-    cinfo.err = &errors.pub;
-    if (setjmp(errors.jump)) {
-        std::memcpy(job->message, errors.message, sizeof job->message);
-        jpeg_destroy_compress(&cinfo);
-        job->output = out.data;
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    // A first guess that keeps regrowth rare for photographs without reserving much for a
-    // picture that libjpeg is about to refuse.
-    const std::size_t pixels =
-        static_cast<std::size_t>(job->width) * static_cast<std::size_t>(job->height);
-    out.capacity = std::clamp<std::size_t>(pixels / 4, 65536, 16 * 1024 * 1024);
-    out.data = static_cast<unsigned char *>(std::malloc(out.capacity));
-    if (!out.data)
-        ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
-    out.pub.init_destination = startOutput;
-    out.pub.empty_output_buffer = growOutput;
-    out.pub.term_destination = endOutput;
-    cinfo.dest = &out.pub;
-
-    cinfo.image_width = static_cast<JDIMENSION>(job->width);
-    cinfo.image_height = static_cast<JDIMENSION>(job->height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    // force_baseline keeps the quantisation tables within 8 bits, as a baseline decoder needs.
-    jpeg_set_quality(&cinfo, job->quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        auto *row = const_cast<JSAMPROW>(job->pixels + job->stride * cinfo.next_scanline);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    job->output = out.data;
-    job->outputSize = out.capacity - out.pub.free_in_buffer;
-    jpeg_destroy_compress(&cinfo);
-    return true;
-}
-
 // The last large picture this thread decoded. Once nobody holds it any more, the next decode
 // of the same size writes into it: a fresh buffer of tens of megabytes for every photograph is
 // mapped anew by the allocator and faults in page by page, which costs about as much as the
@@ -451,127 +309,4 @@ QImage decodeJpeg(const QString &path, const QByteArray &jpeg, int denominator,
     if (damage)
         *damage = QString::fromUtf8(job.damage);
     return image;
-}
-
-// A compressor kept between calls; each step sets its own jump and only C frames lie between.
-struct JpegRowEncoder::State
-{
-    jpeg_compress_struct cinfo;
-    ErrorManager errors;
-    OutputBuffer out;
-    bool created = false;
-};
-
-namespace {
-
-bool startRows(JpegRowEncoder::State *state, int width, int height, int quality)
-{
-    jpeg_compress_struct &cinfo = state->cinfo;
-    state->errors.pub.error_exit = jumpBack;
-    cinfo.err = &state->errors.pub;
-    if (setjmp(state->errors.jump))
-        return false;
-    jpeg_create_compress(&cinfo);
-    state->created = true;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    state->out.capacity = std::clamp<std::size_t>(pixels / 4, 65536, 16 * 1024 * 1024);
-    state->out.data = static_cast<unsigned char *>(std::malloc(state->out.capacity));
-    if (!state->out.data)
-        ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
-    state->out.pub.init_destination = startOutput;
-    state->out.pub.empty_output_buffer = growOutput;
-    state->out.pub.term_destination = endOutput;
-    cinfo.dest = &state->out.pub;
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    return true;
-}
-
-bool writeRows(
-    JpegRowEncoder::State *state, const unsigned char *pixels, std::ptrdiff_t stride, int rowCount)
-{
-    if (setjmp(state->errors.jump))
-        return false;
-    for (int y = 0; y < rowCount; ++y) {
-        auto *row = const_cast<JSAMPROW>(pixels + stride * y);
-        jpeg_write_scanlines(&state->cinfo, &row, 1);
-    }
-    return true;
-}
-
-bool finishRows(JpegRowEncoder::State *state)
-{
-    if (setjmp(state->errors.jump))
-        return false;
-    jpeg_finish_compress(&state->cinfo);
-    return true;
-}
-
-UserError encoderError(const JpegRowEncoder::State &state)
-{
-    return UserError(
-        QStringLiteral("Cannot write JPEG data: %1").arg(QString::fromUtf8(state.errors.message)));
-}
-
-} // namespace
-
-JpegRowEncoder::JpegRowEncoder(int width, int height, int quality)
-    : m_state(std::make_unique<State>())
-{
-    std::memset(&m_state->cinfo, 0, sizeof m_state->cinfo);
-    std::memset(&m_state->out, 0, sizeof m_state->out);
-    initErrors(&m_state->errors);
-    if (width <= 0 || height <= 0)
-        throw UserError(QStringLiteral("Cannot write JPEG data: the picture is empty"));
-    if (!startRows(m_state.get(), width, height, quality))
-        throw encoderError(*m_state);
-}
-
-JpegRowEncoder::~JpegRowEncoder()
-{
-    if (m_state->created)
-        jpeg_destroy_compress(&m_state->cinfo);
-    std::free(m_state->out.data);
-}
-
-void JpegRowEncoder::write(const QImage &rows, int rowCount)
-{
-    Q_ASSERT(rows.format() == QImage::Format_RGB888);
-    Q_ASSERT(rows.width() == int(m_state->cinfo.image_width) && rowCount <= rows.height());
-    if (!writeRows(m_state.get(), rows.constBits(), rows.bytesPerLine(), rowCount))
-        throw encoderError(*m_state);
-}
-
-QByteArray JpegRowEncoder::finish()
-{
-    if (!finishRows(m_state.get()))
-        throw encoderError(*m_state);
-    return QByteArray(reinterpret_cast<const char *>(m_state->out.data),
-        static_cast<qsizetype>(m_state->out.capacity - m_state->out.pub.free_in_buffer));
-}
-
-QByteArray encodeJpegRgb888(const QImage &rgb888, int quality)
-{
-    Q_ASSERT(rgb888.format() == QImage::Format_RGB888);
-    if (rgb888.isNull())
-        throw UserError(QStringLiteral("Cannot write JPEG data: the picture is empty"));
-    EncodeJob job;
-    job.pixels = rgb888.constBits();
-    job.stride = rgb888.bytesPerLine();
-    job.width = rgb888.width();
-    job.height = rgb888.height();
-    job.quality = std::clamp(quality, 1, 100);
-    const bool written = compress(&job);
-    std::unique_ptr<unsigned char, decltype(&std::free)> output(job.output, &std::free);
-    if (!written) {
-        throw UserError(
-            QStringLiteral("Cannot write JPEG data: %1").arg(QString::fromUtf8(job.message)));
-    }
-    return QByteArray(
-        reinterpret_cast<const char *>(output.get()), static_cast<qsizetype>(job.outputSize));
 }
