@@ -54,6 +54,14 @@ struct JpegRowEncoder::State
     ErrorManager errors;
     OutputBuffer out;
     bool created = false;
+
+    // Also when the encoder's constructor throws, so a refused picture leaks nothing.
+    ~State()
+    {
+        if (created)
+            jpeg_destroy_compress(&cinfo);
+        std::free(out.data);
+    }
 };
 
 namespace {
@@ -126,12 +134,7 @@ JpegRowEncoder::JpegRowEncoder(int width, int height, int quality)
         throw encoderError(*m_state);
 }
 
-JpegRowEncoder::~JpegRowEncoder()
-{
-    if (m_state->created)
-        jpeg_destroy_compress(&m_state->cinfo);
-    std::free(m_state->out.data);
-}
+JpegRowEncoder::~JpegRowEncoder() = default;
 
 void JpegRowEncoder::write(const QImage &rows, int rowCount)
 {
