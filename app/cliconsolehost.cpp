@@ -1,6 +1,5 @@
 #include "app/cliconsolehost.h"
 
-#include "app/cliinterrupt.h"
 #include "app/clistandarderror.h"
 
 #include <QDir>
@@ -16,12 +15,8 @@ constexpr int NameChars = 36;
 
 } // namespace
 
-ConsoleHost::ConsoleHost(const BuildInputs &inputs, const CellOptions &cellOptions,
-    const QString &folderText, bool progressBar, SheetOutput &output)
-    : m_inputs(inputs)
-    , m_cellOptions(cellOptions)
-    , m_folderText(folderText)
-    , m_progressBar(progressBar)
+ConsoleHost::ConsoleHost(bool progressBar, SheetOutput &output)
+    : m_progressBar(progressBar)
     , m_output(output)
     , m_err(ownMessages())
 {
@@ -40,7 +35,6 @@ void ConsoleHost::sheetRows(const QImage &rows, int rowCount)
 void ConsoleHost::sheetFinished(int sheetIndex, bool last)
 {
     m_output.sheetFinished(sheetIndex, last);
-    m_finished = last;
 }
 
 ConsoleHost::~ConsoleHost()
@@ -50,13 +44,11 @@ ConsoleHost::~ConsoleHost()
 
 void ConsoleHost::showMessage(const QString &text)
 {
-    m_messages.append(text);
     printLine(text);
 }
 
 void ConsoleHost::pictureProblem(const PictureProblem &problem)
 {
-    m_problems.append(problem);
     if (problem.kind == PictureProblem::Kind::Damaged)
         printLine(QStringLiteral("%1 is damaged and is placed as far as it decodes: %2")
                       .arg(QDir::toNativeSeparators(problem.path), problem.reason));
@@ -76,15 +68,11 @@ void ConsoleHost::stepProgress()
     setProgressPosition(m_position - 1);
 }
 
-bool ConsoleHost::stopRequested() const
+void ConsoleHost::start(int pictures)
 {
-    return InterruptCatcher::interrupted();
-}
-
-void ConsoleHost::buildStateChanged(BuildState state)
-{
-    if (state == BuildState::Building)
-        m_started = true;
+    m_maximum = pictures;
+    m_started = true;
+    setProgressPosition(pictures);
 }
 
 void ConsoleHost::setProgressPosition(int position)

@@ -6,6 +6,7 @@
 #include "app/clioutputplan.h"
 #include "app/clistandarderror.h"
 #include "collect/localfilenames.h"
+#include "engine/buildcontroller.h"
 #include "engine/sheetassembler.h"
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -238,42 +240,54 @@ private:
         inputs.copyFiles = m_options.cell.copyFiles;
         inputs.destinationFolder = m_options.cell.destinationFolder;
         inputs.sheet = m_options.sheet;
-        ConsoleHost host(inputs, m_options.cell, m_folderText, m_progressBar, *this);
-        QString defaultImagePath;
-        BuildController run(host, m_mapAreas, defaultImagePath, m_options.jobs,
-            qint64(m_options.memory) * 1024 * 1024);
+        ConsoleHost host(m_progressBar, *this);
+        if (const QString problem = buildInputProblem(inputs); !problem.isEmpty()) {
+            host.showMessage(problem);
+            throw AlreadyReported();
+        }
+        const int count = int(m_files.size());
+        const LiveBuildValues live { m_options.cell, count, m_folderText, m_options.sheet.sides };
+        const BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
+            InterruptCatcher::flag() };
+        MemoryBudget memory(
+            m_options.memory > 0 ? qint64(m_options.memory) * 1024 * 1024 : defaultMemoryBudget());
+        QThreadPool pool; // waits for its jobs before the budget goes
+        if (m_options.jobs > 0)
+            pool.setMaxThreadCount(m_options.jobs);
+        SheetComposer composer(request, live, host, pool, memory);
+        m_composer = &composer;
+        host.start(count);
         try {
-            run.startOrStop();
-            run.runToEnd();
+            composer.start();
+            composer.runToEnd();
         } catch (...) {
+            m_composer = nullptr;
             host.endProgress();
             throw;
         }
-        for (const PictureProblem &problem : host.problems())
+        m_composer = nullptr;
+        host.endProgress();
+        const BuildResult &result = composer.result();
+        m_mapAreas = result.mapAreas;
+        for (const PictureProblem &problem : result.problems)
             if (problem.kind == PictureProblem::Kind::Unreadable)
                 m_unreadable.append(problem.path);
-        if (!host.failure().isEmpty()) {
-            host.endProgress();
+        if (result.error) {
+            const QString failure = errorText(result.error);
             // With --strict, a picture that cannot be loaded ends the build as soon as placed.
-            const bool endedByUnreadable = m_options.strict && !host.problems().isEmpty()
-                && host.problems().last().kind == PictureProblem::Kind::Unreadable
-                && host.problems().last().reason == host.failure();
             // With a default image, only its copy can have ended the build.
-            if (endedByUnreadable)
-                throw UserError(host.failure()
+            if (m_options.strict && result.endedByUnreadable)
+                throw UserError(failure
                     + (m_options.defaultImage.isEmpty()
                             ? QStringLiteral("\nGive --default-image, or leave out --strict, to "
                                              "build past pictures that cannot be loaded.")
                             : QStringLiteral("\nLeave out --strict to build past pictures that "
                                              "cannot be loaded.")));
-            throw UserError(host.failure());
+            throw UserError(failure);
         }
-        host.endProgress();
-        if (!host.started()) // refused: the check's message is out
-            throw AlreadyReported();
-        if (!host.finished()) {
+        if (!result.complete) {
             // A stop seen only in the last row ends the build without the message.
-            if (!host.messages().contains(OperationAborted))
+            if (!result.stopped)
                 stopInterrupted();
             throw Interrupted();
         }
@@ -375,7 +389,8 @@ private:
     // The sheet's own areas: those of later sheets are not placed yet.
     MapAreas sheetAreas(int sheetIndex) const
     {
-        return m_mapAreas.mid(qsizetype(sheetIndex) * m_series.perSheet,
+        const MapAreas &areas = m_composer ? m_composer->result().mapAreas : m_mapAreas;
+        return areas.mid(qsizetype(sheetIndex) * m_series.perSheet,
             m_series.countOn(sheetIndex, int(m_files.size())));
     }
 
@@ -443,6 +458,7 @@ private:
     QStringList m_files;
     QString m_folderText;
     MapAreas m_mapAreas;
+    const SheetComposer *m_composer = nullptr; // while the build runs
     SheetSeries m_series;
     int m_sheetCount = 1;
     bool m_addFailed = false;

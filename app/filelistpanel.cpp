@@ -32,10 +32,21 @@ FileListPanel::FileListPanel(
                 refreshCount();
             },
             std::move(intake.scanFolder) });
+    // However the list changes (commands, drops, scans, a test), its length is told.
+    QAbstractItemModel *model = m_fileList->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &FileListPanel::countChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &FileListPanel::countChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &FileListPanel::countChanged);
     connect(m_fileList, &QListWidget::itemDoubleClicked, this, [this] {
         const QListWidgetItem *current = m_fileList->currentItem();
         emit entryActivated(current ? current->text() : QString());
     });
+}
+
+// The list empties itself as it goes, after the window's parts it would tell.
+FileListPanel::~FileListPanel()
+{
+    m_fileList->model()->disconnect(this);
 }
 
 QStringList FileListPanel::entries() const

@@ -25,6 +25,7 @@ public:
 
     FileListPanel(
         QLabel *countLabel, QLabel *indexLabel, DropIntake intake, QWidget *parent = nullptr);
+    ~FileListPanel() override;
 
     QStringList entries() const;
     int count() const;
@@ -38,6 +39,7 @@ public:
 signals:
     void entryActivated(const QString &path); // a double click; the current entry or empty
     void entriesDeleted();
+    void countChanged(); // entries were added or removed
 
 private:
     QListWidget *m_fileList = nullptr;

@@ -2,7 +2,6 @@
 
 #include "app/bottombar.h"
 #include "app/filelistpanel.h"
-#include "app/globals.h"
 #include "app/hinttracker.h"
 #include "app/moredialog.h"
 #include "app/settingspanel.h"
@@ -127,10 +126,11 @@ void MainWindow::createCommands()
         *m_statusBar };
     m_buildHost = std::make_unique<BuildAdapter>(
         parts, [this](BuildState state) { buildStateChanged(state); });
-    m_buildController = std::make_unique<BuildController>(
-        *m_buildHost, program::mapAreas, program::defaultImagePath);
+    m_buildController = std::make_unique<BuildController>(*m_buildHost, m_buildHost->live());
     m_buildHost->setController(m_buildController.get());
+    m_previewHost->setController(m_buildController.get());
     m_saveHost = std::make_unique<SaveAdapter>(parts);
+    m_saveHost->setController(m_buildController.get());
     m_scanHost = std::make_unique<ScanAdapter>(*m_settingsPanel, *m_fileListPanel);
     m_scanner = std::make_unique<FolderScanner>(*m_scanHost);
 }
@@ -142,6 +142,10 @@ void MainWindow::connectCommands()
     connect(m_bottomBar, &BottomBar::clipboardWatchToggled, m_clipboardWatcher,
         &ClipboardWatcher::setActive);
     connect(m_scanner.get(), &FolderScanner::entriesFound, m_fileListPanel, &FileListPanel::append);
+    // A build reads these at every cell: a change applies from the next one.
+    connect(m_settingsPanel, &SettingsPanel::changed, this, [this] { m_buildHost->updateLive(); });
+    connect(m_fileListPanel, &FileListPanel::countChanged, this,
+        [this] { m_buildHost->updateLive(); });
     connect(
         m_fileListPanel, &FileListPanel::entriesDeleted, m_preview, &PreviewPane::showIndexView);
     connect(m_fileListPanel, &FileListPanel::entryActivated, this, [this](const QString &path) {
@@ -172,9 +176,9 @@ void MainWindow::startUp(const QStringList &arguments)
         m_hints =
             new HintTracker(this, [this](const QString &text) { m_statusBar->showMessage(text); });
         setWindowTitle(versionCaption());
-        program::settingsPath.clear();
+        m_settingsPath.clear();
         m_settingsPanel->setSourceFolder(commandLineFolder(arguments));
-        program::settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
+        m_settingsPath = settingsFilePath(QCoreApplication::applicationFilePath());
         loadSettings();
         m_bottomBar->showContextMenuEntryState();
     } catch (const UserError &error) {
@@ -228,20 +232,20 @@ const HeaderFont &MainWindow::headerFont() const
 void MainWindow::loadSettings()
 {
     m_settingsPanel->setSettings(
-        loadSheetSettings(program::settingsPath, m_settingsPanel->settings()));
+        loadSheetSettings(m_settingsPath, m_settingsPanel->settings()));
     m_settingsPanel->setHeaderFont(loadFont(
-        program::settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this)));
+        m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this)));
 }
 
 void MainWindow::saveSettings()
 {
-    saveSheetSettings(program::settingsPath, m_settingsPanel->settings());
+    saveSheetSettings(m_settingsPath, m_settingsPanel->settings());
 }
 
 void MainWindow::saveHeaderFont()
 {
     saveFont(
-        program::settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this));
+        m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -254,7 +258,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!program::settingsPath.isEmpty())
+    if (!m_settingsPath.isEmpty())
         runCommand([this] { saveSettings(); });
     event->accept();
 }
@@ -297,12 +301,19 @@ void MainWindow::openMoreDialog()
     dialog->open();
 }
 
+const MapAreas &MainWindow::mapAreas() const
+{
+    return sheetMapAreas(m_buildController.get());
+}
+
 void MainWindow::startOrStop()
 {
     // SAVE handles events while it pauses; a build started then would change the map areas
     // its page is about to be written from.
-    if (!m_saving)
+    if (!m_saving) {
+        m_buildHost->updateLive();
         m_buildController->startOrStop();
+    }
 }
 
 void MainWindow::save()

@@ -58,10 +58,16 @@ public:
 
     bool building() const;
     PreviewPane *preview() const { return m_preview; }
+    // The map areas of the last build, or of the one that runs; none before the first.
+    const MapAreas &mapAreas() const;
     const HeaderFont &headerFont() const;
 
-    // The settings file at program::settingsPath into the controls and the header font, and
-    // the controls' sheet parameters back; UserErrors pass through.
+    // The settings file the window reads and writes: found at start-up (settingsFilePath),
+    // empty until then.
+    const QString &settingsPath() const { return m_settingsPath; }
+    void setSettingsPath(const QString &path) { m_settingsPath = path; }
+    // The settings file into the controls and the header font, and the controls' sheet
+    // parameters back; UserErrors pass through.
     void loadSettings();
     void saveSettings();
 
@@ -86,6 +92,7 @@ private:
     void addCopiedFiles();
 
     std::unique_ptr<Desktop> m_desktop;
+    QString m_settingsPath;
     bool m_building = false; // shown to the parts: list edits and SAVE wait
     bool m_saving = false; // SAVE pauses before it writes; GO waits
     bool m_closeAfterBuild = false;

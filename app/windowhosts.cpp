@@ -2,7 +2,6 @@
 
 #include "app/desktop.h"
 #include "app/filelistpanel.h"
-#include "app/globals.h"
 #include "app/settingspanel.h"
 #include "app/usermessage.h"
 #include "output/pictureview.h"
@@ -14,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -38,6 +39,12 @@ QList<ProtectedFile> windowProtectedFiles(
     return protectedFiles;
 }
 
+const MapAreas &sheetMapAreas(const BuildController *controller)
+{
+    static const MapAreas none;
+    return controller ? controller->result().mapAreas : none;
+}
+
 PreviewAdapter::PreviewAdapter(
     QWidget &window, Desktop &desktop, const SettingsPanel &settings, const FileListPanel &files)
     : m_window(window)
@@ -49,7 +56,7 @@ PreviewAdapter::PreviewAdapter(
 
 QList<ProtectedFile> PreviewAdapter::protectedFiles() const
 {
-    return windowProtectedFiles(m_settings, m_files, program::mapAreas);
+    return windowProtectedFiles(m_settings, m_files, sheetMapAreas(m_controller));
 }
 
 QString PreviewAdapter::chooseSavePath(const QString &filter)
@@ -94,31 +101,25 @@ BuildInputs BuildAdapter::buildInputs() const
 void BuildAdapter::buildStateChanged(BuildState state)
 {
     m_parts.settings.goButton()->setText(goButtonCaption(state));
-    if (state == BuildState::Building)
-        m_damagedPictures = 0;
     // Each unreadable picture had its message box; the damaged ones are only counted.
-    if ((state == BuildState::Idle || state == BuildState::Failed) && m_damagedPictures > 0)
-        m_parts.statusBar.showMessage(m_damagedPictures == 1
-                ? QStringLiteral("1 picture is damaged and shown as far as it decodes")
-                : QStringLiteral("%1 pictures are damaged and shown as far as they decode")
-                      .arg(m_damagedPictures));
+    if ((state == BuildState::Idle || state == BuildState::Failed) && m_controller) {
+        const QList<PictureProblem> &problems = m_controller->result().problems;
+        const auto damaged = std::count_if(problems.begin(), problems.end(),
+            [](const PictureProblem &problem) {
+                return problem.kind == PictureProblem::Kind::Damaged;
+            });
+        if (damaged > 0)
+            m_parts.statusBar.showMessage(damaged == 1
+                    ? QStringLiteral("1 picture is damaged and shown as far as it decodes")
+                    : QStringLiteral("%1 pictures are damaged and shown as far as they decode")
+                          .arg(damaged));
+    }
     m_stateChanged(state);
-}
-
-void BuildAdapter::pictureProblem(const PictureProblem &problem)
-{
-    if (problem.kind == PictureProblem::Kind::Damaged)
-        ++m_damagedPictures;
 }
 
 void BuildAdapter::buildFailed(const QString &text)
 {
     showMessageBox(text);
-}
-
-bool BuildAdapter::stopRequested() const
-{
-    return m_controller && m_controller->stopRequested();
 }
 
 void BuildAdapter::setProgressMaximum(int maximum)
@@ -147,24 +148,12 @@ void BuildAdapter::stepProgress()
     progress->setValue(qMax(0, progress->value() - 1));
 }
 
-CellOptions BuildAdapter::cellOptions() const
+void BuildAdapter::updateLive()
 {
-    return m_parts.settings.cellOptions();
-}
-
-int BuildAdapter::fileCount() const
-{
-    return m_parts.files.count();
-}
-
-QString BuildAdapter::footerFolder() const
-{
-    return m_parts.settings.sourceFolder();
-}
-
-int BuildAdapter::footerSides() const
-{
-    return m_parts.settings.sides();
+    m_live.cell = m_parts.settings.cellOptions();
+    m_live.fileCount = m_parts.files.count();
+    m_live.footerFolder = m_parts.settings.sourceFolder();
+    m_live.footerSides = m_parts.settings.sides();
 }
 
 void BuildAdapter::sheetStarted(int, QSize size)
@@ -279,12 +268,12 @@ QString SaveAdapter::sourceFolder() const
 
 const MapAreas &SaveAdapter::mapAreas() const
 {
-    return program::mapAreas;
+    return sheetMapAreas(m_controller);
 }
 
 QList<ProtectedFile> SaveAdapter::protectedFiles() const
 {
-    return windowProtectedFiles(m_parts.settings, m_parts.files, program::mapAreas);
+    return windowProtectedFiles(m_parts.settings, m_parts.files, sheetMapAreas(m_controller));
 }
 
 void SaveAdapter::mapPageWritten(const QString &pagePath)

@@ -17,11 +17,15 @@ class FileListPanel;
 class QStatusBar;
 class SettingsPanel;
 
+// The map areas of the window's last sheet, or none before the first build.
+const MapAreas &sheetMapAreas(const BuildController *controller);
+
 class PreviewAdapter : public PreviewHost
 {
 public:
     PreviewAdapter(QWidget &window, Desktop &desktop, const SettingsPanel &settings,
         const FileListPanel &files);
+    void setController(const BuildController *controller) { m_controller = controller; }
     QString chooseSavePath(const QString &filter) override;
     int quality() const override;
     void openWithShell(const QString &path) override;
@@ -33,6 +37,7 @@ private:
     Desktop &m_desktop;
     const SettingsPanel &m_settings;
     const FileListPanel &m_files;
+    const BuildController *m_controller = nullptr;
 };
 
 // The files of the window's build that no save may replace: the listed pictures, the default
@@ -66,20 +71,19 @@ public:
     void showMessage(const QString &text) override;
     void setStatus(const QString &text) override;
     void stepProgress() override;
-    bool stopRequested() const override;
-    CellOptions cellOptions() const override;
-    int fileCount() const override;
-    QString footerFolder() const override;
-    int footerSides() const override;
     void sheetStarted(int sheetIndex, QSize size) override;
     void sheetRows(const QImage &rows, int rowCount) override;
     void sheetFinished(int sheetIndex, bool last) override;
-    void pictureProblem(const PictureProblem &problem) override;
+
+    // What a build reads at every cell; updateLive runs whenever the controls or the list
+    // change.
+    const LiveBuildValues &live() const { return m_live; }
+    void updateLive();
 
 private:
     BuildParts m_parts;
     std::function<void(BuildState)> m_stateChanged;
-    int m_damagedPictures = 0; // of the build that runs or ran last
+    LiveBuildValues m_live;
     SheetAssembler m_assembler;
     KeptSheets m_series; // the sheets of a series so far, shown once the last arrives
     const BuildController *m_controller = nullptr;
@@ -89,6 +93,7 @@ class SaveAdapter : public SaveHost
 {
 public:
     explicit SaveAdapter(const BuildParts &parts);
+    void setController(const BuildController *controller) { m_controller = controller; }
 
     bool hasSheet() const override;
     QImage sheet() const override;
@@ -114,6 +119,7 @@ public:
 
 private:
     BuildParts m_parts;
+    const BuildController *m_controller = nullptr;
 };
 
 class ScanAdapter : public ScanHost

@@ -4,10 +4,8 @@
 
 #include <QFileInfo>
 
-namespace {
-
 // The first check that fails gives its message; nothing has changed yet.
-QString inputProblem(const BuildInputs &inputs)
+QString buildInputProblem(const BuildInputs &inputs)
 {
     const QString missing = QStringLiteral("You must add files and allocate a default image!");
     if (inputs.files.isEmpty())
@@ -20,20 +18,17 @@ QString inputProblem(const BuildInputs &inputs)
     return sheetProblem(inputs.sheet, int(inputs.files.size()));
 }
 
-} // namespace
-
 QString goButtonCaption(BuildState state)
 {
     return state == BuildState::Building || state == BuildState::Failed ? QStringLiteral("STOP")
                                                                         : QStringLiteral("GO");
 }
 
-BuildController::BuildController(BuildControllerHost &host, MapAreas &mapAreas,
-    QString &defaultImagePath, int jobs, qint64 memoryBytes, QObject *parent)
+BuildController::BuildController(BuildControllerHost &host, const LiveBuildValues &live,
+    int jobs, qint64 memoryBytes, QObject *parent)
     : QObject(parent)
     , m_host(host)
-    , m_mapAreas(mapAreas)
-    , m_defaultImagePath(defaultImagePath)
+    , m_live(live)
     , m_memory(memoryBytes > 0 ? memoryBytes : defaultMemoryBudget())
 {
     if (jobs > 0)
@@ -61,8 +56,15 @@ void BuildController::startOrStop()
     }
 }
 
+const BuildResult &BuildController::result() const
+{
+    return m_composer ? m_composer->result() : m_lastResult;
+}
+
 void BuildController::stop()
 {
+    if (m_stop)
+        m_stop->store(true);
     setState(m_state == BuildState::Building ? BuildState::Stopping : BuildState::Idle);
     m_host.setProgressPosition(0);
 }
@@ -70,23 +72,24 @@ void BuildController::stop()
 void BuildController::start()
 {
     const BuildInputs inputs = m_host.buildInputs();
-    if (const QString problem = inputProblem(inputs); !problem.isEmpty()) {
+    if (const QString problem = buildInputProblem(inputs); !problem.isEmpty()) {
         m_host.showMessage(problem);
         return;
     }
     const int count = int(inputs.files.size());
-    m_mapAreas.resize(count); // entries kept keep their contents
-    m_defaultImagePath = inputs.defaultImage;
     m_host.setProgressMaximum(count);
     m_host.setProgressPosition(count);
+    m_stop = std::make_shared<std::atomic_bool>(false);
     setState(BuildState::Building);
 
-    m_composer = new SheetComposer(
-        inputs.sheet, inputs.files, m_defaultImagePath, m_mapAreas, m_host, m_pool, m_memory, this);
+    const BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage,
+        m_lastResult.mapAreas, m_stop };
+    m_composer = new SheetComposer(request, m_live, m_host, m_pool, m_memory, this);
     connect(m_composer, &SheetComposer::ended, this, &BuildController::composerEnded);
     try {
         m_composer->start();
     } catch (...) {
+        m_lastResult = m_composer->result();
         delete m_composer;
         setState(BuildState::Failed);
         throw;
@@ -95,7 +98,8 @@ void BuildController::start()
 
 void BuildController::composerEnded()
 {
-    const std::exception_ptr error = m_composer->error();
+    m_lastResult = m_composer->result();
+    const std::exception_ptr error = m_lastResult.error;
     m_composer->deleteLater();
     m_composer = nullptr;
     if (error) {

@@ -19,6 +19,10 @@ struct BuildInputs
     SheetOptions sheet;
 };
 
+// Why GO refuses these inputs, checked in a fixed order (files and a default image, the
+// destination folder when copying, whether the sheet fits), or empty.
+QString buildInputProblem(const BuildInputs &inputs);
+
 // The one record of where a build stands. The GO button's caption shows it: "GO" when a
 // press starts a build (idle, or stopping while the current row completes), "STOP" when a
 // press stops one (building, or after a build that failed).
@@ -26,7 +30,7 @@ enum class BuildState { Idle, Building, Stopping, Failed };
 QString goButtonCaption(BuildState state);
 
 // The window's side of the GO button; the progress bar belongs to the window.
-class BuildControllerHost : public BuildHost
+class BuildControllerHost : public BuildProgress
 {
 public:
     virtual BuildInputs buildInputs() const = 0;
@@ -39,15 +43,16 @@ public:
 
 // Starts a build on a press of GO and stops it on a press of STOP. The build runs on the
 // caller's thread as its cells arrive from the workers; startOrStop returns at once.
-// program::mapAreas and program::defaultImagePath are the program's, passed in.
 class BuildController : public QObject
 {
     Q_OBJECT
 public:
     // jobs: worker threads preparing cells; 0 for one per core. memoryBytes: what their decodes
     // may hold at once; 0 for defaultMemoryBudget().
-    BuildController(BuildControllerHost &host, MapAreas &mapAreas, QString &defaultImagePath,
-        int jobs = 0, qint64 memoryBytes = 0, QObject *parent = nullptr);
+    // live holds what the window may change during a build; host and live outlive the
+    // controller.
+    BuildController(BuildControllerHost &host, const LiveBuildValues &live, int jobs = 0,
+        qint64 memoryBytes = 0, QObject *parent = nullptr);
     // Drops the build, if one runs, and waits for the workers to end.
     ~BuildController() override;
 
@@ -59,8 +64,9 @@ public:
     {
         return m_state == BuildState::Building || m_state == BuildState::Stopping;
     }
-    // What the composer asks at each row start.
     bool stopRequested() const { return m_state == BuildState::Stopping; }
+    // The build that runs, so far, or else the last one; empty before the first.
+    const BuildResult &result() const;
 
     // Waits, running no events, until the build has ended: for callers without an event loop.
     void runToEnd();
@@ -75,8 +81,9 @@ private:
     void setState(BuildState state);
 
     BuildControllerHost &m_host;
-    MapAreas &m_mapAreas;
-    QString &m_defaultImagePath;
+    const LiveBuildValues &m_live;
+    BuildResult m_lastResult;
+    std::shared_ptr<std::atomic_bool> m_stop; // of the build that runs
     MemoryBudget m_memory; // outlives the pool's jobs, which the destructor waits for
     QThreadPool m_pool;
     BuildState m_state = BuildState::Idle;

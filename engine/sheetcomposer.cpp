@@ -30,18 +30,25 @@ struct PlacedThumbnail
 
 } // namespace
 
-SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, QThreadPool &pool,
-    MemoryBudget &memory, QObject *parent)
+SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues &live,
+    BuildProgress &progress, QThreadPool &pool, MemoryBudget &memory, QObject *parent)
     : QObject(parent)
-    , m_options(options)
-    , m_files(files)
-    , m_mapAreas(mapAreas)
-    , m_host(host)
-    , m_series(sheetSeries(options, int(files.size())))
-    , m_geometry(sheetGeometry(options, m_series.countOn(0, int(files.size()))))
-    , m_numberHeight(characterHeight(options.windowFont))
+    , m_options(request.sheet)
+    , m_files(request.files)
+    , m_stop(request.stop)
+    , m_live(live)
+    , m_progress(progress)
+    , m_series(sheetSeries(m_options, int(m_files.size())))
+    , m_geometry(sheetGeometry(m_options, m_series.countOn(0, int(m_files.size()))))
+    , m_numberHeight(characterHeight(m_options.windowFont))
 {
+    // Entries past the cell a stopped or failed build reaches stay as the build before left
+    // them.
+    m_result.mapAreas = request.earlierMapAreas;
+    m_result.mapAreas.resize(m_files.size());
+    const SheetOptions &options = m_options;
+    const QStringList &files = m_files;
+    const QString &defaultImagePath = request.defaultImage;
     CellPipeline::Inputs inputs;
     inputs.files = files;
     inputs.maximumSide = m_geometry.maximumSide();
@@ -60,7 +67,7 @@ SheetComposer::SheetComposer(const SheetOptions &options, const QStringList &fil
         if (!path.isEmpty())
             m_readInputs.append(path);
     }
-    m_pipeline = std::make_unique<CellPipeline>(inputs, host.cellOptions(), pool);
+    m_pipeline = std::make_unique<CellPipeline>(inputs, live.cell, pool);
     // Work arrives from the workers; it is placed here, on this object's thread.
     connect(m_pipeline.get(), &CellPipeline::cellReady, this, &SheetComposer::placeReady,
         Qt::QueuedConnection);
@@ -74,8 +81,6 @@ void SheetComposer::start()
 {
     if (const QString problem = sheetProblem(m_options, int(m_files.size())); !problem.isEmpty())
         throw UserError(problem);
-    if (m_mapAreas.size() < m_files.size())
-        m_mapAreas.resize(m_files.size());
     const bool tiled = m_options.useBackgroundImage && !m_options.backgroundImage.isEmpty();
     m_fill = tiled ? QColor(Qt::white) : m_options.backgroundColor;
     startSheet(0);
@@ -88,7 +93,7 @@ void SheetComposer::runToEnd()
     while (!m_ended) {
         if (!m_backgroundPainted)
             m_pipeline->waitForBackground();
-        else if (m_stopCheckedAt == m_index || !atRowStart() || !m_host.stopRequested())
+        else if (m_stopCheckedAt == m_index || !atRowStart() || !stopRequested())
             m_pipeline->waitForCell(m_index);
         placeReady();
     }
@@ -111,7 +116,7 @@ void SheetComposer::placeReady()
         while (placeNext()) { }
     } catch (...) {
         // A failed build still shows how far it got; the first error is the one reported.
-        m_error = std::current_exception();
+        m_result.error = std::current_exception();
         try {
             finish();
         } catch (...) {
@@ -126,14 +131,15 @@ bool SheetComposer::placeNext()
     // Stop is checked at row starts only, so a started row always completes.
     if (atRowStart() && m_stopCheckedAt != m_index) {
         m_stopCheckedAt = m_index;
-        if (m_host.stopRequested()) {
-            m_host.showMessage(QStringLiteral("Operation aborted"));
+        if (stopRequested()) {
+            m_result.stopped = true;
+            m_progress.showMessage(QStringLiteral("Operation aborted"));
             finish();
             end();
             return false;
         }
     }
-    const CellOptions cell = m_host.cellOptions();
+    const CellOptions cell = m_live.cell;
     m_pipeline->setOptions(cell);
     std::optional<CellWork> work = m_pipeline->take(m_index);
     if (!work)
@@ -152,7 +158,7 @@ bool SheetComposer::placeNext()
     }
     placeWork(*work, cell);
     // The list's current length ends the build; the copy we hold bounds it too.
-    const int last = int(std::min<qsizetype>(m_host.fileCount(), m_files.size())) - 1;
+    const int last = int(std::min<qsizetype>(m_live.fileCount, m_files.size())) - 1;
     if (m_index >= last) {
         finish();
         end();
@@ -172,7 +178,7 @@ void SheetComposer::startSheet(int sheetIndex)
 {
     m_sheetIndex = sheetIndex;
     m_geometry = sheetGeometry(m_options, m_series.countOn(sheetIndex, int(m_files.size())));
-    m_host.sheetStarted(sheetIndex, QSize(m_geometry.width, m_geometry.height));
+    m_progress.sheetStarted(sheetIndex, QSize(m_geometry.width, m_geometry.height));
     m_bandTop = 0;
     const int bandHeight =
         std::min(m_geometry.height, m_geometry.gridTop() + m_geometry.rowPitch());
@@ -194,7 +200,7 @@ void SheetComposer::advanceBand(int top)
     const int shift = top - m_bandTop;
     const int height = m_band.height();
     Q_ASSERT(shift > 0 && shift <= height);
-    m_host.sheetRows(m_band, shift);
+    m_progress.sheetRows(m_band, shift);
     const qsizetype rowBytes = m_band.bytesPerLine();
     if (shift < height)
         std::memmove(
@@ -277,7 +283,7 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     const int index = work.job.index;
     const int indexOnSheet = m_series.indexOnSheet(index);
     if (!work.thumbnail.loadProblem.isEmpty())
-        m_host.showMessage(work.thumbnail.loadProblem);
+        m_progress.showMessage(work.thumbnail.loadProblem);
     reportProblems(work);
     const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
         work.thumbnail, m_options.windowFont, m_numberHeight, cell.numbers);
@@ -287,10 +293,15 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     std::optional<QSize> copySize;
     // With placeholders, a picture that cannot be read is left without a copy.
     const bool leftUncopied = work.readError && !work.copyError && work.copyPath.isEmpty();
+    // The result tells whether it was the picture that could not be read that ended the build.
+    const auto fail = [&](const std::exception_ptr &error) {
+        m_result.endedByUnreadable = error == work.readError;
+        std::rethrow_exception(error);
+    };
     if (cell.copyFiles && !leftUncopied) {
         // Written only now, so the folder holds exactly the copies of the placed cells.
         if (work.copyError)
-            std::rethrow_exception(work.copyError);
+            fail(work.copyError);
         if (replacesInput(work.copyPath))
             throw UserError(QStringLiteral("The copy of %1 would replace %2: choose another "
                                            "destination folder.")
@@ -300,12 +311,15 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         copySize = work.copySize;
         usedPath = work.copyPath;
     }
+    // A pop-up of the picture's own size needs that size; its area is recorded up to there.
+    if (cell.fullSizePopup && !work.placeholder && !copySize && work.sizeError)
+        m_result.endedByUnreadable = work.sizeError == work.readError;
     QStringList captionText = caption;
     captionText.removeAll(QString()); // a date that is not known
-    recordMapArea(m_mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
+    recordMapArea(m_result.mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
         captionText.join(QStringLiteral(", ")));
-    m_host.setStatus(usedPath);
-    m_host.stepProgress();
+    m_progress.setStatus(usedPath);
+    m_progress.stepProgress();
 }
 
 // Whether a file at path (through a link too) is one the build reads. The listed pictures are
@@ -326,17 +340,21 @@ bool SheetComposer::replacesInput(const QString &path)
 void SheetComposer::reportProblems(const CellWork &work)
 {
     const int index = work.job.index;
+    const auto report = [this](const PictureProblem &problem) {
+        m_result.problems.append(problem);
+        m_progress.pictureProblem(problem);
+    };
     if (work.readError) {
-        m_host.pictureProblem(
-            { PictureProblem::Kind::Unreadable, index, work.job.path, errorText(work.readError) });
+        report({ PictureProblem::Kind::Unreadable, index, work.job.path, errorText(work.readError) });
         // The default image standing in is no reason to stop.
         if (m_options.unreadable == UnreadablePictures::EndBuild
-            && work.thumbnail.usedPath == work.job.path)
+            && work.thumbnail.usedPath == work.job.path) {
+            m_result.endedByUnreadable = true;
             std::rethrow_exception(work.readError);
+        }
     }
     if (!work.thumbnail.damage.isEmpty())
-        m_host.pictureProblem(
-            { PictureProblem::Kind::Damaged, index, work.job.path, work.thumbnail.damage });
+        report({ PictureProblem::Kind::Damaged, index, work.job.path, work.thumbnail.damage });
 }
 
 // Each line centred under the square, elided to the square's inner width.
@@ -358,20 +376,22 @@ void SheetComposer::drawCaption(const QStringList &lines, int indexOnSheet)
 
 void SheetComposer::finish(bool last)
 {
-    if (m_host.stopRequested())
+    if (stopRequested())
         return;
     const QString footer = QStringLiteral("Created with Vistrel - %1 - %2")
                                .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
-                                   m_host.footerFolder());
+                                   m_live.footerFolder);
     // What lies below the band is background: the band moves down to the sheet's last rows,
     // where the footer goes.
     const int lastTop = m_geometry.height - m_band.height();
     while (m_bandTop < lastTop)
         advanceBand(std::min(m_bandTop + m_band.height(), lastTop));
-    drawText(m_band, inBand(m_geometry.footerPosition(m_host.footerSides())), footer,
+    drawText(m_band, inBand(m_geometry.footerPosition(m_live.footerSides)), footer,
         m_options.windowFont, m_options.windowTextColor);
-    m_host.sheetRows(m_band, m_geometry.height - m_bandTop);
-    m_host.sheetFinished(m_sheetIndex, last);
+    m_progress.sheetRows(m_band, m_geometry.height - m_bandTop);
+    m_result.sheetSizes.append(QSize(m_geometry.width, m_geometry.height));
+    m_result.complete = last;
+    m_progress.sheetFinished(m_sheetIndex, last);
 }
 
 // Work the pool started beyond the last placed cell is dropped with the pipeline.
@@ -451,17 +471,15 @@ QString copyDestination(const QString &destinationFolder, const QString &name)
         : destinationFolder + QLatin1Char('/') + name;
 }
 
-void composeSheet(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs,
-    qint64 memoryBytes)
+BuildResult composeSheet(const BuildRequest &request, const LiveBuildValues &live,
+    BuildProgress &progress, int jobs, qint64 memoryBytes)
 {
     MemoryBudget memory(memoryBytes > 0 ? memoryBytes : defaultMemoryBudget());
     QThreadPool pool; // waits for its jobs before the budget goes
     if (jobs > 0)
         pool.setMaxThreadCount(jobs);
-    SheetComposer composer(options, files, defaultImagePath, mapAreas, host, pool, memory);
+    SheetComposer composer(request, live, progress, pool, memory);
     composer.start();
     composer.runToEnd();
-    if (composer.error())
-        std::rethrow_exception(composer.error());
+    return composer.result();
 }

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -102,19 +103,50 @@ public:
     virtual void sheetFinished(int sheetIndex, bool last) = 0;
 };
 
-// What the composer needs of its caller: the window, vistrel-cli and tests implement it.
-class BuildHost : public SheetOutput
+// What the window may change while a build runs. Its owner keeps it up to date; the composer
+// reads it at every cell, so a change applies from the next cell.
+struct LiveBuildValues
+{
+    CellOptions cell;
+    int fileCount = 0; // the list's current length: a list that shrinks ends the build there
+    QString footerFolder; // the source folder text, read for the footer
+    int footerSides = 0; // the side border read again for the footer
+};
+
+// One build, as a value.
+struct BuildRequest
+{
+    SheetOptions sheet;
+    QStringList files;
+    QString defaultImage;
+    // The map areas of the build before: a build that stops or fails keeps their entries past
+    // the cell it reached.
+    MapAreas earlierMapAreas;
+    // Raised to stop the build at the next row start; none: the build runs to its end.
+    std::shared_ptr<const std::atomic_bool> stop;
+};
+
+// What a build gave, complete once it has ended.
+struct BuildResult
+{
+    MapAreas mapAreas; // one entry per listed file
+    QList<QSize> sheetSizes; // of every sheet finished, in order
+    QList<PictureProblem> problems; // in list order
+    std::exception_ptr error; // what ended the build, if anything
+    // The error is that of a picture that could not be read (UnreadablePictures::EndBuild).
+    bool endedByUnreadable = false;
+    bool stopped = false; // a stop was seen at a row start
+    bool complete = false; // the last sheet was handed on
+};
+
+// Where a build reports as it goes: the window shows it, vistrel-cli prints it.
+class BuildProgress : public SheetOutput
 {
 public:
     virtual void showMessage(const QString &text) = 0; // modal: returns when dismissed
     virtual void setStatus(const QString &text) = 0;
     virtual void stepProgress() = 0; // lower the progress position by one, not below 0
-    virtual bool stopRequested() const = 0;
-    virtual CellOptions cellOptions() const = 0;
-    virtual int fileCount() const = 0; // the list's current length, for the end test
-    virtual QString footerFolder() const = 0; // the source folder text, read for the footer
-    virtual int footerSides() const = 0; // S read again for the footer
-    // After the cell's messages; a host that does not count problems ignores it.
+    // After the cell's messages; also kept in the result.
     virtual void pictureProblem(const PictureProblem &problem) { Q_UNUSED(problem) }
 };
 
@@ -127,9 +159,10 @@ class SheetComposer : public QObject
 {
     Q_OBJECT
 public:
-    SheetComposer(const SheetOptions &options, const QStringList &files,
-        const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, QThreadPool &pool,
-        MemoryBudget &memory, QObject *parent = nullptr);
+    // live and progress outlive the composer.
+    SheetComposer(const BuildRequest &request, const LiveBuildValues &live,
+        BuildProgress &progress, QThreadPool &pool, MemoryBudget &memory,
+        QObject *parent = nullptr);
     ~SheetComposer() override;
 
     // Throws UserError, before anything is drawn, for a sheet that cannot be built.
@@ -138,7 +171,9 @@ public:
     void runToEnd();
 
     bool hasEnded() const { return m_ended; }
-    std::exception_ptr error() const { return m_error; }
+    std::exception_ptr error() const { return m_result.error; }
+    // So far while the build runs; whole once it has ended.
+    const BuildResult &result() const { return m_result; }
 
 signals:
     void ended();
@@ -158,12 +193,16 @@ private:
     void finish(bool last = true);
     void end();
 
+    bool stopRequested() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
     const SheetOptions m_options;
     const QStringList m_files;
+    const std::shared_ptr<const std::atomic_bool> m_stop;
     QStringList m_readInputs; // canonical paths of the default image and background picture
     QSet<QString> m_listedInputs; // canonical paths of the listed files, once needed
-    MapAreas &m_mapAreas;
-    BuildHost &m_host;
+    const LiveBuildValues &m_live;
+    BuildProgress &m_progress;
+    BuildResult m_result;
     const SheetSeries m_series;
     SheetGeometry m_geometry; // of the sheet being composed
     const int m_numberHeight;
@@ -180,15 +219,14 @@ private:
     bool m_backgroundPainted = false;
     bool m_placing = false;
     bool m_ended = false;
-    std::exception_ptr m_error;
 };
 
 // The whole build on the caller's thread, with jobs workers (0: one per core) whose decodes
 // hold at most memoryBytes at once (0: defaultMemoryBudget()); for callers without an event
-// loop. Errors propagate (UserError) after the finish has run.
-void composeSheet(const SheetOptions &options, const QStringList &files,
-    const QString &defaultImagePath, MapAreas &mapAreas, BuildHost &host, int jobs = 0,
-    qint64 memoryBytes = 0);
+// loop. A sheet that cannot be built throws UserError before anything is drawn; an error
+// during the build is in the result, after the finish has run.
+BuildResult composeSheet(const BuildRequest &request, const LiveBuildValues &live,
+    BuildProgress &progress, int jobs = 0, qint64 memoryBytes = 0);
 
 // The geometry composeSheet uses for these options and this many files on one sheet.
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);

@@ -226,15 +226,13 @@ void TestMainWindow::goRefused()
     child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(defaultImage);
     child<QCheckBox>(QStringLiteral("copyFilesCheck"))->setChecked(copyFiles);
     child<QLineEdit>(QStringLiteral("destinationFolderEdit"))->setText(destinationFolder);
-    program::mapAreas = MapAreas(5);
     auto *progress = child<QProgressBar>(QStringLiteral("progressBar"));
     progress->setValue(7);
 
     child<QPushButton>(QStringLiteral("goButton"))->click();
     QCOMPARE(m_messages, QStringList { message });
     QCOMPARE(child<QPushButton>(QStringLiteral("goButton"))->text(), QStringLiteral("GO"));
-    QCOMPARE(program::mapAreas.size(), 5);
-    QVERIFY(program::defaultImagePath.isEmpty());
+    QCOMPARE(m_window->mapAreas().size(), 0);
     QCOMPARE(progress->value(), 7);
 }
 
@@ -264,9 +262,9 @@ void TestMainWindow::fullRoad()
     QCOMPARE(child<QPushButton>(QStringLiteral("goButton"))->text(), QStringLiteral("GO"));
     QVERIFY(m_window->preview()->hasSheet());
     QCOMPARE(m_window->preview()->sheet().width(), 600);
-    QCOMPARE(program::mapAreas.size(), 3);
-    for (const MapArea &rec : std::as_const(program::mapAreas))
-        QVERIFY2(rec.width > 0 && rec.height > 0, qPrintable(rec.fileName));
+    QCOMPARE(m_window->mapAreas().size(), 3);
+    for (const MapArea &area : m_window->mapAreas())
+        QVERIFY2(area.width > 0 && area.height > 0, qPrintable(area.fileName));
     QCOMPARE(child<QProgressBar>(QStringLiteral("progressBar"))->value(), 0);
 
     const QString sheetPath = m_dir->filePath(QStringLiteral("out/sheet.jpg"));
@@ -304,9 +302,9 @@ void TestMainWindow::savesPngAndThePageStyleKept()
     for (const char *name : { "a b.jpg", "c.jpg" })
         QVERIFY(drawn(120, 80).save(folder + QLatin1Char('/') + QLatin1String(name), "JPEG"));
     makeWindow({ QStringLiteral("vistrel"), folder });
-    program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
+    m_window->setSettingsPath(m_dir->filePath(QStringLiteral("vistrel.dat")));
     QVERIFY(writeFileBytes(
-        program::settingsPath, utf16(QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\n"))));
+        m_window->settingsPath(), utf16(QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\n"))));
     m_window->loadSettings();
     auto *addFiles = child<QPushButton>(QStringLiteral("addFilesButton"));
     addFiles->click();
@@ -400,8 +398,8 @@ void TestMainWindow::turnedPhotographStandsUpright()
     child<QPushButton>(QStringLiteral("goButton"))->click();
     QTRY_VERIFY(!m_window->building());
     QCOMPARE(m_messages, QStringList());
-    QCOMPARE(program::mapAreas.size(), 1);
-    const MapArea &area = program::mapAreas.first();
+    QCOMPARE(m_window->mapAreas().size(), 1);
+    const MapArea &area = m_window->mapAreas().first();
     QVERIFY2(area.width > area.height,
         qPrintable(QStringLiteral("%1 x %2").arg(area.width).arg(area.height)));
     QCOMPARE(QSize(area.popupWidth, area.popupHeight), UprightFixtureSize + QSize(20, 20));
@@ -428,9 +426,9 @@ void TestMainWindow::failingAndDamagedPictures()
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().startsWith("File loading problem: " + folder + "/c-fails.jpg, "),
         qPrintable(m_messages.first()));
-    QCOMPARE(program::mapAreas.size(), 4);
-    QCOMPARE(program::mapAreas.at(1).fileName, folder + "/b-cut.jpg");
-    QCOMPARE(program::mapAreas.at(2).fileName, folder + "/a-whole.jpg");
+    QCOMPARE(m_window->mapAreas().size(), 4);
+    QCOMPARE(m_window->mapAreas().at(1).fileName, folder + "/b-cut.jpg");
+    QCOMPARE(m_window->mapAreas().at(2).fileName, folder + "/a-whole.jpg");
     QCOMPARE(child<QStatusBar>(QStringLiteral("statusBar"))->currentMessage(),
         QStringLiteral("2 pictures are damaged and shown as far as they decode"));
 }
@@ -452,9 +450,6 @@ void TestMainWindow::interruptedBuild()
         files->addItem(picture);
     child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(picture);
     child<NumberBox>(QStringLiteral("columnsBox"))->setValue(2);
-    MapArea untouched;
-    untouched.fileName = QStringLiteral("untouched");
-    program::mapAreas = MapAreas(40, untouched);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     auto *go = child<QPushButton>(QStringLiteral("goButton"));
@@ -506,8 +501,10 @@ void TestMainWindow::interruptedBuild()
     QCOMPARE(m_messages, QStringList { QStringLiteral("Operation aborted") });
     QCOMPARE(go->text(), QStringLiteral("GO"));
     QVERIFY2(!m_window->preview()->hasSheet(), "a stopped build shows no sheet");
-    QVERIFY(program::mapAreas.first().fileName != QLatin1String("untouched"));
-    QCOMPARE(program::mapAreas.last().fileName, QStringLiteral("untouched"));
+    // The cells placed before the stop have their areas; the ones after it none.
+    QCOMPARE(m_window->mapAreas().size(), 40);
+    QCOMPARE(m_window->mapAreas().first().fileName, picture);
+    QVERIFY(m_window->mapAreas().last().fileName.isEmpty());
     QCOMPARE(files->count(), 41);
     QCOMPARE(files->item(40)->text(), late);
     if (closeWindow)

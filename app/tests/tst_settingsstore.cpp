@@ -1,5 +1,4 @@
 #include "app/colorswatch.h"
-#include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/numberbox.h"
 #include "app/profilefile.h"
@@ -125,14 +124,14 @@ void TestSettingsStore::cleanup()
 
 void TestSettingsStore::useSettings(const QString &text)
 {
-    program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
-    QVERIFY(writeFileBytes(program::settingsPath, utf16(text)));
+    m_window->setSettingsPath(m_dir->filePath(QStringLiteral("vistrel.dat")));
+    QVERIFY(writeFileBytes(m_window->settingsPath(), utf16(text)));
 }
 
 void TestSettingsStore::firstRun()
 {
     // The test program stands in for the program: its folder is writable.
-    QCOMPARE(program::settingsPath, m_besideProgram);
+    QCOMPARE(m_window->settingsPath(), m_besideProgram);
     QCOMPARE(readFileBytes(m_besideProgram), QByteArray("\xFF\xFE", 2));
     QVERIFY(m_messages.isEmpty());
     m_window->show();
@@ -174,12 +173,12 @@ void TestSettingsStore::moreSection()
     SheetSettings values;
     values.pageStyle = gallery ? PageStyle::Gallery : PageStyle::Classic;
 
-    saveSheetSettings(program::settingsPath, values);
-    QCOMPARE(readFileBytes(program::settingsPath), utf16(after));
+    saveSheetSettings(m_window->settingsPath(), values);
+    QCOMPARE(readFileBytes(m_window->settingsPath()), utf16(after));
     // Read back over the other value, so a key not read shows.
     SheetSettings other;
     other.pageStyle = gallery ? PageStyle::Classic : PageStyle::Gallery;
-    QCOMPARE(loadSheetSettings(program::settingsPath, other).pageStyle, values.pageStyle);
+    QCOMPARE(loadSheetSettings(m_window->settingsPath(), other).pageStyle, values.pageStyle);
 }
 
 void TestSettingsStore::pageStyleKeptByTheWindow()
@@ -194,7 +193,7 @@ void TestSettingsStore::pageStyleKeptByTheWindow()
         + QStringLiteral("[Vistrel_More]\r\nPage_Style=1\r\nCaptions=0\r\nPer_Sheet=0\r\n")
         + QStringLiteral("Paper=0\r\nDpi=300\r\n");
     expected.replace(QStringLiteral("Default=\r\n"), QStringLiteral("Default=d.png\r\n"));
-    QCOMPARE(readFileBytes(program::settingsPath), utf16(expected));
+    QCOMPARE(readFileBytes(m_window->settingsPath()), utf16(expected));
 }
 
 void TestSettingsStore::integers_data()
@@ -297,7 +296,7 @@ void TestSettingsStore::texts()
     // What was read is written back unchanged.
     m_window->show();
     QVERIFY(m_window->close());
-    ProfileFile file(program::settingsPath);
+    ProfileFile file(m_window->settingsPath());
     QCOMPARE(
         file.readString(QStringLiteral("Vistrel_Settings"), key, QStringLiteral("?")), expected);
 }
@@ -384,7 +383,7 @@ void TestSettingsStore::colours()
     m_window->loadSettings();
     QCOMPARE(swatch->color(), expected);
     m_window->saveSettings();
-    ProfileFile file(program::settingsPath);
+    ProfileFile file(m_window->settingsPath());
     QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), QStringLiteral("BackColor"), 1),
         written);
 }
@@ -435,8 +434,8 @@ void TestSettingsStore::headerFont()
     QCOMPARE(header.color, color);
 
     // The character set has no place in a Qt font: it must still come back.
-    saveFont(program::settingsPath, QStringLiteral("Copy"), header, dpi());
-    ProfileFile file(program::settingsPath);
+    saveFont(m_window->settingsPath(), QStringLiteral("Copy"), header, dpi());
+    ProfileFile file(m_window->settingsPath());
     QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("CharSet"), -1), charSet);
     QCOMPARE(file.readInteger(QStringLiteral("Copy"), QStringLiteral("Style"), -1), style);
     if (points)
@@ -457,16 +456,16 @@ void TestSettingsStore::fontDialogWritesAtOnce()
                                                  "Color=-16777208\r\n"
                                                  "Size=30\r\n"
                                                  "Style=1\r\n");
-    QCOMPARE(readFileBytes(program::settingsPath), utf16(headerSection));
+    QCOMPARE(readFileBytes(m_window->settingsPath()), utf16(headerSection));
 
     m_desktop->font.reset();
     child<QPushButton>("headerFontButton")->click();
-    QCOMPARE(readFileBytes(program::settingsPath), utf16(headerSection));
+    QCOMPARE(readFileBytes(m_window->settingsPath()), utf16(headerSection));
 
     // Close writes the sheet parameters after the font and leaves the font alone.
     m_window->show();
     QVERIFY(m_window->close());
-    QCOMPARE(readFileBytes(program::settingsPath), utf16(headerSection + BuiltInSheetSection));
+    QCOMPARE(readFileBytes(m_window->settingsPath()), utf16(headerSection + BuiltInSheetSection));
 }
 
 void TestSettingsStore::clearedBoxSavesMinimum_data()
@@ -498,7 +497,7 @@ void TestSettingsStore::clearedBoxSavesMinimum()
     QVERIFY(edit);
     edit->setText(typed);
     m_window->saveSettings();
-    ProfileFile file(program::settingsPath);
+    ProfileFile file(m_window->settingsPath());
     QCOMPARE(file.readInteger(QStringLiteral("Vistrel_Settings"), key, -1), expected);
 }
 
@@ -598,11 +597,11 @@ void TestSettingsStore::failures()
     QFETCH(QString, message);
     const QByteArray before = utf16(QStringLiteral("[Vistrel_Settings]\r\nWidth=2000\r\n"));
     if (readOnly) {
-        program::settingsPath = m_dir->filePath(QStringLiteral("vistrel.dat"));
-        QVERIFY(writeFileBytes(program::settingsPath, before));
-        QVERIFY(QFile::setPermissions(program::settingsPath, QFile::ReadOwner | QFile::ReadGroup));
+        m_window->setSettingsPath(m_dir->filePath(QStringLiteral("vistrel.dat")));
+        QVERIFY(writeFileBytes(m_window->settingsPath(), before));
+        QVERIFY(QFile::setPermissions(m_window->settingsPath(), QFile::ReadOwner | QFile::ReadGroup));
     } else {
-        program::settingsPath = m_dir->filePath(QStringLiteral("gone/vistrel.dat"));
+        m_window->setSettingsPath(m_dir->filePath(QStringLiteral("gone/vistrel.dat")));
     }
     child<NumberBox>("widthBox")->setValue(3000);
 
@@ -623,12 +622,12 @@ void TestSettingsStore::failures()
     }
 
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.at(0).startsWith(message.arg(program::settingsPath)),
+    QVERIFY2(m_messages.at(0).startsWith(message.arg(m_window->settingsPath())),
         qPrintable(m_messages.at(0)));
     if (readOnly)
-        QCOMPARE(readFileBytes(program::settingsPath), before);
+        QCOMPARE(readFileBytes(m_window->settingsPath()), before);
     else
-        QVERIFY(!QFile::exists(program::settingsPath));
+        QVERIFY(!QFile::exists(m_window->settingsPath()));
 }
 
 void TestSettingsStore::moreSectionInWindow_data()
@@ -696,7 +695,7 @@ void TestSettingsStore::moreSectionInWindow()
         panel->setSettings(values);
     }
     m_window->saveSettings();
-    QCOMPARE(readFileBytes(program::settingsPath), utf16(BuiltInSheetSection + saved));
+    QCOMPARE(readFileBytes(m_window->settingsPath()), utf16(BuiltInSheetSection + saved));
 }
 
 int main(int argc, char *argv[])

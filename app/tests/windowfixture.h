@@ -3,7 +3,6 @@
 // The window as the GUI tests drive it: a drawn picture, and a fixture that starts every test
 // on a fresh window with a fake desktop and no settings file.
 
-#include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/tests/fakedesktop.h"
 #include "app/usermessage.h"
@@ -32,8 +31,6 @@ protected:
         m_dir = std::make_unique<QTemporaryDir>();
         // The context-menu entry is written under the user's data folder: keep it in the fixture.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
-        program::mapAreas.clear();
-        program::defaultImagePath.clear();
         // Start-up reads the settings file beside the program: every window starts from none.
         QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".dat"));
         makeWindow();

@@ -48,7 +48,7 @@ class WindowLikeHost : public BuildControllerHost
 {
 public:
     BuildInputs inputs;
-    CellOptions cell;
+    LiveBuildValues live;
     int placed = 0;
     QString status;
     QStringList messages;
@@ -67,11 +67,6 @@ public:
     }
     void setStatus(const QString &text) override { status = text; }
     void stepProgress() override { ++placed; }
-    bool stopRequested() const override { return false; }
-    CellOptions cellOptions() const override { return cell; }
-    int fileCount() const override { return int(inputs.files.size()); }
-    QString footerFolder() const override { return QStringLiteral("bench"); }
-    int footerSides() const override { return inputs.sheet.sides; }
     void sheetStarted(int, QSize size) override { assembler.start(size); }
     void sheetRows(const QImage &rows, int rowCount) override { assembler.add(rows, rowCount); }
     void sheetFinished(int, bool) override { sheet = assembler.take(); }
@@ -159,11 +154,14 @@ int main(int argc, char *argv[])
     host.inputs.copyFiles = true;
     host.inputs.destinationFolder = copies;
     host.inputs.sheet = defaults.sheet;
-    host.cell = defaults.cell;
-    host.cell.copyFiles = true;
-    host.cell.destinationFolder = copies;
-    host.cell.resizeCopies = true;
-    host.cell.copySize = 800;
+    host.live.cell = defaults.cell;
+    host.live.cell.copyFiles = true;
+    host.live.cell.destinationFolder = copies;
+    host.live.cell.resizeCopies = true;
+    host.live.cell.copySize = 800;
+    host.live.fileCount = int(files.size());
+    host.live.footerFolder = QStringLiteral("bench");
+    host.live.footerSides = defaults.sheet.sides;
 
     // The first text a process draws loads its fonts; the window has drawn its own captions
     // before GO can be pressed, so that cost is paid here, outside the build, and shown apart.
@@ -177,9 +175,7 @@ int main(int argc, char *argv[])
     }
     const qint64 fontMs = fontClock.elapsed();
 
-    MapAreas mapAreas;
-    QString defaultImagePath;
-    BuildController controller(host, mapAreas, defaultImagePath);
+    BuildController controller(host, host.live);
 
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;

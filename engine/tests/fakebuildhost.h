@@ -8,9 +8,9 @@
 
 #include <functional>
 
-// Records what the composer and the build controller tell the window, and answers as the
-// window's controls would. afterCell runs after each placed file, as a user acting between
-// files would.
+// Records what the composer and the build controller tell the window, and keeps the live
+// values as the window's controls would. afterCell runs after each placed file, as a user
+// acting between files would; what it changes reaches the build from the next cell.
 class FakeBuildHost : public BuildControllerHost
 {
 public:
@@ -23,15 +23,8 @@ public:
         ++cellsPlaced;
         if (afterCell)
             afterCell(cellsPlaced);
+        updateLive();
     }
-    bool stopRequested() const override
-    {
-        return abort || (controller && controller->stopRequested());
-    }
-    CellOptions cellOptions() const override { return cell; }
-    int fileCount() const override { return count >= 0 ? count : int(inputs.files.size()); }
-    QString footerFolder() const override { return folder; }
-    int footerSides() const override { return inputs.sheet.sides; }
     void sheetStarted(int, QSize size) override { assembler.start(size); }
     void sheetRows(const QImage &rows, int rowCount) override { assembler.add(rows, rowCount); }
     void sheetFinished(int sheetIndex, bool last) override
@@ -46,6 +39,7 @@ public:
     BuildInputs buildInputs() const override
     {
         ++inputReads;
+        updateLive();
         return inputs;
     }
     void buildStateChanged(BuildState state) override { buttonCaption = goButtonCaption(state); }
@@ -53,12 +47,25 @@ public:
     void setProgressPosition(int value) override { position = value; }
     void buildFailed(const QString &text) override { failures << text; }
 
+    // What the window keeps in its live values whenever a control changes.
+    void updateLive() const
+    {
+        live.cell = cell;
+        live.fileCount = count >= 0 ? count : int(inputs.files.size());
+        live.footerFolder = folder;
+        live.footerSides = inputs.sheet.sides;
+        if (abort)
+            stop->store(true);
+    }
+
     BuildInputs inputs;
     CellOptions cell;
     QString folder = QStringLiteral("/photos");
     int count = -1; // the list's current length; -1: that of inputs.files
+    bool abort = false; // raises stop after the cell, for builds without a controller
     std::function<void(int cell)> afterCell;
-    const BuildController *controller = nullptr; // answers stopRequested when set
+    mutable LiveBuildValues live;
+    std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
 
     QStringList messages;
     QStringList failures;
@@ -71,7 +78,6 @@ public:
     QList<int> positions;
     int cellsPlaced = 0;
     mutable int inputReads = 0;
-    bool abort = false;
     QString buttonCaption = QStringLiteral("GO");
     int maximum = -1;
     int position = -1;
@@ -79,6 +85,21 @@ public:
 
 // An entry left from an earlier build: one still equal to it was not written by this one.
 inline const MapArea EarlierEntry { 1, 2, 3, 4, QStringLiteral("earlier"), 5, 6 };
+
+// A build without an event loop from the host's inputs, with mapAreas as the areas of the build
+// before; mapAreas then holds the result's. The error that ended the build is thrown.
+inline BuildResult compose(FakeBuildHost &host, const QString &defaultImage, MapAreas &mapAreas,
+    int jobs = 0, qint64 memoryBytes = 0)
+{
+    host.updateLive();
+    const BuildRequest request { host.inputs.sheet, host.inputs.files, defaultImage, mapAreas,
+        host.stop };
+    const BuildResult result = composeSheet(request, host.live, host, jobs, memoryBytes);
+    mapAreas = result.mapAreas;
+    if (result.error)
+        std::rethrow_exception(result.error);
+    return result;
+}
 
 // The window's fonts at their built-in sizes.
 inline SheetOptions defaultSheetOptions()

@@ -96,9 +96,7 @@ void TestBuildController::checks()
                                                                 : destinationFolder;
     host.inputs.sheet.width = width;
     host.cell.fullSizePopup = false;
-    MapAreas mapAreas(5, EarlierEntry);
-    QString defaultImagePath = QStringLiteral("before");
-    BuildController run(host, mapAreas, defaultImagePath);
+    BuildController run(host, host.live);
     run.startOrStop();
     run.runToEnd();
 
@@ -107,8 +105,7 @@ void TestBuildController::checks()
     if (!message.isEmpty()) {
         // Refused: one message, nothing changed.
         QCOMPARE(host.messages, QStringList { message });
-        QCOMPARE(mapAreas.size(), 5);
-        QCOMPARE(defaultImagePath, QStringLiteral("before"));
+        QCOMPARE(run.result().mapAreas.size(), 0);
         QCOMPARE(host.maximum, -1);
         QCOMPARE(host.position, -1);
         QCOMPARE(host.sheets.size(), 0);
@@ -116,18 +113,19 @@ void TestBuildController::checks()
     }
     QCOMPARE(host.messages, QStringList());
     QCOMPARE(host.sheets.size(), sheetSeries(host.inputs.sheet, files).sheets);
-    QCOMPARE(mapAreas.size(), files);
-    QCOMPARE(defaultImagePath, defaultImage);
+    QCOMPARE(run.result().mapAreas.size(), files);
 }
 
 void TestBuildController::progressRunsDownToZero()
 {
     FakeBuildHost host;
-    prepare(host, 3);
-    MapAreas mapAreas(5, EarlierEntry);
-    mapAreas[0].fileName = QStringLiteral("kept when not reached");
-    QString defaultImagePath;
-    BuildController run(host, mapAreas, defaultImagePath);
+    prepare(host, 5);
+    BuildController run(host, host.live);
+    run.startOrStop();
+    run.runToEnd();
+    QCOMPARE(run.result().mapAreas.size(), 5);
+    host.inputs.files = host.inputs.files.mid(0, 3);
+    host.positions.clear();
     // The caption changes to STOP before the build starts.
     QString captionDuringBuild;
     host.afterCell = [&](int) { captionDuringBuild = host.buttonCaption; };
@@ -138,8 +136,8 @@ void TestBuildController::progressRunsDownToZero()
     QCOMPARE(captionDuringBuild, QStringLiteral("STOP"));
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
     // Resized without clearing: the dropped entries go, the built ones are rewritten.
-    QCOMPARE(mapAreas.size(), 3);
-    QCOMPARE(mapAreas.at(2).fileName, m_picture);
+    QCOMPARE(run.result().mapAreas.size(), 3);
+    QCOMPARE(run.result().mapAreas.at(2).fileName, m_picture);
 }
 
 void TestBuildController::stopDuringBuild()
@@ -147,10 +145,7 @@ void TestBuildController::stopDuringBuild()
     FakeBuildHost host;
     prepare(host, 5);
     host.inputs.sheet.columns = 2;
-    MapAreas mapAreas(5, EarlierEntry);
-    QString defaultImagePath;
-    BuildController run(host, mapAreas, defaultImagePath);
-    host.controller = &run;
+    BuildController run(host, host.live);
     QStringList afterPress;
     host.afterCell = [&](int cell) {
         if (cell == 1) {
@@ -168,7 +163,10 @@ void TestBuildController::stopDuringBuild()
     QCOMPARE(host.sheets.size(), 0);
     QCOMPARE(host.position, 0);
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
-    QCOMPARE(mapAreas.at(2).fileName, EarlierEntry.fileName);
+    // The cells past the stop are not written.
+    QCOMPARE(run.result().mapAreas.size(), 5);
+    QCOMPARE(run.result().mapAreas.at(2).fileName, QString());
+    QVERIFY(run.result().stopped);
     QCOMPARE(run.state(), BuildState::Idle);
 }
 
@@ -180,13 +178,11 @@ void TestBuildController::failedBuildLeavesStop()
     // own size: reading that size ends the build.
     host.inputs.files[1] = m_dir.filePath("gone.png");
     host.inputs.defaultImage = m_dir.filePath("nodefault.png");
-    MapAreas mapAreas;
-    QString defaultImagePath;
-    BuildController run(host, mapAreas, defaultImagePath);
-    host.controller = &run;
+    BuildController run(host, host.live);
     run.startOrStop();
     run.runToEnd();
     QCOMPARE(host.failures.size(), 1);
+    QVERIFY(run.result().error);
     QCOMPARE(host.buttonCaption, QStringLiteral("STOP"));
     QCOMPARE(host.position, 2);
     QCOMPARE(run.state(), BuildState::Failed);
@@ -207,7 +203,7 @@ void TestBuildController::failedBuildLeavesStop()
     QCOMPARE(host.inputReads, 2);
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
     QCOMPARE(host.position, 0);
-    QCOMPARE(mapAreas.at(1).fileName, m_picture);
+    QCOMPARE(run.result().mapAreas.at(1).fileName, m_picture);
 }
 
 QTEST_MAIN(TestBuildController)

@@ -103,7 +103,7 @@ void TestCellPipeline::slowFirstPicturePlacesInOrder()
     // Many times the pixels of the others: its cell is ready long after theirs.
     host.inputs.files[0] = writeFilledPng(m_dir.filePath("large.png"), { 4000, 3000 }, Qt::red);
     MapAreas mapAreas(6);
-    composeSheet(host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 2);
+    compose(host, host.inputs.defaultImage, mapAreas, 2);
 
     QCOMPARE(host.sheets.size(), 1);
     const QImage &sheet = host.sheets.first();
@@ -128,7 +128,7 @@ void TestCellPipeline::stopWritesNoCopyOfUnplacedCells()
             host.abort = true; // the row completes; the pool has run ahead by then
     };
     MapAreas mapAreas(8);
-    composeSheet(host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 2);
+    compose(host, host.inputs.defaultImage, mapAreas, 2);
 
     QCOMPARE(host.messages, QStringList { "Operation aborted" });
     QCOMPARE(fileNamesIn(host.cell.destinationFolder), QStringList({ "p0.jpg", "p1.jpg" }));
@@ -144,8 +144,7 @@ void TestCellPipeline::failingCopyLeavesExactlyThePlacedCopies()
     QVERIFY(QDir().mkpath(host.cell.destinationFolder + "p3.jpg"));
     MapAreas mapAreas(8);
     try {
-        composeSheet(
-            host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 2);
+        compose(host, host.inputs.defaultImage, mapAreas, 2);
         QFAIL("the build did not fail");
     } catch (const UserError &error) {
         QVERIFY2(error.text().contains("p3.jpg"), qPrintable(error.text()));
@@ -170,7 +169,7 @@ void TestCellPipeline::workForChangedOptionsIsRedone()
         }
     };
     MapAreas mapAreas(6);
-    composeSheet(host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 2);
+    compose(host, host.inputs.defaultImage, mapAreas, 2);
 
     QCOMPARE(fileNamesIn(folder), QStringList({ "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg" }));
     QCOMPARE(mapAreas.at(1).fileName, m_files.at(1));
@@ -248,8 +247,7 @@ void TestCellPipeline::budgetBelowEveryPictureStillBuilds()
     host.cell.copyFiles = true;
     host.cell.destinationFolder = copyFolder("one-at-a-time");
     MapAreas mapAreas(8);
-    composeSheet(
-        host.inputs.sheet, host.inputs.files, host.inputs.defaultImage, mapAreas, host, 4, 1);
+    compose(host, host.inputs.defaultImage, mapAreas, 4, 1);
 
     QCOMPARE(host.sheets.size(), 1);
     QCOMPARE(fileNamesIn(host.cell.destinationFolder).size(), 8);

@@ -118,7 +118,7 @@ void TestSheetComposer::workedExample()
     prepare(host, 20);
     host.position = 20;
     MapAreas mapAreas(20);
-    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    compose(host, m_default, mapAreas);
 
     QCOMPARE(host.messages, QStringList());
     QCOMPARE(host.sheets.size(), 1);
@@ -183,7 +183,7 @@ void TestSheetComposer::stoppedBuild()
             host.abort = true;
     };
     MapAreas mapAreas(20, EarlierEntry);
-    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    compose(host, m_default, mapAreas);
 
     QTEST(host.messages, "messages");
     QCOMPARE(host.cellsPlaced, placed);
@@ -203,7 +203,7 @@ void TestSheetComposer::errorEndsBuildAfterFinish()
     host.cell.destinationFolder = m_dir.filePath("missing/");
     MapAreas mapAreas(20, EarlierEntry);
     try {
-        composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+        compose(host, m_default, mapAreas);
         QFAIL("the build did not fail");
     } catch (const UserError &error) {
         // The finish ran first: footer and hand-over of the partly filled sheet.
@@ -279,7 +279,7 @@ void TestSheetComposer::unloadableFile()
     MapAreas mapAreas(3, EarlierEntry);
     bool failed = false;
     try {
-        composeSheet(host.inputs.sheet, host.inputs.files, defaultPath, mapAreas, host);
+        compose(host, defaultPath, mapAreas);
     } catch (const UserError &) {
         failed = true;
     }
@@ -319,7 +319,7 @@ void TestSheetComposer::cellOptionsAreReadAtEveryCell()
             host.count = 2; // the list shrank: the end test reads its current length
     };
     MapAreas mapAreas(3, EarlierEntry);
-    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    compose(host, m_default, mapAreas);
     QCOMPARE(mapAreas.at(0).popupWidth, 800);
     QCOMPARE(mapAreas.at(1).popupWidth, 500);
     QCOMPARE(mapAreas.at(2).fileName, EarlierEntry.fileName);
@@ -370,7 +370,7 @@ void TestSheetComposer::background()
     if (keepOrientation)
         host.inputs.sheet.orientation = Orientation::AsStored;
     MapAreas mapAreas(1);
-    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    compose(host, m_default, mapAreas);
     QCOMPARE(host.messages, QStringList());
     const QImage sheet = host.sheets.value(0);
     QCOMPARE(sheet.size(), QSize(1500, 217));
@@ -390,7 +390,7 @@ void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
     host.inputs.files[1] = m_dir.filePath("gone.png");
     MapAreas mapAreas(2);
     QVERIFY_THROWS_EXCEPTION(
-        UserError, composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host));
+        UserError, compose(host, m_default, mapAreas));
     // The copy is reduced, and its own size is the pop-up's.
     QCOMPARE(mapAreas.at(0).fileName, m_dir.filePath("copies/p0.jpg"));
     QCOMPARE(QSize(mapAreas.at(0).popupWidth, mapAreas.at(0).popupHeight), QSize(120, 95));
@@ -434,7 +434,7 @@ void TestSheetComposer::copyNeverReplacesReadPicture()
     }
     MapAreas mapAreas(host.inputs.files.size());
     try {
-        composeSheet(host.inputs.sheet, host.inputs.files, defaultImage, mapAreas, host);
+        compose(host, defaultImage, mapAreas);
         QFAIL("the copy was written");
     } catch (const UserError &error) {
         QVERIFY2(error.text().contains("would replace " + picture), qPrintable(error.text()));
@@ -461,13 +461,13 @@ void TestSheetComposer::series()
     FakeBuildHost whole;
     prepare(whole, 20);
     MapAreas wholeAreas(20);
-    composeSheet(whole.inputs.sheet, whole.inputs.files, m_default, wholeAreas, whole);
+    compose(whole, m_default, wholeAreas);
 
     FakeBuildHost host;
     prepare(host, 20);
     host.inputs.sheet.perSheet = limit;
     MapAreas mapAreas(20);
-    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    compose(host, m_default, mapAreas);
 
     QList<int> actualHeights;
     QList<int> expectedIndexes;
@@ -508,7 +508,7 @@ void TestSheetComposer::stopBetweenSheets()
     host.inputs.sheet.perSheet = 8;
     host.afterCell = [&host](int placed) { host.abort = placed == 8; };
     MapAreas mapAreas(20);
-    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    compose(host, m_default, mapAreas);
     QCOMPARE(host.cellsPlaced, 8);
     QCOMPARE(host.sheets.size(), 0);
     QVERIFY(host.messages.contains(QStringLiteral("Operation aborted")));
@@ -534,7 +534,7 @@ void TestSheetComposer::captions()
     prepare(host, 3);
     host.inputs.sheet.captions = CaptionMode(mode);
     MapAreas mapAreas(3);
-    composeSheet(host.inputs.sheet, host.inputs.files, m_default, mapAreas, host);
+    compose(host, m_default, mapAreas);
     QCOMPARE(host.sheets.size(), 1);
     const QImage sheet = host.sheets.first();
     QTEST(sheet.height(), "height");
