@@ -1,6 +1,6 @@
 #include "app/hinttracker.h"
 
-#include "output/pictureview.h"
+#include "app/pictureview.h"
 
 #include <QApplication>
 #include <QEvent>

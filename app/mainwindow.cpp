@@ -4,6 +4,8 @@
 #include "app/filelistpanel.h"
 #include "app/hinttracker.h"
 #include "app/moredialog.h"
+#include "app/pictureview.h"
+#include "app/previewpane.h"
 #include "app/settingspanel.h"
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
@@ -12,22 +14,21 @@
 #include "collect/clipboardwatcher.h"
 #include "collect/folderscanner.h"
 #include "engine/buildcontroller.h"
-#include "output/pictureview.h"
-#include "output/previewpane.h"
-#include "output/sheetsave.h"
 #include "platform/usererror.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 QString versionCaption()
 {
@@ -258,6 +259,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The user chose the name: a save still in its pause is written now, not dropped.
+    runCommand([this] { writePendingSave(); });
     if (!m_settingsPath.isEmpty())
         runCommand([this] { saveSettings(); });
     event->accept();
@@ -308,18 +311,33 @@ const MapAreas &MainWindow::mapAreas() const
 
 void MainWindow::startOrStop()
 {
-    // SAVE handles events while it pauses; a build started then would change the map areas
-    // its page is about to be written from.
-    if (!m_saving) {
+    // A build started during SAVE's pause would change the map areas its page is about to be
+    // written from; GO pressed then is ignored.
+    if (!m_pendingSave) {
         m_buildHost->updateLive();
         m_buildController->startOrStop();
     }
 }
 
+// SAVE takes the sheet as its dialog closes and writes it after a pause in which the window
+// repaints and stays responsive. A SAVE pressed during the pause is ignored too, so one group
+// is written whole before another can begin.
 void MainWindow::save()
 {
-    const QScopedValueRollback<bool> saving(m_saving, true);
-    saveSheet(*m_saveHost);
+    if (m_pendingSave)
+        return;
+    m_pendingSave = chooseSheetToSave(*m_saveHost);
+    if (m_pendingSave)
+        QTimer::singleShot(
+            PauseBeforeWrite, this, [this] { runCommand([this] { writePendingSave(); }); });
+}
+
+void MainWindow::writePendingSave()
+{
+    if (!m_pendingSave)
+        return; // written already, as the window closed
+    const SheetToSave taken = *std::exchange(m_pendingSave, std::nullopt);
+    writeSheetToSave(*m_saveHost, taken);
 }
 
 void MainWindow::addCopiedFiles()

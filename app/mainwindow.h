@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/settingsstore.h"
+#include "output/sheetsave.h"
 
 #include <QMainWindow>
 #include <QMargins>
@@ -10,6 +11,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 class BottomBar;
 enum class BuildState;
@@ -87,6 +89,7 @@ private:
     void saveHeaderFont();
     void startOrStop();
     void save();
+    void writePendingSave();
     void openMoreDialog();
     void buildStateChanged(BuildState state);
     void addCopiedFiles();
@@ -94,7 +97,8 @@ private:
     std::unique_ptr<Desktop> m_desktop;
     QString m_settingsPath;
     bool m_building = false; // shown to the parts: list edits and SAVE wait
-    bool m_saving = false; // SAVE pauses before it writes; GO waits
+    // What SAVE took as its dialog closed, until its pause ends; GO and SAVE wait meanwhile.
+    std::optional<SheetToSave> m_pendingSave;
     bool m_closeAfterBuild = false;
     HintTracker *m_hints = nullptr;
     ClipboardWatcher *m_clipboardWatcher = nullptr;

@@ -2,12 +2,11 @@
 
 #include "app/desktop.h"
 #include "app/filelistpanel.h"
+#include "app/pictureview.h"
 #include "app/settingspanel.h"
 #include "app/usermessage.h"
-#include "output/pictureview.h"
 #include "picture/picturefilters.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -285,11 +284,6 @@ void SaveAdapter::mapPageWritten(const QString &pagePath)
 void SaveAdapter::openWithShell(const QString &path)
 {
     m_parts.desktop.openWithShell(path);
-}
-
-void SaveAdapter::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 ScanAdapter::ScanAdapter(SettingsPanel &settings, FileListPanel &files)

@@ -4,10 +4,10 @@
 // they run: GO, the preview's buttons, SAVE and "Add files". They share one file, against the
 // one-class rule, because each only translates calls and none decides anything.
 
+#include "app/previewpane.h"
 #include "collect/folderscanner.h"
 #include "engine/buildcontroller.h"
 #include "engine/sheetassembler.h"
-#include "output/previewpane.h"
 #include "output/sheetsave.h"
 
 #include <functional>
@@ -115,7 +115,6 @@ public:
     QList<ProtectedFile> protectedFiles() const override;
     void mapPageWritten(const QString &pagePath) override;
     void openWithShell(const QString &path) override;
-    void processEvents() override;
 
 private:
     BuildParts m_parts;

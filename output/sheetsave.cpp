@@ -1,7 +1,6 @@
 #include "output/sheetsave.h"
 
 #include "output/mappage.h"
-#include "output/pumpdelay.h"
 #include "picture/picture.h"
 #include "picture/pictureformats.h"
 #include "platform/filewrite.h"
@@ -13,7 +12,6 @@
 namespace {
 
 const QString DefaultSuffix = QStringLiteral("jpg");
-constexpr quint32 PauseBeforeWrite = 200; // ms
 
 // Each sheet is read back, encoded and written to its temporary file in turn, so no more than
 // one is in memory.
@@ -114,23 +112,27 @@ QString withDefaultSuffix(const QString &path, const QString &suffix)
     return extensionOf(name).isEmpty() ? path + u'.' + suffix : path;
 }
 
-void saveSheet(SaveHost &host)
+std::optional<SheetToSave> chooseSheetToSave(SaveHost &host)
 {
     if (!host.hasSheet())
-        return;
+        return std::nullopt;
     const QString initialFolder = host.copyFiles() ? host.destinationFolder() : host.sourceFolder();
     const std::optional<QString> chosen =
         host.runSaveDialog(host.sheetFilter(), initialFolder, DefaultSuffix);
     if (!chosen || chosen->isEmpty())
-        return;
+        return std::nullopt;
     // Not every dialog applies the default suffix itself (desktop portals may not).
     const QString imagePath = withDefaultSuffix(*chosen, DefaultSuffix);
 
     // The sheet as it was when the dialog closed: commands run during the pause may replace
     // the index view's picture, but the JPEG keeps this copy.
-    const QImage sheet = host.sheet();
-    const int quality = host.quality();
-    pumpDelay(PauseBeforeWrite, [&host] { host.processEvents(); });
+    return SheetToSave { imagePath, host.sheet(), host.quality() };
+}
+
+void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
+{
+    const QString &imagePath = taken.imagePath;
+    const int quality = taken.quality;
     // The dialog replaces files without asking, but never a picture the user owns.
     refuseReplacingProtected(saveTargets(host, imagePath), host.protectedFiles());
     if (isPdfSheetPath(imagePath)) {
@@ -143,12 +145,12 @@ void saveSheet(SaveHost &host)
     }
     // The sheet and its page replace earlier files together or not at all.
     AtomicFileGroup outputs;
-    outputs.add(imagePath, sheetFileBytes(imagePath, sheet, quality));
+    outputs.add(imagePath, sheetFileBytes(imagePath, taken.sheet, quality));
     if (!host.mapPage()) {
         outputs.commit();
         return;
     }
-    // The page describes the index view and program::mapAreas as they are after the pause.
+    // The page describes the index view and the map areas as they are after the pause.
     const QString pagePath = QFileInfo(mapPagePath(imagePath)).absoluteFilePath();
     outputs.add(pagePath,
         indexPageBytes(host.pageStyle(), QFileInfo(imagePath).absoluteFilePath(),

@@ -41,17 +41,31 @@ public:
     virtual QList<ProtectedFile> protectedFiles() const = 0;
     virtual void mapPageWritten(const QString &pagePath) = 0; // enable "Browse last", hint = path
     virtual void openWithShell(const QString &path) = 0;
-    virtual void processEvents() = 0;
 };
 
-// The SAVE command: the sheet at the chosen path (PNG for a ".png" name, JPEG otherwise), and the
-// page beside it when "MAP file" is checked, written as one group. A series is saved whole:
-// NAME.jpg, NAME-2.jpg, ... each with its page, all in the one group. A ".pdf" name gets one PDF
-// of every sheet at the paper and resolution of the settings, its links standing in for the
-// page; "Open" then opens the PDF. A name that would replace a protected file is refused
-// before anything is written. Throws UserError; a failure
-// leaves the earlier sheet and page as they were, and changes nothing the host remembers.
-void saveSheet(SaveHost &host);
+// The SAVE command, in two steps with a pause between them in which the window repaints
+// (PauseBeforeWrite, a single-shot timer in the window; nothing waits here). The sheet at the
+// chosen path (PNG for a ".png" name, JPEG otherwise), and the page beside it when "MAP file" is
+// checked, written as one group. A series is saved whole: NAME.jpg, NAME-2.jpg, ... each with its
+// page, all in the one group. A ".pdf" name gets one PDF of every sheet at the paper and
+// resolution of the settings, its links standing in for the page; "Open" then opens the PDF.
+constexpr int PauseBeforeWrite = 200; // ms
+
+// What SAVE takes when its dialog closes: the name, and the sheet and quality as they are then.
+struct SheetToSave
+{
+    QString imagePath;
+    QImage sheet;
+    int quality = 0;
+};
+
+// The first step: asks for the name. No value when there is no sheet or the dialog is cancelled.
+std::optional<SheetToSave> chooseSheetToSave(SaveHost &host);
+
+// The second step, after the pause: a name that would replace a protected file is refused
+// before anything is written. Throws UserError; a failure leaves the earlier sheet and page as
+// they were, and changes nothing the host remembers.
+void writeSheetToSave(SaveHost &host, const SheetToSave &taken);
 
 // The "." + suffix appended to a chosen name without an extension.
 QString withDefaultSuffix(const QString &path, const QString &suffix);

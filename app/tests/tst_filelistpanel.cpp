@@ -1,6 +1,6 @@
+#include "app/previewpane.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
-#include "output/previewpane.h"
 #include "testsupport/foldertree.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
+#include "app/previewpane.h"
 #include "app/profilefile.h"
 #include "engine/thumbnails.h"
 #include "output/mappage.h"
-#include "output/previewpane.h"
 #include "platform/filemanagerentry.h"
 #include "platform/filewrite.h"
 #include "testsupport/filebytes.h"

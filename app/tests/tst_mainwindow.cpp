@@ -1,9 +1,9 @@
 #include "app/numberbox.h"
+#include "app/pictureview.h"
+#include "app/previewpane.h"
 #include "app/tests/settingsfilebytes.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
-#include "output/pictureview.h"
-#include "output/previewpane.h"
 #include "picture/tests/jpegfixtures.h"
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
@@ -28,7 +28,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -273,26 +272,41 @@ void TestMainWindow::fullRoad()
     // SAVE writes the sheet even while a single picture is showing.
     m_window->preview()->showListedPicture(folder + QStringLiteral("/a.jpg"));
     QVERIFY(!m_window->preview()->indexViewShowing());
-    // GO waits while SAVE pauses before writing: a build then would rewrite the map areas the
-    // page is about to be written from.
-    bool goPressedDuringSave = false;
-    QTimer::singleShot(0, m_window.get(), [&] {
-        child<QPushButton>(QStringLiteral("goButton"))->click();
-        goPressedDuringSave = !m_window->building();
-    });
+    // SAVE writes after a pause in which the window stays responsive. GO pressed then is
+    // ignored: a build would rewrite the map areas the page is about to be written from. A
+    // second SAVE is ignored too, so no two groups are written together.
     child<QPushButton>(QStringLiteral("saveButton"))->click();
-    QVERIFY(goPressedDuringSave);
+    QVERIFY(!QFileInfo::exists(sheetPath));
+    child<QPushButton>(QStringLiteral("goButton"))->click();
+    QVERIFY(!m_window->building());
+    m_desktop->savePath = m_dir->filePath(QStringLiteral("out/second.jpg"));
+    child<QPushButton>(QStringLiteral("saveButton"))->click();
+    QCOMPARE(m_desktop->saveFolders.size(), 1);
+    QTRY_VERIFY(QFileInfo::exists(sheetPath));
     QVERIFY(!m_window->building());
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_desktop->saveFolders.value(0), std::optional<QString>(folder));
     QCOMPARE(QImageReader(sheetPath).size(), m_window->preview()->sheet().size());
     const QString page = m_dir->filePath(QStringLiteral("out/sheet_index.html"));
     QVERIFY(QFileInfo::exists(page));
+    QCOMPARE(fileNamesIn(QFileInfo(sheetPath).path()),
+        (QStringList { QStringLiteral("sheet.jpg"), QStringLiteral("sheet_index.html") }));
     auto *browse = child<QPushButton>(QStringLiteral("browseLastButton"));
     QVERIFY(browse->isEnabled());
     QCOMPARE(m_desktop->opened, QStringList { page });
     browse->click();
     QCOMPARE(m_desktop->opened, (QStringList { page, page }));
+
+    // The window closed during the pause writes the save there and then, as the user asked.
+    m_desktop->opened.clear();
+    child<QPushButton>(QStringLiteral("saveButton"))->click();
+    QCOMPARE(m_desktop->saveFolders.size(), 2);
+    QVERIFY(!QFileInfo::exists(m_desktop->savePath));
+    m_window->close();
+    QVERIFY(QImageReader(m_desktop->savePath).canRead());
+    QCOMPARE(m_desktop->opened,
+        QStringList { m_dir->filePath(QStringLiteral("out/second_index.html")) });
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestMainWindow::savesPngAndThePageStyleKept()
@@ -318,6 +332,7 @@ void TestMainWindow::savesPngAndThePageStyleKept()
     const QString sheetPath = m_dir->filePath(QStringLiteral("sheet.png"));
     m_desktop->savePath = sheetPath;
     child<QPushButton>(QStringLiteral("saveButton"))->click();
+    QTRY_VERIFY(QFileInfo::exists(sheetPath)); // after SAVE's pause
     QCOMPARE(m_messages, QStringList());
     const QString filter = m_desktop->saveFilters.value(0);
     QVERIFY2(filter.contains(QStringLiteral("|*.png")) && filter.contains(QStringLiteral("*.jpg")),
@@ -375,7 +390,7 @@ void TestMainWindow::saveKeepsWhatTheUserOwns()
     const QByteArray before = readFileBytes(path);
     m_desktop->savePath = path;
     child<QPushButton>(button)->click();
-    QCOMPARE(m_messages.size(), 1);
+    QTRY_COMPARE(m_messages.size(), 1); // SAVE refuses after its pause
     QVERIFY2(m_messages.first().contains(path) && m_messages.first().contains(role),
         qPrintable(m_messages.first()));
     QCOMPARE(readFileBytes(path), before);

@@ -1,9 +1,9 @@
 #include "app/colorswatch.h"
 #include "app/numberbox.h"
+#include "app/previewpane.h"
 #include "app/settingspanel.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
-#include "output/previewpane.h"
 #include "testsupport/foldertree.h"
 
 #include <QCheckBox>

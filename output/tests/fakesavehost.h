@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 // The window as the SAVE command sees it: its controls' values, a dialog that answers as told,
@@ -51,11 +50,6 @@ public:
     QList<ProtectedFile> protectedFiles() const override { return protectedList; }
     void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
     void openWithShell(const QString &path) override { opened.append(path); }
-    void processEvents() override
-    {
-        if (pumps++ == 0 && duringPause)
-            duringPause();
-    }
 
     QImage image;
     QList<QImage> series; // several sheets; image is then the one shown
@@ -71,10 +65,15 @@ public:
     QString folderText;
     MapAreas areas;
     QList<ProtectedFile> protectedList;
-    std::function<void()> duringPause; // a command the user gives during the pause
 
     QList<DialogCall> dialogCalls;
     QStringList pagesNoted;
     QStringList opened;
-    int pumps = 0;
 };
+
+// Both steps of SAVE with nothing between them, for tests that are not about the pause.
+inline void saveWithoutPause(SaveHost &host)
+{
+    if (const std::optional<SheetToSave> taken = chooseSheetToSave(host))
+        writeSheetToSave(host, *taken);
+}

@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
             left += 230;
         }
         painter.end();
-        saveSheet(window);
+        saveWithoutPause(window);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     try {
         writeFileAtomically(beach, encodeJpeg(filledPicture({ 640, 480 }, Qt::darkGreen), 90));
         writeFileAtomically(tom, encodeJpeg(filledPicture({ 300, 200 }, Qt::darkRed), 90));
-        saveSheet(window);
+        saveWithoutPause(window);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QStandardPaths>
@@ -105,7 +106,7 @@ void TestSheetSave::writesWhatIsChecked()
     window.browserChecked = browser;
     window.areas = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a.jpg")), 800, 600 } };
 
-    saveSheet(window);
+    saveWithoutPause(window);
 
     QCOMPARE(window.dialogCalls.size(), hasSheet ? 1 : 0);
     if (hasSheet) {
@@ -163,7 +164,7 @@ void TestSheetSave::formatAndPageFollowTheChoice()
     window.pageStyleValue = gallery ? PageStyle::Gallery : PageStyle::Classic;
     window.areas = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a #1.jpg")), 800, 600 } };
 
-    saveSheet(window);
+    saveWithoutPause(window);
 
     const QString imagePath = dir.filePath(answer);
     QImageReader reader(imagePath);
@@ -197,7 +198,7 @@ void TestSheetSave::initialFolder()
     window.copyFilesChecked = copyFiles;
     window.saveFolderText = QStringLiteral("/data/copies");
     window.folderText = QStringLiteral("/data/source");
-    saveSheet(window); // cancelled: nothing written
+    saveWithoutPause(window); // cancelled: nothing written
 
     QCOMPARE(window.dialogCalls.size(), 1);
     QCOMPARE(window.dialogCalls[0].initialFolder, expected);
@@ -221,7 +222,7 @@ void TestSheetSave::encodesAtQuality()
     window.qualityValue = quality;
     window.saveMapChecked = false;
     window.answer = dir.filePath(QStringLiteral("q.jpg"));
-    saveSheet(window);
+    saveWithoutPause(window);
 
     QCOMPARE(readFileBytes(*window.answer), encodeJpeg(window.image, quality));
 }
@@ -234,17 +235,17 @@ void TestSheetSave::keepsTheSheetFromBeforeThePause()
     window.image = drawnSheet(100, 60);
     window.answer = dir.filePath(QStringLiteral("s.jpg"));
     window.areas = { MapArea { 1, 1, 10, 10, dir.filePath(QStringLiteral("old.jpg")), 9, 9 } };
+
+    const std::optional<SheetToSave> taken = chooseSheetToSave(window);
+    QVERIFY(taken);
+    QVERIFY(!QFileInfo::exists(*window.answer)); // nothing is written before the pause
     // A GO pressed during the pause builds a new sheet and new entries.
     const MapAreas newAreas = { MapArea {
         2, 2, 20, 20, dir.filePath(QStringLiteral("new.jpg")), 7, 7 } };
-    window.duringPause = [&] {
-        window.image = drawnSheet(300, 200);
-        window.areas = newAreas;
-    };
+    window.image = drawnSheet(300, 200);
+    window.areas = newAreas;
+    writeSheetToSave(window, *taken);
 
-    saveSheet(window);
-
-    QVERIFY(window.pumps > 0);
     QCOMPARE(QImage(*window.answer, "JPEG").size(), QSize(100, 60));
     QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("s_index.html"))),
         mapPageBytes(*window.answer, 300, newAreas));
@@ -297,7 +298,7 @@ void TestSheetSave::failureChangesNothing()
 
     QString message;
     try {
-        saveSheet(window);
+        saveWithoutPause(window);
     } catch (const UserError &error) {
         message = error.text();
     }
@@ -344,7 +345,7 @@ void TestSheetSave::savesWholeSeries()
         window.areas.last().sheet = i;
     }
 
-    saveSheet(window);
+    saveWithoutPause(window);
 
     QCOMPARE(fileNamesIn(dir.path()), files);
     for (int i = 0; i < 3; ++i) {
@@ -406,7 +407,7 @@ void TestSheetSave::savesPdf()
         linked.append(QStringLiteral("%1 ").arg(i + 1) + picture);
     }
 
-    saveSheet(window);
+    saveWithoutPause(window);
 
     QCOMPARE(fileNamesIn(dir.path()), QStringList { answer });
     const QString path = dir.filePath(answer);
@@ -492,7 +493,7 @@ void TestSheetSave::refusesReplacingWhatTheUserOwns()
 
     QString error;
     try {
-        saveSheet(window);
+        saveWithoutPause(window);
     } catch (const UserError &e) {
         error = e.text();
     }

@@ -1,5 +1,5 @@
-#include "output/pictureview.h"
-#include "output/previewpane.h"
+#include "app/pictureview.h"
+#include "app/previewpane.h"
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"

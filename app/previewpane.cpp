@@ -1,6 +1,6 @@
-#include "output/previewpane.h"
+#include "app/previewpane.h"
 
-#include "output/pictureview.h"
+#include "app/pictureview.h"
 #include "picture/pictureformats.h"
 #include "platform/filewrite.h"
 #include "platform/privatetemp.h"

@@ -1,4 +1,4 @@
-#include "output/pictureview.h"
+#include "app/pictureview.h"
 
 #include <QMouseEvent>
 #include <QPainter>
