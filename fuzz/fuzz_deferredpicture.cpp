@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         FUZZED_SIZE(path, false);
         const OpenedPicture opened = FUZZED_OPEN(path, true);
-        opened.source->decode(QSize(32, 32));
-        opened.source->decode(QSize());
+        opened.source->decode({ QSize(32, 32) });
+        opened.source->decode({});
     } catch (const UserError &) {
     }
     return 0;

@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = writeFuzzInput(data, size, QStringLiteral(FUZZED_NAME));
     try {
-        otherFamilySize(path, PictureFamily::FUZZED_FAMILY);
+        familyPictureSize(path, PictureFamily::FUZZED_FAMILY);
     } catch (const UserError &) {
     }
     try {
-        decodeOtherFamily(path, PictureFamily::FUZZED_FAMILY);
+        decodeFamilyPicture(path, PictureFamily::FUZZED_FAMILY);
     } catch (const UserError &) {
     }
     return 0;

@@ -1,7 +1,9 @@
 #include "picture/emfdecoder.h"
 
 #include "picture/bytereader.h"
+#include "picture/magickdecoder.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -10,6 +12,13 @@
 #include <mutex>
 
 namespace {
+
+// Both metafile kinds share one family: the header, not the extension, tells them apart.
+bool isEnhanced(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isEnhancedMetafile(file.read(44));
+}
 
 constexpr quint32 HeaderRecord = 1;
 constexpr quint32 Signature = 0x464D4520; // " EMF"
@@ -148,4 +157,16 @@ QImage decodeEnhancedMetafile(const QString &path)
     renderer.render(&painter, QRectF(QPointF(0, 0), renderer.viewBoxF().size()));
     painter.end();
     return image;
+}
+
+QImage decodeMetafile(const QString &path)
+{
+    return isEnhanced(path) ? decodeEnhancedMetafile(path)
+                            : decodeWithMagick(path, PictureFamily::Metafile);
+}
+
+QSize metafileSize(const QString &path)
+{
+    return isEnhanced(path) ? enhancedMetafileSize(path)
+                            : magickPictureSize(path, PictureFamily::Metafile);
 }

@@ -12,3 +12,8 @@ bool isEnhancedMetafile(const QByteArray &start);
 // a 24-bit picture. Throw UserError.
 QImage decodeEnhancedMetafile(const QString &path);
 QSize enhancedMetafileSize(const QString &path);
+
+// The Metafile family: an enhanced metafile as above, a Windows metafile through GraphicsMagick
+// at 96 dots an inch, on white. Throw UserError.
+QImage decodeMetafile(const QString &path);
+QSize metafileSize(const QString &path);

@@ -119,8 +119,9 @@ public:
     {
     }
 
-    QImage decode(QSize target) const override
+    QImage decode(const DecodeRequest &request) const override
     {
+        const QSize target = request.target;
         const ParsedFile file = parse(m_path, &m_data);
         const QSize full = sizeOf(file.primary.get(), m_upright);
         Handle chosen = target.isValid() ? thumbnailFor(file.primary.get(), full, target)

@@ -1,6 +1,7 @@
 #include "picture/magickdecoder.h"
 
 #include "picture/ghostscriptguard.h"
+#include "picture/orientation.h"
 #include "picture/readerror.h"
 
 #include <QCoreApplication>
@@ -35,28 +36,10 @@ void initializeMagick()
 
 const char *coderFor(const QString &path, PictureFamily family)
 {
-    switch (family) {
-    case PictureFamily::Targa:
-        return "TGA";
-    case PictureFamily::Pcx:
-        return "PCX";
-    case PictureFamily::DrHaloCut:
-        return "CUT";
-    case PictureFamily::KodakPhotoCd:
-        return "PCD";
-    case PictureFamily::AliasWavefront:
-        return "RLA";
-    case PictureFamily::Metafile:
-        return "WMF";
-    case PictureFamily::Tiff:
-        return "FAX"; // a .fax file that is no TIFF: raw Group 3 data
-    case PictureFamily::EncapsulatedPostScript:
-        return "EPS";
-    case PictureFamily::JpegXl:
-        return "JXL";
-    default:
+    const FamilyDecoder *row = familyDecoder(family);
+    if (!row || !row->magickCoder)
         throw readError(path, QStringLiteral("unsupported picture format"));
-    }
+    return row->magickCoder;
 }
 
 // GraphicsMagick's messages end in the coder's source location, of no use to the user.
@@ -270,4 +253,34 @@ QImage decodeWithMagick(
     painter.drawImage(0, 0, pixels);
     painter.end();
     return drawn;
+}
+
+PictureHeader magickPictureHeader(const QString &path, const FamilyDecoder &row, bool)
+{
+    return { magickPictureSize(path, row.family) };
+}
+
+OpenedPicture openWithMagick(const QString &path, const FamilyDecoder &row, bool)
+{
+    OpenedPicture opened;
+    opened.image = decodeWithMagick(path, row.family);
+    opened.size = opened.image.size();
+    return opened;
+}
+
+PictureHeader jpegXlPictureHeader(const QString &path, const FamilyDecoder &row, bool upright)
+{
+    int stored = 1;
+    const QSize size = magickPictureSize(path, row.family, &stored);
+    return { upright && stored >= 5 ? size.transposed() : size };
+}
+
+OpenedPicture openJpegXl(const QString &path, const FamilyDecoder &row, bool upright)
+{
+    OpenedPicture opened;
+    int stored = 1;
+    opened.image = decodeWithMagick(path, row.family, &stored, &opened.iccProfile);
+    opened.orientation = upright ? stored : 1;
+    opened.size = orientedSize(opened.image.size(), opened.orientation);
+    return opened;
 }

@@ -2,27 +2,20 @@
 
 #include "picture/colorprofile.h"
 #include "picture/decoders.h"
-#include "picture/heifdecoder.h"
 #include "picture/jpegcodec.h"
-#include "picture/magickdecoder.h"
 #include "picture/orientation.h"
 #include "picture/picturesource.h"
 #include "picture/pngprofile.h"
-#include "picture/rawdecoder.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -52,143 +45,6 @@ void checkReadableFile(const QString &path)
         throw readError(path, QStringLiteral("the file is empty"));
 }
 
-QByteArray readFile(const QString &path, qint64 maxSize = -1)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw readError(path, file.errorString());
-    QByteArray data = maxSize < 0 ? file.readAll() : file.read(maxSize);
-    if (file.error() != QFileDevice::NoError)
-        throw readError(path, file.errorString());
-    return data;
-}
-
-// Qt refuses pictures over 128 MB decoded by default. The limit is raised once, for the whole
-// process, to what MaxPicturePixels needs at four bytes a pixel; the size check before each
-// read is what keeps to the pixel limit itself.
-void raiseQtAllocationLimit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr qint64 MiB = 1024 * 1024;
-        QImageReader::setAllocationLimit(int((MaxPicturePixels * 4 + MiB - 1) / MiB));
-    });
-}
-
-QByteArray qtFormat(PictureFamily family, const QString &path)
-{
-    switch (family) {
-    case PictureFamily::Bitmap:
-        return "bmp"; // .rle and .dib files are bitmaps with a file header too
-    case PictureFamily::Icon:
-        return "ico";
-    case PictureFamily::Png:
-        return "png";
-    case PictureFamily::Gif:
-        return "gif";
-    case PictureFamily::Tiff:
-        return "tiff";
-    case PictureFamily::PortableAnyMap:
-        return extensionOf(path).mid(1).toLower().toLatin1(); // pbm, pgm or ppm
-    case PictureFamily::WebP:
-        return "webp";
-    default:
-        return {};
-    }
-}
-
-bool readByQt(PictureFamily family)
-{
-    return family == PictureFamily::Bitmap || family == PictureFamily::Icon
-        || family == PictureFamily::Png || family == PictureFamily::Gif
-        || family == PictureFamily::Tiff || family == PictureFamily::PortableAnyMap
-        || family == PictureFamily::WebP;
-}
-
-// Families whose decoder chooses what to decode once the target size is known.
-std::optional<OpenedPicture> openDeferred(
-    const QString &path, PictureFamily family, Orientation orientation)
-{
-    switch (family) {
-    case PictureFamily::Heif:
-    case PictureFamily::Avif:
-        return openHeifPicture(path, orientation == Orientation::Upright);
-    case PictureFamily::CameraRaw:
-        return openRawPicture(path, orientation == Orientation::Upright);
-    default:
-        return std::nullopt;
-    }
-}
-
-// The family's format is forced: the registered extension chooses the decoder, never the
-// content, so PNG data named .bmp fails instead of loading by accident.
-void openReader(QImageReader &reader, const QString &path, const QByteArray &format)
-{
-    raiseQtAllocationLimit();
-    reader.setFileName(path);
-    reader.setFormat(format);
-    reader.setAutoDetectImageFormat(false);
-}
-
-QString qtReason(const QImageReader &reader)
-{
-    switch (reader.error()) {
-    case QImageReader::InvalidDataError:
-    case QImageReader::UnsupportedFormatError:
-        return QStringLiteral("damaged or not a %1 picture")
-            .arg(QString::fromLatin1(reader.format()).toUpper());
-    default:
-        return reader.errorString();
-    }
-}
-
-// Reads the current image of the reader after checking its size from the header.
-QImage readChecked(QImageReader &reader, const QString &path)
-{
-    const QSize size = reader.size();
-    if (size.isValid())
-        checkPictureSize(path, size.width(), size.height());
-    QImage image = reader.read();
-    if (image.isNull())
-        throw readError(path, qtReason(reader));
-    return image;
-}
-
-QImage readWithQt(const QString &path, PictureFamily family)
-{
-    QImageReader reader;
-    openReader(reader, path, qtFormat(family, path));
-    return readChecked(reader, path);
-}
-
-// An icon file holds the same picture at several sizes; the largest makes the best thumbnail.
-QImage readIcon(const QString &path)
-{
-    QImageReader reader;
-    openReader(reader, path, "ico");
-    QImage best = readChecked(reader, path);
-    for (int i = 1; i < reader.imageCount() && reader.jumpToImage(i); ++i) {
-        const QImage image = readChecked(reader, path);
-        if (qint64(image.width()) * image.height() > qint64(best.width()) * best.height())
-            best = image;
-    }
-    return best;
-}
-
-// The ICC profile the file embeds. Qt's PNG reader also makes a colour space of the gAMA and
-// cHRM chunks, which carry no profile: such pictures are taken as sRGB, as they always were.
-QByteArray embeddedIccProfile(const QString &path, PictureFamily family, const QImage &image)
-{
-    if (family == PictureFamily::Png)
-        return readPngIccProfile(path);
-    return image.colorSpace().iccProfile();
-}
-
-bool isFax(const QString &path)
-{
-    return extensionOf(path).compare(QLatin1String(".fax"), Qt::CaseInsensitive) == 0;
-}
-
 // The whole picture on white, in 24 bits: transparent parts show the background they would
 // have on the sheet.
 QImage onWhite(const QImage &image)
@@ -204,31 +60,27 @@ QImage onWhite(const QImage &image)
     return flat.convertToFormat(QImage::Format_RGB888);
 }
 
-QSize jpegFileSize(const QString &path, Orientation orientation)
+const FamilyDecoder &decoderFor(const QString &path)
 {
-    // The markers before the first scan sit at the start; only a file with unusually large
-    // metadata needs reading in full.
-    constexpr qint64 HeadBytes = 256 * 1024;
-    QByteArray head = readFile(path, HeadBytes);
-    QSize size;
-    if (head.size() < HeadBytes) {
-        size = readJpegHeader(path, head).size;
-    } else {
-        try {
-            size = readJpegHeader(path, head).size;
-        } catch (const UserError &) {
-            head = readFile(path);
-            size = readJpegHeader(path, head).size;
-        }
-    }
-    return orientation == Orientation::Upright ? orientedSize(size, jpegOrientation(head)) : size;
+    const FamilyDecoder *row = familyDecoder(registeredFamily(path));
+    if (!row)
+        throw readError(path, QStringLiteral("unsupported picture format"));
+    return *row;
 }
 
-// The families whose orientation exiv2 reads from the file; a JPEG's comes from its data.
-bool carriesFileOrientation(PictureFamily family)
+// The EXIF orientation of a family whose decoder leaves the turn to Picture.
+int exifOrientation(OrientationFrom from, const QString &path, const QByteArray &jpegHead)
 {
-    return family == PictureFamily::Tiff || family == PictureFamily::Png
-        || family == PictureFamily::WebP;
+    switch (from) {
+    case OrientationFrom::JpegExif:
+        return jpegOrientation(jpegHead);
+    case OrientationFrom::FileExif:
+        return fileOrientation(path);
+    case OrientationFrom::None:
+    case OrientationFrom::Decoder:
+        break;
+    }
+    return 1;
 }
 
 } // namespace
@@ -236,62 +88,37 @@ bool carriesFileOrientation(PictureFamily family)
 Picture Picture::load(const QString &path, Orientation orientation)
 {
     checkReadableFile(path);
-    const PictureFamily family = registeredFamily(path);
+    const FamilyDecoder &row = decoderFor(path);
+    const bool upright = orientation == Orientation::Upright;
+    OpenedPicture opened = row.open(path, upright);
+    if (!opened.source && opened.image.isNull())
+        throw readError(path, QStringLiteral("the picture has no pixels"));
     Picture picture;
     picture.m_path = path;
-    if (family == PictureFamily::Jpeg) {
-        picture.m_kind = PictureKind::Jpeg;
-        picture.m_jpegData = readFile(path);
-        const JpegHeader header = readJpegHeader(path, picture.m_jpegData);
-        picture.m_size = header.size;
-        picture.m_iccProfile = header.iccProfile;
-        if (orientation == Orientation::Upright)
-            picture.m_orientation = jpegOrientation(picture.m_jpegData);
-        picture.m_size = orientedSize(picture.m_size, picture.m_orientation);
-        return picture;
+    picture.m_kind = row.kind;
+    picture.m_source = std::move(opened.source);
+    picture.m_image = std::move(opened.image);
+    switch (row.profile) {
+    case ProfileFrom::None:
+    case ProfileFrom::JpegApp2: // applied by the decoder to each row as it is decoded
+        break;
+    case ProfileFrom::PngIccp:
+        // Qt's reader also makes a colour space of the gAMA and cHRM chunks, which carry no
+        // profile: such pictures are taken as sRGB, as they always were.
+        picture.m_iccProfile = readPngIccProfile(path);
+        break;
+    case ProfileFrom::Decoder:
+        picture.m_iccProfile = opened.iccProfile;
+        break;
     }
-    if (std::optional<OpenedPicture> opened = openDeferred(path, family, orientation)) {
-        picture.m_size = opened->size;
-        picture.m_orientation = opened->orientation;
-        picture.m_iccProfile = opened->iccProfile;
-        picture.m_source = opened->source;
-        return picture;
-    }
-    if (family == PictureFamily::JpegXl) {
-        int stored = 1;
-        picture.m_image = decodeWithMagick(path, family, &stored, &picture.m_iccProfile);
-        picture.m_size = picture.m_image.size();
-        if (orientation == Orientation::Upright && stored > 1) {
-            picture.m_orientation = stored;
-            if (stored >= 5)
-                picture.m_size.transpose();
-        }
-        return picture;
-    }
-    if (family == PictureFamily::Icon) {
-        picture.m_kind = PictureKind::Icon;
-        picture.m_image = readIcon(path);
-    } else if (family == PictureFamily::Tiff && isFax(path)) {
-        // A .fax file is either a TIFF fax or raw Group 3 data without any header.
-        try {
-            picture.m_image = readWithQt(path, family);
-            picture.m_iccProfile = embeddedIccProfile(path, family, picture.m_image);
-        } catch (const UserError &) {
-            picture.m_image = decodeOtherFamily(path, family);
-        }
-    } else if (readByQt(family)) {
-        picture.m_image = readWithQt(path, family);
-        picture.m_iccProfile = embeddedIccProfile(path, family, picture.m_image);
+    if (row.orientation == OrientationFrom::Decoder) {
+        picture.m_orientation = opened.orientation;
+        picture.m_size = opened.size;
     } else {
-        if (family == PictureFamily::Metafile)
-            picture.m_kind = PictureKind::Metafile;
-        picture.m_image = decodeOtherFamily(path, family);
+        if (upright)
+            picture.m_orientation = exifOrientation(row.orientation, path, opened.jpegData);
+        picture.m_size = orientedSize(opened.size, picture.m_orientation);
     }
-    if (picture.m_image.isNull())
-        throw readError(path, QStringLiteral("the picture has no pixels"));
-    if (orientation == Orientation::Upright && carriesFileOrientation(family))
-        picture.m_orientation = fileOrientation(path);
-    picture.m_size = orientedSize(picture.m_image.size(), picture.m_orientation);
     return picture;
 }
 
@@ -313,25 +140,14 @@ QImage Picture::toImage(QString *damage) const
 {
     if (damage)
         damage->clear();
-    QImage image;
-    switch (m_kind) {
-    case PictureKind::Jpeg:
-        // Its rows are converted to sRGB as they are decoded, while they are in the cache.
-        image = decodeJpeg(m_path, m_jpegData, m_denominator, m_iccProfile, damage);
-        break;
-    case PictureKind::Metafile:
-    case PictureKind::Icon:
-        image = onWhite(m_image);
-        break;
-    case PictureKind::Raster:
-        // A deferred source is given the target as the picture is stored, before it is turned.
-        image = m_source
-            ? m_source->decode(m_orientation >= 5 ? m_targetSize.transposed() : m_targetSize)
-            : m_image;
-        break;
-    }
-    if (m_kind != PictureKind::Jpeg)
-        image = convertToSrgb(image, m_iccProfile);
+    // A deferred source is given the target as the picture is stored, before it is turned.
+    QImage image = m_source
+        ? m_source->decode({ m_orientation >= 5 ? m_targetSize.transposed() : m_targetSize,
+            m_denominator, damage })
+        : m_image;
+    if (m_kind == PictureKind::Metafile || m_kind == PictureKind::Icon)
+        image = onWhite(image);
+    image = convertToSrgb(image, m_iccProfile);
     // The last step, on the pixels as they are used (a reduced JPEG stays reduced): the turn
     // only moves them.
     return applyOrientation(image, m_orientation);
@@ -340,36 +156,12 @@ QImage Picture::toImage(QString *damage) const
 QSize readPictureSize(const QString &path, Orientation orientation)
 {
     checkReadableFile(path);
-    const PictureFamily family = registeredFamily(path);
-    if (family == PictureFamily::Jpeg)
-        return jpegFileSize(path, orientation);
+    const FamilyDecoder &row = decoderFor(path);
     const bool upright = orientation == Orientation::Upright;
-    if (family == PictureFamily::Heif || family == PictureFamily::Avif)
-        return heifPictureSize(path, upright);
-    if (family == PictureFamily::CameraRaw)
-        return rawPictureSize(path, upright);
-    if (family == PictureFamily::JpegXl) {
-        int stored = 1;
-        const QSize size = magickPictureSize(path, family, &stored);
-        return upright && stored >= 5 ? size.transposed() : size;
-    }
-    if (readByQt(family) && family != PictureFamily::Icon) {
-        QImageReader reader;
-        openReader(reader, path, qtFormat(family, path));
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            checkPictureSize(path, size.width(), size.height());
-            if (orientation == Orientation::Upright && carriesFileOrientation(family))
-                return orientedSize(size, fileOrientation(path));
-            return size;
-        }
-        // No size in the header that Qt can give: decoding tells the size or the reason.
-        const Picture picture = Picture::load(path, orientation);
-        return { picture.width(), picture.height() };
-    }
-    if (readByQt(family))
-        return readIcon(path).size(); // icons are small; the chosen size needs them all read
-    return otherFamilySize(path, family);
+    const PictureHeader header = row.header(path, upright);
+    if (!upright || row.orientation == OrientationFrom::Decoder)
+        return header.size;
+    return orientedSize(header.size, exifOrientation(row.orientation, path, header.jpegHead));
 }
 
 int jpegScaleFor(QSize full, QSize target)

@@ -40,7 +40,7 @@ public:
     int orientation() const { return m_orientation; }
     // Whether width() and height() were read from the file's headers, as readPictureSize()
     // reads them: true for JPEG, HEIF, AVIF and camera raw files.
-    bool sizeFromHeaders() const { return m_kind == PictureKind::Jpeg || m_source; }
+    bool sizeFromHeaders() const { return m_source != nullptr; }
 
     // The size the picture will be scaled to (both sides at least 1): toImage() may then give a
     // smaller picture than width() x height(), never one smaller than this. A JPEG takes the
@@ -66,10 +66,9 @@ private:
     QSize m_size;
     QSize m_targetSize; // invalid: the full size
     std::shared_ptr<const PictureSource> m_source; // decodes in toImage() when set
-    QByteArray m_jpegData;
     int m_denominator = 1;
     QImage m_image;
-    QByteArray m_iccProfile; // the picture's ICC profile; empty: taken as sRGB
+    QByteArray m_iccProfile; // converted from after decoding; empty: taken as sRGB
     int m_orientation = 1; // the EXIF value still to apply to the decoded pixels
 };
 

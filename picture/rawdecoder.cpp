@@ -99,8 +99,9 @@ public:
     {
     }
 
-    QImage decode(QSize target) const override
+    QImage decode(const DecodeRequest &request) const override
     {
+        QSize target = request.target;
         const bool whole = !target.isValid();
         if (whole)
             target = m_full;

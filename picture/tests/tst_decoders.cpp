@@ -328,8 +328,8 @@ void TestDecoders::toolMadeFiles()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
 
-    QCOMPARE(otherFamilySize(path, family), expectedSize);
-    const QImage image = decodeOtherFamily(path, family);
+    QCOMPARE(familyPictureSize(path, family), expectedSize);
+    const QImage image = decodeFamilyPicture(path, family);
     QCOMPARE(image.size(), expectedSize);
     const QRgb leftSeen = image.pixel(sourceSize.width() / 4, sourceSize.height() / 2);
     const QRgb rightSeen = image.pixel(sourceSize.width() * 3 / 4, sourceSize.height() / 2);
@@ -478,8 +478,8 @@ void TestDecoders::builtFiles()
     QTemporaryDir dir;
     const QString path = writeFile(dir, fileName, bytes);
     QVERIFY(!path.isEmpty());
-    QCOMPARE(otherFamilySize(path, family), expectedSize);
-    const QImage image = decodeOtherFamily(path, family);
+    QCOMPARE(familyPictureSize(path, family), expectedSize);
+    const QImage image = decodeFamilyPicture(path, family);
     QCOMPARE(image.size(), expectedSize);
     const QRgb seen = image.pixel(probe);
     QVERIFY2(coloursNear(seen, expectedColour, 2), qPrintable(describeColour(seen)));
@@ -678,18 +678,18 @@ void TestDecoders::damagedFiles()
     QVERIFY(!path.isEmpty());
     const QString prefix = QStringLiteral("Cannot read %1: ").arg(QDir::toNativeSeparators(path));
     try {
-        decodeOtherFamily(path, family);
+        decodeFamilyPicture(path, family);
         QFAIL("decoding did not fail");
     } catch (const UserError &error) {
         QVERIFY2(error.text().startsWith(prefix), qPrintable(error.text()));
         QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
     }
     if (headerIntact) {
-        QVERIFY(!otherFamilySize(path, family).isEmpty());
+        QVERIFY(!familyPictureSize(path, family).isEmpty());
         return;
     }
     try {
-        otherFamilySize(path, family);
+        familyPictureSize(path, family);
         QFAIL("reading the size did not fail");
     } catch (const UserError &error) {
         QVERIFY2(error.text().startsWith(prefix), qPrintable(error.text()));
@@ -709,7 +709,7 @@ void TestDecoders::drHaloCutTakesItsPalette()
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("Scan [2].CUT"), cut);
     QVERIFY(!writeFile(dir, QStringLiteral("Scan [2].pal"), palette).isEmpty());
-    const QImage image = decodeOtherFamily(path, PictureFamily::DrHaloCut);
+    const QImage image = decodeFamilyPicture(path, PictureFamily::DrHaloCut);
     QCOMPARE(image.size(), QSize(2, 1));
     QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(1, 0), qRgb(0, 0, 255));
@@ -724,7 +724,7 @@ void TestDecoders::encapsulatedPostScriptWithoutGhostscript()
     qputenv("PATH", dir.path().toLocal8Bit()); // a folder with no programs at all
     QString text;
     try {
-        decodeOtherFamily(path, PictureFamily::EncapsulatedPostScript);
+        decodeFamilyPicture(path, PictureFamily::EncapsulatedPostScript);
     } catch (const UserError &error) {
         text = error.text();
     }
@@ -793,9 +793,9 @@ void TestDecoders::endlessPostScriptRunsOutOfTime()
     QString text;
     try {
         if (sizeOnly)
-            otherFamilySize(path, PictureFamily::EncapsulatedPostScript);
+            familyPictureSize(path, PictureFamily::EncapsulatedPostScript);
         else
-            decodeOtherFamily(path, PictureFamily::EncapsulatedPostScript);
+            decodeFamilyPicture(path, PictureFamily::EncapsulatedPostScript);
     } catch (const UserError &error) {
         text = error.text();
     }
@@ -828,13 +828,13 @@ void TestDecoders::severalThreadsAtOnce()
         threads.emplace_back([&files, &results, t] {
             for (int round = 0; round < 5; ++round)
                 for (const auto &[path, family] : files)
-                    results[t].append(decodeOtherFamily(path, family));
+                    results[t].append(decodeFamilyPicture(path, family));
         });
     }
     for (std::thread &thread : threads)
         thread.join();
     for (const auto &[path, family] : files)
-        expected.append(decodeOtherFamily(path, family));
+        expected.append(decodeFamilyPicture(path, family));
     for (const QList<QImage> &result : results) {
         QCOMPARE(result.size(), expected.size() * 5);
         for (qsizetype i = 0; i < result.size(); ++i)

@@ -1,6 +1,11 @@
+#include "picture/decoders.h"
+#include "picture/magickdecoder.h"
 #include "picture/pictureformats.h"
+#include "picture/qtdecoder.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 class TestPictureFormats : public QObject
 {
@@ -12,6 +17,8 @@ private slots:
     void familyByExtension();
     void extension_data();
     void extension();
+    void everyFamilyHasOneDecoder_data();
+    void everyFamilyHasOneDecoder();
 };
 
 void TestPictureFormats::tableHasEveryRegistration()
@@ -82,6 +89,38 @@ void TestPictureFormats::extension()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(extensionOf(name), expected);
+}
+
+void TestPictureFormats::everyFamilyHasOneDecoder_data()
+{
+    QTest::addColumn<int>("family");
+
+    QList<PictureFamily> families;
+    for (const PictureFormat &format : registeredPictureFormats()) {
+        if (!families.contains(format.family)) {
+            families.append(format.family);
+            QTest::addRow("%s", qPrintable(format.description)) << int(format.family);
+        }
+    }
+}
+
+// A registered extension whose family has no row, or a row read by Qt or GraphicsMagick that
+// names no format for it, would fail every file of that family as unsupported.
+void TestPictureFormats::everyFamilyHasOneDecoder()
+{
+    QFETCH(int, family);
+    const auto &rows = familyDecoders();
+    QCOMPARE(int(std::count_if(rows.cbegin(), rows.cend(),
+                 [&](const FamilyDecoder &row) { return int(row.family) == family; })),
+        1);
+    const FamilyDecoder *row = familyDecoder(PictureFamily(family));
+    QVERIFY(row);
+    if (row->openFile == openWithQt || row->openFile == openTiff
+        || row->readHeader == qtPictureHeader)
+        QVERIFY(row->qtFormat);
+    if (row->openFile == openWithMagick || row->openFile == openTiff || row->openFile == openJpegXl
+        || row->readHeader == magickPictureHeader)
+        QVERIFY(row->magickCoder);
 }
 
 QTEST_GUILESS_MAIN(TestPictureFormats)
