@@ -7,8 +7,8 @@
 class QComboBox;
 class QSpinBox;
 
-// The settings that came after the classic form: captions, pictures per sheet, page style,
-// and the paper and resolution of a PDF. It edits a copy; the caller takes the values on OK.
+// The settings the panel has no room for: captions, pictures per sheet, page style, and the
+// paper and resolution of a PDF. It edits a copy; the caller takes the values on OK.
 class MoreDialog : public QDialog
 {
     Q_OBJECT
