@@ -1,8 +1,8 @@
 #include "app/formcontrols.h"
 
 #include "app/numberbox.h"
-#include "app/sheetsettings.h"
 #include "output/pictureview.h"
+#include "settings/sheetsettings.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

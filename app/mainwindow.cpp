@@ -229,8 +229,8 @@ void MainWindow::loadSettings()
 {
     m_settingsPanel->setSettings(
         loadSheetSettings(program::settingsPath, m_settingsPanel->settings()));
-    m_settingsPanel->setHeaderFont(loadFont(
-        program::settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this)));
+    m_settingsPanel->setHeaderFont(loadFont(program::settingsPath, HeaderFontSection,
+        m_settingsPanel->headerFont(), screenDpi(screen())));
 }
 
 void MainWindow::saveSettings()
@@ -240,8 +240,8 @@ void MainWindow::saveSettings()
 
 void MainWindow::saveHeaderFont()
 {
-    saveFont(
-        program::settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this));
+    saveFont(program::settingsPath, HeaderFontSection, m_settingsPanel->headerFont(),
+        screenDpi(screen()));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

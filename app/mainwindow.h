@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/desktop.h"
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <QMainWindow>
 #include <QMargins>

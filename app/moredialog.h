@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sheetsettings.h"
+#include "settings/sheetsettings.h"
 
 #include <QDialog>
 

@@ -1,6 +1,5 @@
 #include "app/settingspanel.h"
 
-#include "app/buildsettings.h"
 #include "app/colorswatch.h"
 #include "app/desktop.h"
 #include "app/doubleclickedit.h"
@@ -9,6 +8,7 @@
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
 #include "picture/picturefilters.h"
+#include "settings/buildsettings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

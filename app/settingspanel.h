@@ -2,9 +2,9 @@
 
 #include "app/doubleclickedit.h"
 #include "app/numberbox.h"
-#include "app/settingsstore.h"
-#include "app/sheetsettings.h"
 #include "engine/sheetcomposer.h"
+#include "settings/settingsstore.h"
+#include "settings/sheetsettings.h"
 
 #include <QCheckBox>
 #include <QColor>

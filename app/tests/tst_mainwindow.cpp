@@ -1,5 +1,4 @@
 #include "app/numberbox.h"
-#include "app/tests/settingsfilebytes.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "output/pictureview.h"
@@ -7,6 +6,7 @@
 #include "picture/tests/jpegfixtures.h"
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
+#include "settings/tests/settingsfilebytes.h"
 #include "testsupport/fakeopener.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"

@@ -1,4 +1,4 @@
-#include "app/buildsettings.h"
+#include "settings/buildsettings.h"
 
 SheetOptions sheetOptionsFrom(
     const SheetSettings &values, const QPalette &palette, SheetOptions base)

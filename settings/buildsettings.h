@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/sheetsettings.h"
 #include "engine/sheetcomposer.h"
+#include "settings/sheetsettings.h"
 
 class QPalette;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
 #include "engine/sheetcomposer.h"
 #include "output/sheetpdf.h"
+#include "settings/sheetsettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,15 +1,15 @@
-#include "app/clisettingsfile.h"
+#include "cli/clisettingsfile.h"
 
-#include "app/buildsettings.h"
-#include "app/profilefile.h"
-#include "app/sheetsettings.h"
 #include "collect/localfilenames.h"
 #include "platform/usererror.h"
+#include "settings/buildsettings.h"
+#include "settings/profilefile.h"
+#include "settings/settingsstore.h"
+#include "settings/sheetsettings.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QScreen>
 
 using namespace SheetParameter;
 
@@ -44,8 +44,7 @@ void applySettingsFile(CliOptions &options, const QString &path)
         throw CliUsageError(QStringLiteral("--settings names no file: \"%1\"").arg(path));
     SheetOptions &sheet = options.sheet;
     const QPalette palette = QGuiApplication::palette();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    const int dpi = screenDpi(QGuiApplication::primaryScreen());
     try {
         const ProfileFile file(path);
         applyCliSettings(readSheetSettings(file, cliSettings(options)).clamped(), palette, options);

@@ -1,7 +1,7 @@
-#include "app/sheetsettings.h"
+#include "settings/sheetsettings.h"
 
-#include "app/profilefile.h"
 #include "picture/muldiv.h"
+#include "settings/profilefile.h"
 
 #include <QPalette>
 

@@ -1,13 +1,13 @@
-#include "app/clioptions.h"
+#include "cli/clioptions.h"
 
-#include "app/clisettingsfile.h"
-#include "app/profilefile.h"
-#include "app/sheetsettings.h"
+#include "cli/clisettingsfile.h"
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
 #include "output/sheetsave.h"
 #include "picture/pictureformats.h"
 #include "platform/usererror.h"
+#include "settings/profilefile.h"
+#include "settings/sheetsettings.h"
 
 #include <QColor>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
-#include "app/cliconsolehost.h"
+#include "cli/cliconsolehost.h"
 
-#include "app/cliinterrupt.h"
-#include "app/clistandarderror.h"
+#include "cli/cliinterrupt.h"
+#include "cli/clistandarderror.h"
 
 #include <QDir>
 #include <QFileInfo>
