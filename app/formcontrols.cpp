@@ -2,7 +2,7 @@
 
 #include "app/numberbox.h"
 #include "app/pictureview.h"
-#include "app/sheetsettings.h"
+#include "settings/sheetsettings.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

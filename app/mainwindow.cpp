@@ -234,8 +234,8 @@ void MainWindow::loadSettings()
 {
     m_settingsPanel->setSettings(
         loadSheetSettings(m_settingsPath, m_settingsPanel->settings()));
-    m_settingsPanel->setHeaderFont(loadFont(
-        m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this)));
+    m_settingsPanel->setHeaderFont(loadFont(m_settingsPath, HeaderFontSection,
+        m_settingsPanel->headerFont(), screenDpi(screen())));
 }
 
 void MainWindow::saveSettings()
@@ -245,8 +245,8 @@ void MainWindow::saveSettings()
 
 void MainWindow::saveHeaderFont()
 {
-    saveFont(
-        m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(*this));
+    saveFont(m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(),
+        screenDpi(screen()));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/desktop.h"
-#include "app/settingsstore.h"
 #include "output/sheetsave.h"
+#include "settings/settingsstore.h"
 
 #include <QMainWindow>
 #include <QMargins>

@@ -9,20 +9,20 @@
 namespace {
 
 // The items' indexes are the stored values.
-QComboBox *makeChoice(QWidget *parent, const char *name, const QStringList &items, int current)
+QComboBox *makeChoice(
+    QWidget *parent, const NumberParameter &parameter, const QStringList &items, int current)
 {
     auto *box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
+    box->setObjectName(QLatin1String(parameter.control));
     box->addItems(items);
-    box->setCurrentIndex(current);
+    box->setCurrentIndex(parameter.clamped(current));
     return box;
 }
 
-QSpinBox *makeSpinBox(
-    QWidget *parent, const char *name, const NumberParameter &parameter, int value)
+QSpinBox *makeSpinBox(QWidget *parent, const NumberParameter &parameter, int value)
 {
     auto *box = new QSpinBox(parent);
-    box->setObjectName(QLatin1String(name));
+    box->setObjectName(QLatin1String(parameter.control));
     box->setRange(parameter.minimum, parameter.maximum);
     box->setValue(parameter.clamped(value));
     return box;
@@ -37,18 +37,17 @@ MoreDialog::MoreDialog(const SheetSettings &values, QWidget *parent)
     setObjectName(QStringLiteral("moreDialog"));
     setWindowTitle(tr("More settings"));
 
-    m_captionsBox =
-        makeChoice(this, "captionsBox", { tr("None"), tr("File name"), tr("File name and date") },
-            Captions.clamped(values.captions));
-    m_perSheetBox = makeSpinBox(this, "perSheetBox", PerSheet, values.perSheet);
+    m_captionsBox = makeChoice(
+        this, Captions, { tr("None"), tr("File name"), tr("File name and date") }, values.captions);
+    m_perSheetBox = makeSpinBox(this, PerSheet, values.perSheet);
     m_perSheetBox->setSpecialValueText(tr("No limit")); // shown for the minimum, 0
-    m_pageStyleBox = makeChoice(this, "pageStyleBox",
+    m_pageStyleBox = makeChoice(this, PageStyleChoice,
         { tr("Classic: pop-up windows"), tr("Gallery: fits any screen") }, int(values.pageStyle));
     const QString localeName = localePaper() == Paper::Letter ? tr("Letter") : tr("A4");
-    m_paperBox = makeChoice(this, "paperBox",
+    m_paperBox = makeChoice(this, PdfPaper,
         { tr("From the locale (%1)").arg(localeName), tr("A4"), tr("Letter"), tr("A3") },
-        PdfPaper.clamped(values.paper));
-    m_dotsPerInchBox = makeSpinBox(this, "dotsPerInchBox", DotsPerInch, values.dotsPerInch);
+        values.paper);
+    m_dotsPerInchBox = makeSpinBox(this, DotsPerInch, values.dotsPerInch);
     m_dotsPerInchBox->setSuffix(tr(" dpi"));
 
     auto *form = new QFormLayout;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/sheetsettings.h"
+#include "settings/sheetsettings.h"
 
 #include <QDialog>
 
 class QComboBox;
 class QSpinBox;
 
-// The settings that came after the classic form: captions, pictures per sheet, page style,
-// and the paper and resolution of a PDF. It edits a copy; the caller takes the values on OK.
+// The settings the panel has no room for: captions, pictures per sheet, page style, and the
+// paper and resolution of a PDF. It edits a copy; the caller takes the values on OK.
 class MoreDialog : public QDialog
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
 #include "picture/picturefilters.h"
+#include "settings/buildsettings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -359,33 +360,21 @@ void SettingsPanel::setHeaderFont(const HeaderFont &font)
 
 SheetOptions SettingsPanel::sheetOptions() const
 {
-    SheetOptions options;
-    options.width = m_widthBox->number();
-    options.columns = m_columnsBox->number();
-    options.sides = m_sidesBox->number();
-    options.spacing = m_spacingBox->number();
+    SheetOptions options = sheetOptionsFrom(settings(), QGuiApplication::palette());
     options.header = m_headerEdit->text();
     options.headerFont = m_headerFont.font;
     options.headerColor = m_headerFont.color;
-    options.useBackgroundImage = m_useBackgroundImageCheck->isChecked();
-    options.backgroundImage = m_backgroundImageEdit->text();
-    options.backgroundColor = m_backgroundColorSwatch->color();
-    options.captions = CaptionMode(m_captions);
-    options.perSheet = m_perSheet;
     return options;
 }
 
 CellOptions SettingsPanel::cellOptions() const
 {
-    CellOptions options;
-    options.numbers = m_numbersCheck->isChecked();
+    CellOptions options = cellOptionsFrom(settings());
     options.copyFiles = m_copyFilesCheck->isChecked();
     options.destinationFolder = m_destinationFolderEdit->text();
     options.resizeCopies = m_resizeCopiesCheck->isChecked();
     options.copySize = m_copySizeBox->number();
     options.fullSizePopup = m_fullSizePopupCheck->isChecked();
-    options.popupWidth = m_popupWidthBox->number();
-    options.popupHeight = m_popupHeightBox->number();
     return options;
 }
 

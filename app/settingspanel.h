@@ -2,9 +2,9 @@
 
 #include "app/doubleclickedit.h"
 #include "app/numberbox.h"
-#include "app/settingsstore.h"
-#include "app/sheetsettings.h"
 #include "engine/sheetcomposer.h"
+#include "settings/settingsstore.h"
+#include "settings/sheetsettings.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -98,7 +98,7 @@ private:
     // Kept for the settings file, the build and SAVE; the "More..." dialog edits them.
     int m_captions = SheetParameter::Captions.defaultValue;
     int m_perSheet = SheetParameter::PerSheet.defaultValue;
-    PageStyle m_pageStyle = PageStyle::Classic;
+    PageStyle m_pageStyle = PageStyle(SheetParameter::PageStyleChoice.defaultValue);
     int m_paper = SheetParameter::PdfPaper.defaultValue;
     int m_dotsPerInch = SheetParameter::DotsPerInch.defaultValue;
     QColor m_lastConfirmedColor = Qt::black;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/sheetdefaults.h"
 #include "engine/sheetgeometry.h"
 #include "picture/maparea.h"
 #include "picture/picture.h"
@@ -41,25 +42,25 @@ enum class UnreadablePictures {
 // Read once, before anything is drawn.
 struct SheetOptions
 {
-    int width = 1500; // W, 100 to 5000
-    int columns = 8; // K, 1 to 25
-    int sides = 200; // S, 1 to 500
-    int spacing = 10; // P, 1 to 20
+    int width = SheetDefault::Width; // W
+    int columns = SheetDefault::Columns; // K
+    int sides = SheetDefault::Sides; // S
+    int spacing = SheetDefault::Spacing; // P
     QString header;
     QFont headerFont; // its pixel size is the character height h
     QColor headerColor = Qt::black;
-    bool useBackgroundImage = false;
+    bool useBackgroundImage = SheetDefault::UseBackgroundImage;
     QString backgroundImage;
-    QColor backgroundColor = Qt::white;
+    QColor backgroundColor = QColor(SheetDefault::BackgroundColor);
     QFont windowFont; // draws the numbers and the footer; its pixel size is w
     QColor windowTextColor = Qt::black;
     // Every picture the build loads (listed, default and background) is turned upright by the
     // orientation it carries, or kept as its file stores it.
     Orientation orientation = Orientation::Upright;
     // Captions in the window's font and colour; the band joins the row pitch.
-    CaptionMode captions = CaptionMode::None;
+    CaptionMode captions = CaptionMode(SheetDefault::Captions);
     // Pictures per sheet, 0 for no limit; a sheet that would be too high is split anyway.
-    int perSheet = 0;
+    int perSheet = SheetDefault::PerSheet;
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
 };
 
@@ -79,14 +80,14 @@ struct PictureProblem
 // Read again at every cell, so a change made during a build applies from the next cell.
 struct CellOptions
 {
-    bool numbers = true;
+    bool numbers = SheetDefault::Numbers;
     bool copyFiles = false;
     QString destinationFolder;
     bool resizeCopies = false;
-    int copySize = 800;
+    int copySize = SheetDefault::CopySize;
     bool fullSizePopup = true;
-    int popupWidth = 800;
-    int popupHeight = 600;
+    int popupWidth = SheetDefault::PopupWidth;
+    int popupHeight = SheetDefault::PopupHeight;
 };
 
 // Where the composer's sheets go. Each sheet is handed on in rows, from the top, as they become

@@ -1,7 +1,7 @@
 // The settings file: read as the program reads it, then one value written and read back.
 
-#include "app/profilefile.h"
 #include "fuzz/fuzzinput.h"
+#include "settings/profilefile.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -1,7 +1,7 @@
 // The integer reader of settings files, on any text.
 
-#include "app/profilefile.h"
 #include "fuzz/fuzzinput.h"
+#include "settings/profilefile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

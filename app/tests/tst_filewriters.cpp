@@ -1,9 +1,9 @@
 #include "app/previewpane.h"
-#include "app/profilefile.h"
 #include "engine/thumbnails.h"
 #include "output/mappage.h"
 #include "platform/filemanagerentry.h"
 #include "platform/filewrite.h"
+#include "settings/profilefile.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/filesizelimit.h"
 

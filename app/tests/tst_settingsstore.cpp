@@ -1,14 +1,14 @@
 #include "app/colorswatch.h"
 #include "app/mainwindow.h"
 #include "app/numberbox.h"
-#include "app/profilefile.h"
 #include "app/settingspanel.h"
-#include "app/settingsstore.h"
 #include "app/tests/fakedesktop.h"
-#include "app/tests/settingsfilebytes.h"
 #include "app/usermessage.h"
 #include "app/vistrelapplication.h"
 #include "platform/usererror.h"
+#include "settings/profilefile.h"
+#include "settings/settingsstore.h"
+#include "settings/tests/settingsfilebytes.h"
 #include "testsupport/filebytes.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // Usage: buildbench [COUNT] [FOLDER]: the first COUNT (100) JPEGs of FOLDER in name order, or
 // without FOLDER that many generated 4000 x 3000 pictures (slow to make: give a folder).
 
-#include "app/clioptions.h"
+#include "cli/clioptions.h"
 #include "engine/buildcontroller.h"
 #include "engine/sheetassembler.h"
 #include "picture/picture.h"

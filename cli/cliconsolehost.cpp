@@ -1,6 +1,6 @@
-#include "app/cliconsolehost.h"
+#include "cli/cliconsolehost.h"
 
-#include "app/clistandarderror.h"
+#include "cli/clistandarderror.h"
 
 #include <QDir>
 #include <QFileInfo>

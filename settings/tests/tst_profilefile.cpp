@@ -1,6 +1,6 @@
-#include "app/profilefile.h"
-#include "app/tests/settingsfilebytes.h"
 #include "platform/usererror.h"
+#include "settings/profilefile.h"
+#include "settings/tests/settingsfilebytes.h"
 #include "testsupport/filebytes.h"
 
 #include <QFile>
@@ -14,8 +14,8 @@ class TestProfileFile : public QObject
 private slots:
     void missingFileGetsByteOrderMark();
     void writesInPlaceAndAppends();
-    void readsLikeTheClassicReader_data();
-    void readsLikeTheClassicReader();
+    void readsValues_data();
+    void readsValues();
     void integers_data();
     void integers();
     void fileWithoutMarkIsRewrittenAsUtf16_data();
@@ -56,7 +56,7 @@ void TestProfileFile::writesInPlaceAndAppends()
             "[One]\r\nA=1\r\nb=20\r\nD=-4\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nE=1\r\n")));
 }
 
-void TestProfileFile::readsLikeTheClassicReader_data()
+void TestProfileFile::readsValues_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("expected");
@@ -79,7 +79,7 @@ void TestProfileFile::readsLikeTheClassicReader_data()
                                          << "v";
 }
 
-void TestProfileFile::readsLikeTheClassicReader()
+void TestProfileFile::readsValues()
 {
     QFETCH(QString, line);
     QFETCH(QString, expected);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/sheetsettings.h"
 #include "collect/folderwalker.h"
 #include "engine/sheetcomposer.h"
 #include "output/sheetpdf.h"
+#include "settings/sheetsettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,11 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
-
-// A PDF's resolution, --dpi.
-inline constexpr int DefaultDotsPerInch = 300;
-inline constexpr int MinimumDotsPerInch = 72;
-inline constexpr int MaximumDotsPerInch = 1200;
 
 // Everything one vistrel-cli run needs, filled from its arguments.
 struct CliOptions
@@ -32,9 +27,10 @@ struct CliOptions
     bool includeSubFolders = false; // --subs
     QString mapJson;
     bool noMap = false; // no HTML page beside the sheet
-    PageStyle pageStyle = PageStyle::Classic; // --page
+    // Their built-in values are those of the settings file (defaultCliOptions).
+    PageStyle pageStyle = PageStyle(SheetParameter::PageStyleChoice.defaultValue); // --page
     Paper paper = Paper::A4; // --paper, for a PDF; the locale's paper unless given
-    int dotsPerInch = DefaultDotsPerInch; // --dpi, for a PDF
+    int dotsPerInch = SheetParameter::DotsPerInch.defaultValue; // --dpi, for a PDF
     int quality = SheetParameter::Quality.defaultValue;
     bool quiet = false;
     int jobs = 0; // --jobs: threads preparing pictures; 0 for one per core

@@ -1,4 +1,4 @@
-#include "app/profilefile.h"
+#include "settings/profilefile.h"
 
 #include "platform/filewrite.h"
 #include "platform/usererror.h"
@@ -46,8 +46,8 @@ bool isSection(const QString &line)
     return line.trimmed().startsWith(QLatin1Char('['));
 }
 
-// The value as the classic profile reader gives it: blanks around it dropped, and one pair of
-// matching quotes around the whole value removed.
+// The value as a key gives it: blanks around it dropped, and one pair of matching quotes
+// around the whole value removed.
 QString cleanValue(QStringView value)
 {
     value = value.trimmed();

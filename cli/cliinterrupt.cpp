@@ -1,4 +1,4 @@
-#include "app/cliinterrupt.h"
+#include "cli/cliinterrupt.h"
 
 #include <csignal>
 

@@ -1,7 +1,7 @@
-#include "app/clioptions.h"
-#include "app/clistandarderror.h"
-#include "app/tests/settingsfilebytes.h"
+#include "cli/clioptions.h"
+#include "cli/clistandarderror.h"
 #include "collect/localfilenames.h"
+#include "settings/tests/settingsfilebytes.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"
 

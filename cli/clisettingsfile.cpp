@@ -1,16 +1,38 @@
-#include "app/clisettingsfile.h"
+#include "cli/clisettingsfile.h"
 
-#include "app/profilefile.h"
-#include "app/sheetsettings.h"
 #include "collect/localfilenames.h"
 #include "platform/usererror.h"
+#include "settings/buildsettings.h"
+#include "settings/profilefile.h"
+#include "settings/settingsstore.h"
+#include "settings/sheetsettings.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QScreen>
 
 using namespace SheetParameter;
+
+SheetSettings cliSettings(const CliOptions &options)
+{
+    SheetSettings values = sheetSettingsFrom(options.sheet, options.cell);
+    values.defaultImage = options.defaultImage;
+    values.quality = options.quality;
+    // The keys of "Vistrel_More" (page style, paper, resolution) never fall back on a current
+    // value.
+    return values;
+}
+
+void applyCliSettings(const SheetSettings &values, const QPalette &palette, CliOptions &options)
+{
+    options.sheet = sheetOptionsFrom(values, palette, options.sheet);
+    options.cell = cellOptionsFrom(values, options.cell);
+    options.defaultImage = values.defaultImage;
+    options.quality = values.quality;
+    options.pageStyle = values.pageStyle;
+    options.paper = paperFor(values.paper);
+    options.dotsPerInch = values.dotsPerInch;
+}
 
 void applySettingsFile(CliOptions &options, const QString &path)
 {
@@ -21,40 +43,11 @@ void applySettingsFile(CliOptions &options, const QString &path)
     if (!QFileInfo(path).isFile())
         throw CliUsageError(QStringLiteral("--settings names no file: \"%1\"").arg(path));
     SheetOptions &sheet = options.sheet;
-    CellOptions &cell = options.cell;
     const QPalette palette = QGuiApplication::palette();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    const int dpi = screenDpi(QGuiApplication::primaryScreen());
     try {
         const ProfileFile file(path);
-        SheetSettings current;
-        current.defaultImage = options.defaultImage;
-        current.backgroundImage = sheet.backgroundImage;
-        current.backgroundColor = storedColorValue(sheet.backgroundColor);
-        current.popupWidth = cell.popupWidth;
-        current.popupHeight = cell.popupHeight;
-        current.useBackgroundImage = sheet.useBackgroundImage;
-        current.numbers = cell.numbers;
-        current.captions = int(sheet.captions);
-        current.perSheet = sheet.perSheet;
-        const SheetSettings values = readSheetSettings(file, current).clamped();
-        options.defaultImage = values.defaultImage;
-        sheet.width = values.width;
-        sheet.columns = values.columns;
-        sheet.spacing = values.spacing;
-        sheet.sides = values.sides;
-        sheet.backgroundImage = values.backgroundImage;
-        sheet.backgroundColor = colorFromStoredValue(values.backgroundColor, palette);
-        options.quality = values.quality;
-        cell.popupWidth = values.popupWidth;
-        cell.popupHeight = values.popupHeight;
-        sheet.useBackgroundImage = values.useBackgroundImage;
-        cell.numbers = values.numbers;
-        sheet.captions = CaptionMode(values.captions);
-        sheet.perSheet = values.perSheet;
-        options.pageStyle = values.pageStyle;
-        options.paper = paperFor(values.paper);
-        options.dotsPerInch = values.dotsPerInch;
+        applyCliSettings(readSheetSettings(file, cliSettings(options)).clamped(), palette, options);
 
         QFont &font = sheet.headerFont;
         FontSettings currentFont;

@@ -1,4 +1,4 @@
-#include "app/clistandarderror.h"
+#include "cli/clistandarderror.h"
 
 #include <QStringList>
 

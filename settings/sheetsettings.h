@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/sheetdefaults.h"
 #include "output/pagestyle.h"
 #include "output/sheetpdf.h"
 
@@ -16,13 +17,17 @@ class QPalette;
 
 inline const QString SheetSection = QStringLiteral("Vistrel_Settings");
 inline const QString HeaderFontSection = QStringLiteral("Headerfont");
-// Settings added later, after the classic sections; see MoreSettings in sheetsettings.cpp.
+// The settings added after the first two sections; see MoreSettings in sheetsettings.cpp.
 inline const QString MoreSection = QStringLiteral("Vistrel_More");
 
 // Colour values as stored: 0x00BBGGRR, or a system colour with the top byte 0xFF and the
 // system colour's index in the lowest byte.
 constexpr qint32 WindowTextColor = qint32(0xFF000008);
 qint32 storedColorValue(const QColor &color); // always an explicit colour
+constexpr qint32 storedRgbValue(QRgb rgb) // the same for a built-in colour
+{
+    return qint32(qRed(rgb) | qGreen(rgb) << 8 | qBlue(rgb) << 16);
+}
 // System colours take their colour from the palette; the window-text colour is WindowText.
 QColor colorFromStoredValue(qint32 value, const QPalette &palette);
 // The value to store for a shown colour: kept, the value last read, while it still gives that
@@ -30,12 +35,13 @@ QColor colorFromStoredValue(qint32 value, const QPalette &palette);
 qint32 storedColorValue(const QColor &shown, std::optional<qint32> kept, const QPalette &palette);
 
 // A whole-number sheet parameter: its settings key (none for those the file does not keep),
-// the object name of its box in the window (none without one), the range its box and the
-// command line accept, and its built-in value.
+// the object name of its box in the window (none without one), its command-line option (none
+// without one), the range its box and the command line accept, and its built-in value.
 struct NumberParameter
 {
     const char *key;
     const char *control;
+    const char *option;
     int minimum;
     int maximum;
     int defaultValue;
@@ -47,28 +53,44 @@ struct NumberParameter
 };
 
 // The table of the whole-number parameters, shared by the window, the settings store and
-// vistrel-cli, so that each range and built-in value is written down once.
+// vistrel-cli, so that each name, range and built-in value is written down once; the values
+// the engine's options also hold come from engine/sheetdefaults.h.
 namespace SheetParameter {
-inline constexpr NumberParameter Width { "Width", "widthBox", 100, 5000, 1500 };
-inline constexpr NumberParameter Columns { "Cols", "columnsBox", 1, 25, 8 };
-inline constexpr NumberParameter Spacing { "Spacer", "spacingBox", 1, 20, 10 };
-inline constexpr NumberParameter Sides { "Sides", "sidesBox", 1, 500, 200 };
-inline constexpr NumberParameter Quality { "Quality", "qualityBox", 10, 100, 60 };
-inline constexpr NumberParameter PopupWidth { "PopWidth", "popupWidthBox", 100, 2000, 800 };
-inline constexpr NumberParameter PopupHeight { "PopHeight", "popupHeightBox", 100, 2000, 600 };
-inline constexpr NumberParameter CopySize { nullptr, "copySizeBox", 100, 2000, 800 };
+inline constexpr NumberParameter Width { "Width", "widthBox", "width", 100, 5000,
+    SheetDefault::Width };
+inline constexpr NumberParameter Columns { "Cols", "columnsBox", "cols", 1, 25,
+    SheetDefault::Columns };
+inline constexpr NumberParameter Spacing { "Spacer", "spacingBox", "space", 1, 20,
+    SheetDefault::Spacing };
+inline constexpr NumberParameter Sides { "Sides", "sidesBox", "sides", 1, 500,
+    SheetDefault::Sides };
+inline constexpr NumberParameter Quality { "Quality", "qualityBox", "quality", 10, 100, 60 };
+// The command line gives both pop-up sides in one option, as WxH.
+inline constexpr NumberParameter PopupWidth { "PopWidth", "popupWidthBox", "popup", 100, 2000,
+    SheetDefault::PopupWidth };
+inline constexpr NumberParameter PopupHeight { "PopHeight", "popupHeightBox", "popup", 100, 2000,
+    SheetDefault::PopupHeight };
+inline constexpr NumberParameter CopySize { nullptr, "copySizeBox", "resize", 100, 2000,
+    SheetDefault::CopySize };
 // In pixels; the font dialog has no box, the command line keeps the height sane with this.
-inline constexpr NumberParameter HeaderSize { nullptr, nullptr, 4, 500, 24 };
+inline constexpr NumberParameter HeaderSize { nullptr, nullptr, "header-size", 4, 500, 24 };
 inline constexpr int WindowFontPixels = 13;
-// In "Vistrel_More": 0 no captions, 1 the file name, 2 the name and the capture date.
-inline constexpr NumberParameter Captions { "Captions", nullptr, 0, 2, 0 };
+// In "Vistrel_More": 0 no captions, 1 the file name, 2 the name and the capture date; the
+// command line takes them by name.
+inline constexpr NumberParameter Captions { "Captions", "captionsBox", "captions", 0, 2,
+    SheetDefault::Captions };
 // In "Vistrel_More": pictures a sheet, 0 for no limit.
-inline constexpr NumberParameter PerSheet { "Per_Sheet", nullptr, 0, 1000000, 0 };
-// In "Vistrel_More": the paper of a PDF, 0 the locale's, 1 A4, 2 Letter, 3 A3.
-inline constexpr NumberParameter PdfPaper { "Paper", nullptr, 0, 3, 0 };
+inline constexpr NumberParameter PerSheet { "Per_Sheet", "perSheetBox", "per-sheet", 0, 1000000,
+    SheetDefault::PerSheet };
+// In "Vistrel_More": the page beside the sheet, a PageStyle; the command line takes it by name.
+inline constexpr NumberParameter PageStyleChoice { "Page_Style", "pageStyleBox", "page", 0, 1,
+    int(PageStyle::Classic) };
+// In "Vistrel_More": the paper of a PDF, 0 the locale's, 1 A4, 2 Letter, 3 A3; the command line
+// takes it by name.
+inline constexpr NumberParameter PdfPaper { "Paper", "paperBox", "paper", 0, 3, 0 };
 // In "Vistrel_More": the resolution a PDF's sheets are embedded at.
-inline constexpr NumberParameter DotsPerInch { "Dpi", nullptr, 72, 1200, 300 };
-inline constexpr qint32 BackgroundColor = 0x00FFFFFF; // white
+inline constexpr NumberParameter DotsPerInch { "Dpi", "dotsPerInchBox", "dpi", 72, 1200, 300 };
+inline constexpr qint32 BackgroundColor = storedRgbValue(SheetDefault::BackgroundColor);
 } // namespace SheetParameter
 
 // The 14 sheet parameters in the order they are written and read, then the keys of
@@ -87,11 +109,11 @@ struct SheetSettings
     bool openPageAfterSave = true; // "Browser"
     int popupWidth = SheetParameter::PopupWidth.defaultValue;
     int popupHeight = SheetParameter::PopupHeight.defaultValue;
-    bool useBackgroundImage = false; // "Use_Back"
-    bool numbers = true; // "Numbers"
+    bool useBackgroundImage = SheetDefault::UseBackgroundImage; // "Use_Back"
+    bool numbers = SheetDefault::Numbers; // "Numbers"
     int captions = SheetParameter::Captions.defaultValue; // "Captions"
     int perSheet = SheetParameter::PerSheet.defaultValue; // "Per_Sheet"
-    PageStyle pageStyle = PageStyle::Classic; // "Page_Style"
+    PageStyle pageStyle = PageStyle(SheetParameter::PageStyleChoice.defaultValue); // "Page_Style"
     int paper = SheetParameter::PdfPaper.defaultValue; // "Paper"
     int dotsPerInch = SheetParameter::DotsPerInch.defaultValue; // "Dpi"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/sheetsettings.h"
+#include "settings/sheetsettings.h"
 
 #include <QColor>
 #include <QFont>
 #include <QString>
 
 class QPalette;
-class QWidget;
+class QScreen;
 
 // The header font as the window keeps it: the font, its colour and the character set, which a
 // Qt font has no place for. colorValue is the stored colour last read, so that a system
@@ -36,8 +36,8 @@ HeaderFont loadFont(
     const QString &path, const QString &section, const HeaderFont &current, int dpi);
 void saveFont(const QString &path, const QString &section, const HeaderFont &font, int dpi);
 
-// The pixels per inch of the widget's screen, 96 without one.
-int screenDpi(const QWidget &widget);
+// The pixels per inch of the screen, 96 without one.
+int screenDpi(const QScreen *screen);
 
 // The file that the build writes beside the programs it makes, so that a program run from its
 // build folder keeps its settings there.

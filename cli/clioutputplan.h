@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/clioptions.h"
+#include "cli/clioptions.h"
 #include "engine/copynames.h"
 #include "platform/filewrite.h"
 

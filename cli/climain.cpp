@@ -1,5 +1,5 @@
-#include "app/clirun.h"
-#include "app/clistandarderror.h"
+#include "cli/clirun.h"
+#include "cli/clistandarderror.h"
 #include "collect/localfilenames.h"
 #include "picture/ghostscriptguard.h"
 

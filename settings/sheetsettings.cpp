@@ -1,16 +1,19 @@
-#include "app/sheetsettings.h"
+#include "settings/sheetsettings.h"
 
-#include "app/profilefile.h"
 #include "picture/muldiv.h"
+#include "settings/profilefile.h"
 
 #include <QPalette>
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
-// The classic system colour indexes and the palette roles that play their part here.
+// The system colour indexes a stored colour may name, and the palette roles that play their
+// part here.
 constexpr std::array<QPalette::ColorRole, 31> SystemColorRoles {
     QPalette::Button, // scroll bar
     QPalette::Window, // desktop
@@ -50,22 +53,39 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-// A missing or unreadable key gives the parameter's built-in value.
-int readNumber(const ProfileFile &file, const NumberParameter &parameter)
+// A key of "Vistrel_Settings" and the field of SheetSettings it fills; whole numbers name their
+// parameter, which gives the key and the range the boxes clamp into.
+struct SheetKey
 {
-    return file.readInteger(SheetSection, key(parameter.key), parameter.defaultValue);
+    const char *key;
+    std::variant<QString SheetSettings::*, int SheetSettings::*, bool SheetSettings::*> field;
+    // A missing or unreadable key gives the built-in value, or else keeps the current one.
+    bool builtInWhenMissing;
+    const NumberParameter *parameter = nullptr;
+};
+
+SheetKey numberKey(const NumberParameter &parameter, int SheetSettings::*field, bool builtIn)
+{
+    return { parameter.key, field, builtIn, &parameter };
 }
 
-// A missing or unreadable key keeps the current value.
-int readNumber(const ProfileFile &file, const NumberParameter &parameter, int current)
-{
-    return file.readInteger(SheetSection, key(parameter.key), current);
-}
-
-void writeNumber(ProfileFile &file, const NumberParameter &parameter, int value)
-{
-    file.writeInteger(SheetSection, key(parameter.key), value);
-}
+// In the order written.
+const std::array<SheetKey, 14> SheetKeys { {
+    { "Default", &SheetSettings::defaultImage, true },
+    numberKey(SheetParameter::Width, &SheetSettings::width, true),
+    numberKey(SheetParameter::Columns, &SheetSettings::columns, true),
+    numberKey(SheetParameter::Spacing, &SheetSettings::spacing, true),
+    numberKey(SheetParameter::Sides, &SheetSettings::sides, true),
+    { "BackImage", &SheetSettings::backgroundImage, true },
+    { "BackColor", &SheetSettings::backgroundColor, false },
+    numberKey(SheetParameter::Quality, &SheetSettings::quality, true),
+    { "MAP", &SheetSettings::mapPage, false },
+    { "Browser", &SheetSettings::openPageAfterSave, false },
+    numberKey(SheetParameter::PopupWidth, &SheetSettings::popupWidth, false),
+    numberKey(SheetParameter::PopupHeight, &SheetSettings::popupHeight, false),
+    { "Use_Back", &SheetSettings::useBackgroundImage, false },
+    { "Numbers", &SheetSettings::numbers, false },
+} };
 
 // A key of "Vistrel_More": a whole number with its range and built-in value, and the field of
 // SheetSettings it fills. Flags are numbers from 0 to 1, written as "0" and "1".
@@ -82,7 +102,7 @@ const std::array<MoreSetting, 5> MoreSettings { {
         [](SheetSettings &values, int value) { values.captions = value; } },
     { SheetParameter::PerSheet, [](const SheetSettings &values) { return values.perSheet; },
         [](SheetSettings &values, int value) { values.perSheet = value; } },
-    { { "Page_Style", nullptr, 0, 1, int(PageStyle::Classic) },
+    { SheetParameter::PageStyleChoice,
         [](const SheetSettings &values) { return int(values.pageStyle); },
         [](SheetSettings &values, int value) { values.pageStyle = PageStyle(value); } },
     { SheetParameter::PdfPaper, [](const SheetSettings &values) { return values.paper; },
@@ -123,7 +143,7 @@ qint32 storedColorValue(const QColor &color)
 QColor colorFromStoredValue(qint32 value, const QPalette &palette)
 {
     if (value < 0) {
-        // An index the system does not know gives black, as the classic lookup does.
+        // An index the system does not know gives black, as the system's own lookup does.
         const int index = value & 0xFF;
         const QPalette::ColorRole role =
             index < int(SystemColorRoles.size()) ? SystemColorRoles[index] : QPalette::NoRole;
@@ -156,63 +176,56 @@ Paper paperFor(int settingsValue)
 
 SheetSettings SheetSettings::clamped() const
 {
-    using namespace SheetParameter;
     SheetSettings values = *this;
-    values.width = Width.clamped(width);
-    values.columns = Columns.clamped(columns);
-    values.spacing = Spacing.clamped(spacing);
-    values.sides = Sides.clamped(sides);
-    values.quality = Quality.clamped(quality);
-    values.popupWidth = PopupWidth.clamped(popupWidth);
-    values.popupHeight = PopupHeight.clamped(popupHeight);
-    values.captions = Captions.clamped(captions);
-    values.perSheet = PerSheet.clamped(perSheet);
-    values.paper = PdfPaper.clamped(paper);
-    values.dotsPerInch = DotsPerInch.clamped(dotsPerInch);
+    for (const SheetKey &sheetKey : SheetKeys)
+        if (sheetKey.parameter) {
+            int &value = values.*std::get<int SheetSettings::*>(sheetKey.field);
+            value = sheetKey.parameter->clamped(value);
+        }
+    for (const MoreSetting &setting : MoreSettings)
+        setting.set(values, setting.parameter.clamped(setting.get(values)));
     return values;
 }
 
 SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current)
 {
-    using namespace SheetParameter;
-    const QString &s = SheetSection;
+    const SheetSettings builtIn;
     SheetSettings values;
-    values.defaultImage = file.readString(s, key("Default"), QString());
-    values.width = readNumber(file, Width);
-    values.columns = readNumber(file, Columns);
-    values.spacing = readNumber(file, Spacing);
-    values.sides = readNumber(file, Sides);
-    values.backgroundImage = file.readString(s, key("BackImage"), QString());
-    values.backgroundColor = file.readInteger(s, key("BackColor"), current.backgroundColor);
-    values.quality = readNumber(file, Quality);
-    values.mapPage = file.readBool(s, key("MAP"), current.mapPage);
-    values.openPageAfterSave = file.readBool(s, key("Browser"), current.openPageAfterSave);
-    values.popupWidth = readNumber(file, PopupWidth, current.popupWidth);
-    values.popupHeight = readNumber(file, PopupHeight, current.popupHeight);
-    values.useBackgroundImage = file.readBool(s, key("Use_Back"), current.useBackgroundImage);
-    values.numbers = file.readBool(s, key("Numbers"), current.numbers);
+    for (const SheetKey &sheetKey : SheetKeys) {
+        const SheetSettings &missing = sheetKey.builtInWhenMissing ? builtIn : current;
+        const QString name = key(sheetKey.key);
+        std::visit(
+            [&](auto field) {
+                using Value = std::remove_reference_t<decltype(values.*field)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    values.*field = file.readString(SheetSection, name, missing.*field);
+                else if constexpr (std::is_same_v<Value, bool>)
+                    values.*field = file.readBool(SheetSection, name, missing.*field);
+                else
+                    values.*field = file.readInteger(SheetSection, name, missing.*field);
+            },
+            sheetKey.field);
+    }
     readMoreSettings(file, values);
     return values;
 }
 
 void writeSheetSettings(ProfileFile &file, const SheetSettings &values)
 {
-    using namespace SheetParameter;
-    const QString &s = SheetSection;
-    file.writeString(s, key("Default"), values.defaultImage);
-    writeNumber(file, Width, values.width);
-    writeNumber(file, Columns, values.columns);
-    writeNumber(file, Spacing, values.spacing);
-    writeNumber(file, Sides, values.sides);
-    file.writeString(s, key("BackImage"), values.backgroundImage);
-    file.writeInteger(s, key("BackColor"), values.backgroundColor);
-    writeNumber(file, Quality, values.quality);
-    file.writeBool(s, key("MAP"), values.mapPage);
-    file.writeBool(s, key("Browser"), values.openPageAfterSave);
-    writeNumber(file, PopupWidth, values.popupWidth);
-    writeNumber(file, PopupHeight, values.popupHeight);
-    file.writeBool(s, key("Use_Back"), values.useBackgroundImage);
-    file.writeBool(s, key("Numbers"), values.numbers);
+    for (const SheetKey &sheetKey : SheetKeys) {
+        const QString name = key(sheetKey.key);
+        std::visit(
+            [&](auto field) {
+                using Value = std::remove_cvref_t<decltype(values.*field)>;
+                if constexpr (std::is_same_v<Value, QString>)
+                    file.writeString(SheetSection, name, values.*field);
+                else if constexpr (std::is_same_v<Value, bool>)
+                    file.writeBool(SheetSection, name, values.*field);
+                else
+                    file.writeInteger(SheetSection, name, values.*field);
+            },
+            sheetKey.field);
+    }
     writeMoreSettings(file, values);
 }
 

@@ -1,10 +1,10 @@
-#include "app/clirun.h"
+#include "cli/clirun.h"
 
-#include "app/cliconsolehost.h"
-#include "app/cliinterrupt.h"
-#include "app/clioptions.h"
-#include "app/clioutputplan.h"
-#include "app/clistandarderror.h"
+#include "cli/cliconsolehost.h"
+#include "cli/cliinterrupt.h"
+#include "cli/clioptions.h"
+#include "cli/clioutputplan.h"
+#include "cli/clistandarderror.h"
 #include "collect/localfilenames.h"
 #include "engine/buildcontroller.h"
 #include "engine/sheetassembler.h"
@@ -37,21 +37,21 @@ namespace {
 const QString NoDefaultImage = QStringLiteral("(none)");
 
 // With several sheets each entry names its sheet, from 1 as the files are numbered.
-QByteArray mapRecsJson(const MapAreas &mapAreas, bool series)
+QByteArray mapAreasJson(const MapAreas &mapAreas, bool series)
 {
     QJsonArray array;
-    for (const MapArea &rec : mapAreas) {
+    for (const MapArea &area : mapAreas) {
         QJsonObject entry {
-            { QStringLiteral("left"), rec.left },
-            { QStringLiteral("top"), rec.top },
-            { QStringLiteral("width"), rec.width },
-            { QStringLiteral("height"), rec.height },
-            { QStringLiteral("file"), rec.fileName },
-            { QStringLiteral("popWidth"), rec.popupWidth },
-            { QStringLiteral("popHeight"), rec.popupHeight },
+            { QStringLiteral("left"), area.left },
+            { QStringLiteral("top"), area.top },
+            { QStringLiteral("width"), area.width },
+            { QStringLiteral("height"), area.height },
+            { QStringLiteral("file"), area.fileName },
+            { QStringLiteral("popWidth"), area.popupWidth },
+            { QStringLiteral("popHeight"), area.popupHeight },
         };
         if (series)
-            entry.insert(QStringLiteral("sheet"), rec.sheet + 1);
+            entry.insert(QStringLiteral("sheet"), area.sheet + 1);
         array.append(entry);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -351,14 +351,14 @@ private:
                 // The page the window writes on SAVE. Pictures named relative to the current
                 // folder are linked from where they are, not from the sheet's folder.
                 // The sheet's own areas: those of later sheets are not placed yet.
-                const MapAreas recs = absolute(sheetAreas(sheetIndex));
+                const MapAreas areas = absolute(sheetAreas(sheetIndex));
                 const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
                 const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
                 std::optional<SeriesLinks> links;
                 if (m_sheetCount > 1)
                     links = SeriesLinks { sheetIndex, m_sheetCount, size.height() };
                 m_outputs.add(pagePath,
-                    indexPageBytes(m_options.pageStyle, absoluteSheet, size, recs, links));
+                    indexPageBytes(m_options.pageStyle, absoluteSheet, size, areas, links));
                 m_pagePaths.append(pagePath);
             }
         } catch (const FileWriteError &error) {
@@ -378,7 +378,7 @@ private:
             if (m_pdf && !m_addFailed)
                 m_outputs.add(m_options.output, m_pdf->finish());
             if (!m_options.mapJson.isEmpty())
-                m_outputs.add(m_options.mapJson, mapRecsJson(m_mapAreas, m_sheetCount > 1));
+                m_outputs.add(m_options.mapJson, mapAreasJson(m_mapAreas, m_sheetCount > 1));
             m_outputs.commit();
         } catch (const FileWriteError &error) {
             m_pagePaths.clear();
@@ -394,12 +394,12 @@ private:
             m_series.countOn(sheetIndex, int(m_files.size())));
     }
 
-    static MapAreas absolute(MapAreas recs)
+    static MapAreas absolute(MapAreas areas)
     {
-        for (MapArea &rec : recs)
-            if (!rec.fileName.isEmpty())
-                rec.fileName = QFileInfo(rec.fileName).absoluteFilePath();
-        return recs;
+        for (MapArea &area : areas)
+            if (!area.fileName.isEmpty())
+                area.fileName = QFileInfo(area.fileName).absoluteFilePath();
+        return areas;
     }
 
     // A PDF holds the whole series; other sheets are a file each.

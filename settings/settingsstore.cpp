@@ -1,7 +1,7 @@
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 
-#include "app/profilefile.h"
 #include "platform/filewrite.h"
+#include "settings/profilefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,6 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QWidget>
 
 namespace {
 
@@ -98,9 +97,8 @@ void saveFont(const QString &path, const QString &section, const HeaderFont &fon
     file.close();
 }
 
-int screenDpi(const QWidget &widget)
+int screenDpi(const QScreen *screen)
 {
-    const QScreen *screen = widget.screen();
     return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
 }
 

@@ -1,4 +1,4 @@
-#include "app/clioutputplan.h"
+#include "cli/clioutputplan.h"
 
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"

@@ -1,13 +1,13 @@
-#include "app/clioptions.h"
+#include "cli/clioptions.h"
 
-#include "app/clisettingsfile.h"
-#include "app/profilefile.h"
-#include "app/sheetsettings.h"
+#include "cli/clisettingsfile.h"
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
 #include "output/sheetsave.h"
 #include "picture/pictureformats.h"
 #include "platform/usererror.h"
+#include "settings/profilefile.h"
+#include "settings/sheetsettings.h"
 
 #include <QColor>
 #include <QCommandLineParser>
@@ -20,11 +20,17 @@
 namespace {
 
 // Threads that prepare pictures; the default, one per core, is given as 0.
-constexpr NumberParameter Jobs { nullptr, nullptr, 1, 64, 0 };
+constexpr NumberParameter Jobs { nullptr, nullptr, "jobs", 1, 64, 0 };
 // Megabytes the decodes in flight may hold; the default, defaultMemoryBudget(), is given as 0.
-constexpr NumberParameter Memory { nullptr, nullptr, 16, 1048576, 0 };
+constexpr NumberParameter Memory { nullptr, nullptr, "memory", 16, 1048576, 0 };
 
 using namespace SheetParameter;
+
+// The option's name as the table gives it.
+QString option(const NumberParameter &parameter)
+{
+    return QString::fromLatin1(parameter.option);
+}
 
 const QString DefaultFontFamily = QStringLiteral("Lucida Sans");
 
@@ -67,10 +73,11 @@ private:
         parser.addOption(QCommandLineOption(names, help));
     }
     // "Sheet width, 100 to 5000 (1500).": a whole number's help from the table.
-    void number(const QString &name, const QString &what, const NumberParameter &parameter,
+    void number(const NumberParameter &parameter, const QString &what,
         const QString &valueName = QStringLiteral("N"))
     {
-        value(name, QStringLiteral("%1, %2.").arg(what, rangeText(parameter)), valueName);
+        value(option(parameter), QStringLiteral("%1, %2.").arg(what, rangeText(parameter)),
+            valueName);
     }
 
     void addSheetOptions()
@@ -79,31 +86,30 @@ private:
             QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png, "
                            "or a PDF of every sheet, a page each, for .pdf (no HTML page)."),
             QStringLiteral("SHEET.jpg"));
-        number(QStringLiteral("width"), QStringLiteral("Sheet width"), Width);
-        number(QStringLiteral("cols"), QStringLiteral("Columns"), Columns);
-        number(QStringLiteral("space"), QStringLiteral("Spacing between thumbnails"), Spacing);
-        number(QStringLiteral("sides"), QStringLiteral("Side borders"), Sides);
+        number(Width, QStringLiteral("Sheet width"));
+        number(Columns, QStringLiteral("Columns"));
+        number(Spacing, QStringLiteral("Spacing between thumbnails"));
+        number(Sides, QStringLiteral("Side borders"));
         value(QStringLiteral("header"), QStringLiteral("Header line above the thumbnails."),
             QStringLiteral("TEXT"));
         value(QStringLiteral("header-font"),
             QStringLiteral("Header font family (\"Lucida Sans\")."), QStringLiteral("FAMILY"));
-        number(QStringLiteral("header-size"), QStringLiteral("Header font height in pixels"),
-            HeaderSize, QStringLiteral("PX"));
+        number(HeaderSize, QStringLiteral("Header font height in pixels"), QStringLiteral("PX"));
         value(QStringLiteral("background"), QStringLiteral("Background colour (#FFFFFF)."),
             QStringLiteral("#RRGGBB"));
         value(QStringLiteral("background-image"),
             QStringLiteral("Picture tiled as the background instead of the colour."),
             QStringLiteral("FILE"));
-        number(QStringLiteral("quality"), QStringLiteral("JPEG quality of the sheet"), Quality);
+        number(Quality, QStringLiteral("JPEG quality of the sheet"));
         flag({ QStringLiteral("no-numbers") }, QStringLiteral("Do not number the thumbnails."));
         flag({ QStringLiteral("keep-orientation") },
             QStringLiteral("Show every picture as its file stores it, without turning it upright "
                            "by the orientation it carries (EXIF)."));
-        value(QStringLiteral("captions"),
+        value(option(Captions),
             QStringLiteral("Caption under every thumbnail: name (the file name) or name+date "
                            "(and the date it was taken)."),
             QStringLiteral("name|name+date"));
-        value(QStringLiteral("per-sheet"),
+        value(option(PerSheet),
             QStringLiteral("At most N pictures a sheet, %1 to %2; more make a series NAME.jpg, "
                            "NAME-2.jpg, ... (a list too long for one sheet is split anyway).")
                 .arg(PerSheet.minimum + 1)
@@ -123,12 +129,12 @@ private:
         value(QStringLiteral("copy-to"),
             QStringLiteral("Also write a JPEG copy of every picture into this existing folder."),
             QStringLiteral("DIR"));
-        value(QStringLiteral("resize"),
+        value(option(CopySize),
             QStringLiteral("Reduce the copies to this longest side, %1 to %2 (needs --copy-to).")
                 .arg(CopySize.minimum)
                 .arg(CopySize.maximum),
             QStringLiteral("N"));
-        value(QStringLiteral("popup"),
+        value(option(PopupWidth),
             QStringLiteral("Fixed pop-up size, each side %1 to %2, instead of each picture's "
                            "own size.")
                 .arg(PopupWidth.minimum)
@@ -150,32 +156,30 @@ private:
             QStringLiteral("FILE"));
         flag({ QStringLiteral("no-map") },
             QStringLiteral("Do not write the HTML page (SHEET_index.html) beside the sheet."));
-        value(QStringLiteral("page"),
+        value(option(PageStyleChoice),
             QStringLiteral("The page's style: classic, an image map whose pictures open in "
                            "pop-up windows (the default); or gallery, a page that fits any "
                            "screen and shows the pictures in itself."),
             QStringLiteral("STYLE"));
-        value(QStringLiteral("paper"),
+        value(option(PdfPaper),
             QStringLiteral("The PDF's paper: a4, letter or a3 (the locale's paper)."),
             QStringLiteral("SIZE"));
-        value(QStringLiteral("dpi"),
+        value(option(DotsPerInch),
             QStringLiteral("The PDF's resolution: a sheet with more pixels than it prints is "
-                           "reduced, %1 to %2 (%3).")
-                .arg(MinimumDotsPerInch)
-                .arg(MaximumDotsPerInch)
-                .arg(DefaultDotsPerInch),
+                           "reduced, %1.")
+                .arg(rangeText(DotsPerInch)),
             QStringLiteral("N"));
         value(QStringLiteral("settings"),
             QStringLiteral("Start from the sheet parameters and the header font kept in this "
                            "settings file of the window; the options given here still win."),
             QStringLiteral("FILE"));
-        value(QStringLiteral("jobs"),
+        value(option(Jobs),
             QStringLiteral("Pictures prepared at once, on as many threads, %1 to %2 (one per "
                            "core).")
                 .arg(Jobs.minimum)
                 .arg(Jobs.maximum),
             QStringLiteral("N"));
-        value(QStringLiteral("memory"),
+        value(option(Memory),
             QStringLiteral("Memory in MB that the pictures being prepared may hold at once, "
                            "%1 to %2 (a quarter of the machine's, at most 2048); a picture "
                            "that would need more waits for the others.")
@@ -194,9 +198,10 @@ private:
     }
 };
 
-int wholeNumber(
-    const QCommandLineParser &parser, const QString &name, NumberParameter range, int fallback)
+// The value of range's option, or fallback when it is not given.
+int wholeNumber(const QCommandLineParser &parser, const NumberParameter &range, int fallback)
 {
+    const QString name = option(range);
     if (!parser.isSet(name))
         return fallback;
     const QString text = parser.value(name);
@@ -245,9 +250,9 @@ void checkOutputName(const QString &output)
 
 PageStyle pageStyle(const QCommandLineParser &parser, PageStyle fallback)
 {
-    if (!parser.isSet(QStringLiteral("page")))
+    if (!parser.isSet(option(PageStyleChoice)))
         return fallback;
-    const QString text = parser.value(QStringLiteral("page"));
+    const QString text = parser.value(option(PageStyleChoice));
     if (text == QStringLiteral("classic"))
         return PageStyle::Classic;
     if (text == QStringLiteral("gallery"))
@@ -257,15 +262,14 @@ PageStyle pageStyle(const QCommandLineParser &parser, PageStyle fallback)
 
 void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
 {
-    sheet.width = wholeNumber(parser, QStringLiteral("width"), Width, sheet.width);
-    sheet.columns = wholeNumber(parser, QStringLiteral("cols"), Columns, sheet.columns);
-    sheet.spacing = wholeNumber(parser, QStringLiteral("space"), Spacing, sheet.spacing);
-    sheet.sides = wholeNumber(parser, QStringLiteral("sides"), Sides, sheet.sides);
+    sheet.width = wholeNumber(parser, Width, sheet.width);
+    sheet.columns = wholeNumber(parser, Columns, sheet.columns);
+    sheet.spacing = wholeNumber(parser, Spacing, sheet.spacing);
+    sheet.sides = wholeNumber(parser, Sides, sheet.sides);
     sheet.header = parser.value(QStringLiteral("header"));
     if (parser.isSet(QStringLiteral("header-font")))
         sheet.headerFont.setFamily(nonEmpty(parser, QStringLiteral("header-font")));
-    sheet.headerFont.setPixelSize(wholeNumber(
-        parser, QStringLiteral("header-size"), HeaderSize, sheet.headerFont.pixelSize()));
+    sheet.headerFont.setPixelSize(wholeNumber(parser, HeaderSize, sheet.headerFont.pixelSize()));
     if (parser.isSet(QStringLiteral("background"))) {
         sheet.backgroundColor = colour(parser, QStringLiteral("background"), sheet.backgroundColor);
         sheet.useBackgroundImage = false; // a colour asked for here beats a picture from --settings
@@ -276,8 +280,8 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
     }
     if (parser.isSet(QStringLiteral("keep-orientation")))
         sheet.orientation = Orientation::AsStored;
-    if (parser.isSet(QStringLiteral("captions"))) {
-        const QString text = parser.value(QStringLiteral("captions"));
+    if (parser.isSet(option(Captions))) {
+        const QString text = parser.value(option(Captions));
         if (text == QLatin1String("name"))
             sheet.captions = CaptionMode::Name;
         else if (text == QLatin1String("name+date"))
@@ -287,16 +291,17 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
                 QStringLiteral("--captions takes name or name+date, not \"%1\"").arg(text));
     }
     // 0, the settings file's "no limit", is no limit one would type.
-    sheet.perSheet = wholeNumber(parser, QStringLiteral("per-sheet"),
-        { nullptr, nullptr, PerSheet.minimum + 1, PerSheet.maximum, 0 }, sheet.perSheet);
+    sheet.perSheet = wholeNumber(parser,
+        { nullptr, nullptr, PerSheet.option, PerSheet.minimum + 1, PerSheet.maximum, 0 },
+        sheet.perSheet);
 }
 
 // A fixed pop-up size in place of each picture's own.
 void readPopupSize(const QCommandLineParser &parser, CellOptions &cell)
 {
-    if (!parser.isSet(QStringLiteral("popup")))
+    if (!parser.isSet(option(PopupWidth)))
         return;
-    const QString text = parser.value(QStringLiteral("popup"));
+    const QString text = parser.value(option(PopupWidth));
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,9})[xX](\\d{1,9})\\s*$"));
     const auto match = pattern.match(text);
     const int w = match.hasMatch() ? match.captured(1).toInt() : 0;
@@ -321,11 +326,11 @@ void readCellOptions(const QCommandLineParser &parser, CellOptions &cell)
     // The folder picker supplies a trailing separator and copies are named folder + file name.
     if (cell.copyFiles && !cell.destinationFolder.endsWith(QLatin1Char('/')))
         cell.destinationFolder += QLatin1Char('/');
-    if (parser.isSet(QStringLiteral("resize"))) {
+    if (parser.isSet(option(CopySize))) {
         if (!cell.copyFiles)
             throw CliUsageError(QStringLiteral("--resize needs --copy-to"));
         cell.resizeCopies = true;
-        cell.copySize = wholeNumber(parser, QStringLiteral("resize"), CopySize, 0);
+        cell.copySize = wholeNumber(parser, CopySize, 0);
     }
     readPopupSize(parser, cell);
 }
@@ -335,23 +340,12 @@ void readCellOptions(const QCommandLineParser &parser, CellOptions &cell)
 CliOptions defaultCliOptions()
 {
     CliOptions options;
-    const SheetSettings builtIn;
+    applyCliSettings(SheetSettings(), QPalette(), options);
     SheetOptions &sheet = options.sheet;
-    sheet.width = builtIn.width;
-    sheet.columns = builtIn.columns;
-    sheet.spacing = builtIn.spacing;
-    sheet.sides = builtIn.sides;
-    sheet.backgroundColor = colorFromStoredValue(builtIn.backgroundColor, QPalette());
     sheet.headerFont.setFamily(DefaultFontFamily);
     sheet.headerFont.setPixelSize(HeaderSize.defaultValue);
     sheet.windowFont.setFamily(DefaultFontFamily);
     sheet.windowFont.setPixelSize(WindowFontPixels);
-    options.cell.numbers = builtIn.numbers;
-    options.cell.copySize = CopySize.defaultValue;
-    options.cell.popupWidth = builtIn.popupWidth;
-    options.cell.popupHeight = builtIn.popupHeight;
-    options.quality = builtIn.quality;
-    options.paper = localePaper();
     return options;
 }
 
@@ -383,7 +377,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (options.output.isEmpty())
         throw CliUsageError(QStringLiteral("-o SHEET.jpg is required"));
     checkOutputName(options.output);
-    options.quality = wholeNumber(parser, QStringLiteral("quality"), Quality, options.quality);
+    options.quality = wholeNumber(parser, Quality, options.quality);
     if (parser.isSet(QStringLiteral("default-image")))
         options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
     options.folderText = parser.value(QStringLiteral("folder-text"));
@@ -394,17 +388,15 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
     options.noMap = parser.isSet(QStringLiteral("no-map"));
     options.pageStyle = pageStyle(parser, options.pageStyle);
-    if (parser.isSet(QStringLiteral("paper"))) {
-        const QString text = parser.value(QStringLiteral("paper"));
+    if (parser.isSet(option(PdfPaper))) {
+        const QString text = parser.value(option(PdfPaper));
         const std::optional<Paper> paper = paperFromName(text);
         if (!paper)
             throw CliUsageError(
                 QStringLiteral("--paper takes a4, letter or a3, not \"%1\"").arg(text));
         options.paper = *paper;
     }
-    options.dotsPerInch = wholeNumber(parser, QStringLiteral("dpi"),
-        { nullptr, nullptr, MinimumDotsPerInch, MaximumDotsPerInch, DefaultDotsPerInch },
-        options.dotsPerInch);
+    options.dotsPerInch = wholeNumber(parser, DotsPerInch, options.dotsPerInch);
     // A PDF holds the sheets; a page beside it would show a picture that is not there.
     if (isPdfSheetPath(options.output))
         options.noMap = true;
@@ -413,8 +405,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
     // A sheet of thousands of pictures is not lost to one damaged file unless asked.
     options.sheet.unreadable =
         options.strict ? UnreadablePictures::EndBuild : UnreadablePictures::Placeholder;
-    options.jobs = wholeNumber(parser, QStringLiteral("jobs"), Jobs, 0);
-    options.memory = wholeNumber(parser, QStringLiteral("memory"), Memory, 0);
+    options.jobs = wholeNumber(parser, Jobs, 0);
+    options.memory = wholeNumber(parser, Memory, 0);
     options.pictures = parser.positionalArguments();
     if (options.pictures.isEmpty())
         throw CliUsageError(QStringLiteral("no PICTURE given"));

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// A settings file in the classic INI layout: UTF-16LE with a byte-order mark, CR LF line ends,
+// A settings file in the INI layout: UTF-16LE with a byte-order mark, CR LF line ends,
 // sections and keys matched without regard to case. Opening creates a missing file holding
 // only the byte-order mark; writes are kept in memory and reach the disk when the file is
 // released, through a temporary file renamed over the old one, so a crash or a full disk never
