@@ -145,8 +145,8 @@ void MainWindow::connectCommands()
     connect(m_scanner.get(), &FolderScanner::entriesFound, m_fileListPanel, &FileListPanel::append);
     // A build reads these at every cell: a change applies from the next one.
     connect(m_settingsPanel, &SettingsPanel::changed, this, [this] { m_buildHost->updateLive(); });
-    connect(m_fileListPanel, &FileListPanel::countChanged, this,
-        [this] { m_buildHost->updateLive(); });
+    connect(
+        m_fileListPanel, &FileListPanel::countChanged, this, [this] { m_buildHost->updateLive(); });
     connect(
         m_fileListPanel, &FileListPanel::entriesDeleted, m_preview, &PreviewPane::showIndexView);
     connect(m_fileListPanel, &FileListPanel::entryActivated, this, [this](const QString &path) {
@@ -232,10 +232,9 @@ const HeaderFont &MainWindow::headerFont() const
 
 void MainWindow::loadSettings()
 {
-    m_settingsPanel->setSettings(
-        loadSheetSettings(m_settingsPath, m_settingsPanel->settings()));
-    m_settingsPanel->setHeaderFont(loadFont(m_settingsPath, HeaderFontSection,
-        m_settingsPanel->headerFont(), screenDpi(screen())));
+    m_settingsPanel->setSettings(loadSheetSettings(m_settingsPath, m_settingsPanel->settings()));
+    m_settingsPanel->setHeaderFont(loadFont(
+        m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(screen())));
 }
 
 void MainWindow::saveSettings()
@@ -245,8 +244,7 @@ void MainWindow::saveSettings()
 
 void MainWindow::saveHeaderFont()
 {
-    saveFont(m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(),
-        screenDpi(screen()));
+    saveFont(m_settingsPath, HeaderFontSection, m_settingsPanel->headerFont(), screenDpi(screen()));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

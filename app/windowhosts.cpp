@@ -14,7 +14,6 @@
 #include <QStatusBar>
 
 #include <algorithm>
-
 #include <utility>
 
 QList<ProtectedFile> windowProtectedFiles(
@@ -103,8 +102,8 @@ void BuildAdapter::buildStateChanged(BuildState state)
     // Each unreadable picture had its message box; the damaged ones are only counted.
     if ((state == BuildState::Idle || state == BuildState::Failed) && m_controller) {
         const QList<PictureProblem> &problems = m_controller->result().problems;
-        const auto damaged = std::count_if(problems.begin(), problems.end(),
-            [](const PictureProblem &problem) {
+        const auto damaged =
+            std::count_if(problems.begin(), problems.end(), [](const PictureProblem &problem) {
                 return problem.kind == PictureProblem::Kind::Damaged;
             });
         if (damaged > 0)

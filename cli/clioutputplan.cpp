@@ -36,6 +36,24 @@ QStringList copySources(const CliOptions &options, const QStringList &files)
     return sources;
 }
 
+// What a file the sheet writer writes is to the run, in a clash's message.
+QString optionOf(const SheetFileTarget &target)
+{
+    const QString sheet = QString::number(target.sheetIndex + 1);
+    switch (target.kind) {
+    case SheetFileTarget::Kind::Sheet:
+        return target.sheetIndex == 0 ? QStringLiteral("-o") : QStringLiteral("sheet ") + sheet;
+    case SheetFileTarget::Kind::Page:
+        return target.sheetIndex == 0 ? QStringLiteral("the map page")
+                                      : QStringLiteral("the map page of sheet ") + sheet;
+    case SheetFileTarget::Kind::Pdf:
+        return QStringLiteral("-o");
+    case SheetFileTarget::Kind::JsonMap:
+        break;
+    }
+    return QStringLiteral("--map-json");
+}
+
 } // namespace
 
 UserError cannotWrite(const FileWriteError &error)
@@ -44,11 +62,10 @@ UserError cannotWrite(const FileWriteError &error)
 }
 
 CliOutputPlan::CliOutputPlan(
-    const CliOptions &options, const QStringList &files, int sheetFiles, bool pdf)
+    const CliOptions &options, const QStringList &files, const QList<SheetFileTarget> &sheetFiles)
     : m_options(options)
     , m_files(files)
     , m_sheetFiles(sheetFiles)
-    , m_pdf(pdf)
     , m_copyNames(options.cell.copyFiles ? CopyNames(copySources(options, files)) : CopyNames())
 {
 }
@@ -68,18 +85,8 @@ void CliOutputPlan::refuseClashes() const
         written.insert(key, what);
     };
     constexpr auto user = LinkAtTarget::WriteThrough;
-    for (int sheet = 0; sheet < m_sheetFiles; ++sheet) {
-        const QString sheetPath = seriesSheetPath(m_options.output, sheet);
-        add(sheetPath,
-            sheet == 0 ? QStringLiteral("-o") : QStringLiteral("sheet %1").arg(sheet + 1), user);
-        if (!m_options.noMap && !m_pdf)
-            add(mapPagePath(sheetPath),
-                sheet == 0 ? QStringLiteral("the map page")
-                           : QStringLiteral("the map page of sheet %1").arg(sheet + 1),
-                user);
-    }
-    if (!m_options.mapJson.isEmpty())
-        add(m_options.mapJson, QStringLiteral("--map-json"), user);
+    for (const SheetFileTarget &target : m_sheetFiles)
+        add(target.path, optionOf(target), user);
     if (!m_options.cell.copyFiles)
         return;
     QSet<QString> named;
@@ -114,14 +121,13 @@ void CliOutputPlan::refuseReplacingInputs() const
             throw CliUsageError(
                 QStringLiteral("%1 would replace %2 %3").arg(option, *input, target));
     };
-    for (int sheet = 0; sheet < m_sheetFiles; ++sheet) {
-        const QString sheetPath = seriesSheetPath(m_options.output, sheet);
-        refuse(sheetPath, QStringLiteral("-o"));
-        if (!m_options.noMap)
-            refuse(mapPagePath(sheetPath), QStringLiteral("The map page"));
+    for (const SheetFileTarget &target : m_sheetFiles) {
+        const bool page = target.kind == SheetFileTarget::Kind::Page;
+        refuse(target.path,
+            page                                                ? QStringLiteral("The map page")
+                : target.kind == SheetFileTarget::Kind::JsonMap ? QStringLiteral("--map-json")
+                                                                : QStringLiteral("-o"));
     }
-    if (!m_options.mapJson.isEmpty())
-        refuse(m_options.mapJson, QStringLiteral("--map-json"));
     if (m_options.cell.copyFiles)
         for (const QString &file : m_files)
             refuse(copyDestination(m_options.cell.destinationFolder, m_copyNames.nameOf(file)),
@@ -131,14 +137,8 @@ void CliOutputPlan::refuseReplacingInputs() const
 void CliOutputPlan::checkPlaces() const
 {
     try {
-        for (int sheet = 0; sheet < m_sheetFiles; ++sheet) {
-            const QString sheetPath = seriesSheetPath(m_options.output, sheet);
-            checkFilePlace(sheetPath);
-            if (!m_options.noMap)
-                checkFilePlace(mapPagePath(sheetPath));
-        }
-        if (!m_options.mapJson.isEmpty())
-            checkFilePlace(m_options.mapJson);
+        for (const SheetFileTarget &target : m_sheetFiles)
+            checkFilePlace(target.path);
         // A missing folder is the build's own refusal, with the window's message.
         const QString &copies = m_options.cell.destinationFolder;
         if (m_options.cell.copyFiles && QFileInfo(copies).isDir() && !m_files.isEmpty())

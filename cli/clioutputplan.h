@@ -2,6 +2,7 @@
 
 #include "cli/clioptions.h"
 #include "engine/copynames.h"
+#include "output/sheetwriter.h"
 #include "platform/filewrite.h"
 
 #include <QStringList>
@@ -15,8 +16,9 @@ UserError cannotWrite(const FileWriteError &error);
 class CliOutputPlan
 {
 public:
-    // sheetFiles: the sheet files written, one for a PDF.
-    CliOutputPlan(const CliOptions &options, const QStringList &files, int sheetFiles, bool pdf);
+    // sheetFiles: what the sheet writer will write (SheetWriter::targets).
+    CliOutputPlan(const CliOptions &options, const QStringList &files,
+        const QList<SheetFileTarget> &sheetFiles);
 
     // No file the run writes may be another of its outputs: a clash is a CliUsageError.
     void refuseClashes() const;
@@ -29,7 +31,6 @@ public:
 private:
     const CliOptions &m_options;
     QStringList m_files;
-    int m_sheetFiles;
-    bool m_pdf;
+    QList<SheetFileTarget> m_sheetFiles;
     CopyNames m_copyNames; // of the listed pictures and the default image
 };

@@ -36,27 +36,6 @@ namespace {
 // extension, so no decoder claims it and a picture that cannot be loaded leaves its cell empty.
 const QString NoDefaultImage = QStringLiteral("(none)");
 
-// With several sheets each entry names its sheet, from 1 as the files are numbered.
-QByteArray mapAreasJson(const MapAreas &mapAreas, bool series)
-{
-    QJsonArray array;
-    for (const MapArea &area : mapAreas) {
-        QJsonObject entry {
-            { QStringLiteral("left"), area.left },
-            { QStringLiteral("top"), area.top },
-            { QStringLiteral("width"), area.width },
-            { QStringLiteral("height"), area.height },
-            { QStringLiteral("file"), area.fileName },
-            { QStringLiteral("popWidth"), area.popupWidth },
-            { QStringLiteral("popHeight"), area.popupHeight },
-        };
-        if (series)
-            entry.insert(QStringLiteral("sheet"), area.sheet + 1);
-        array.append(entry);
-    }
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
-}
-
 // Ends a run whose reason is already on standard error.
 struct AlreadyReported
 {
@@ -86,18 +65,23 @@ public:
         : m_options(options)
         , m_progressBar(progressBar && !options.quiet)
     {
-        if (isPdfSheetPath(options.output))
-            m_pdf.emplace(options.paper, options.dotsPerInch, options.quality,
-                QFileInfo(options.output).completeBaseName());
     }
 
     int run()
     {
         collectFiles();
         m_series = sheetSeries(m_options.sheet, int(m_files.size()));
-        m_sheetCount = m_series.sheets;
+        SheetFiles files;
+        files.imagePath = m_options.output;
+        files.quality = m_options.quality;
+        files.mapPage = !m_options.noMap && !isPdfSheetPath(m_options.output);
+        files.pageStyle = m_options.pageStyle;
+        files.paper = m_options.paper;
+        files.dotsPerInch = m_options.dotsPerInch;
+        files.mapJson = m_options.mapJson;
+        m_writer.emplace(files, m_series.sheets);
         checkCopyFolder();
-        const CliOutputPlan outputs(m_options, m_files, outputFileCount(), m_pdf.has_value());
+        const CliOutputPlan outputs(m_options, m_files, m_writer->targets());
         outputs.refuseClashes();
         outputs.refuseReplacingInputs();
         outputs.checkPlaces();
@@ -298,11 +282,12 @@ private:
         if (m_addFailed)
             return;
         m_encoder.reset(); // an unfinished sheet before goes first
-        if (isPngSheetPath(m_options.output) || m_pdf)
-            m_assembler.start(size);
-        else
+        // JPEG is encoded row by row; PNG and a PDF's pages are kept whole until encoded.
+        if (m_writer->writesJpeg())
             m_encoder =
                 std::make_unique<JpegRowEncoder>(size.width(), size.height(), m_options.quality);
+        else
+            m_assembler.start(size);
         m_sheetSize = size;
     }
 
@@ -329,38 +314,21 @@ private:
         if (m_addFailed)
             return;
         const QSize size = m_sheetSize;
-        if (m_pdf) {
-            try {
-                m_pdf->addSheet(m_assembler.take(), absolute(sheetAreas(sheetIndex)));
-                m_sheets.append({ m_options.output, size,
-                    m_series.countOn(sheetIndex, int(m_files.size())), m_pdf->pageCount() });
-            } catch (...) {
-                m_addFailed = true;
-                throw;
-            }
-            return;
-        }
-        const QString sheetPath = seriesSheetPath(m_options.output, sheetIndex);
+        // Pictures named relative to the current folder are linked from where they are, not
+        // from the sheet's folder. Only the cells placed so far have their areas.
+        const BuildResult &sofar = m_composer->result();
+        const MapAreas areas =
+            absolute(sheetMapAreas(sofar.mapAreas.first(sofar.placed), sheetIndex));
+        const int pictures = m_series.countOn(sheetIndex, int(m_files.size()));
         try {
-            // PNG is kept whole until it is encoded; JPEG is encoded row by row.
-            const QByteArray bytes = m_encoder ? std::exchange(m_encoder, nullptr)->finish()
-                                               : encodePng(m_assembler.take());
-            m_outputs.add(sheetPath, bytes);
-            m_sheets.append({ sheetPath, size, m_series.countOn(sheetIndex, int(m_files.size())) });
-            if (!m_options.noMap) {
-                // The page the window writes on SAVE. Pictures named relative to the current
-                // folder are linked from where they are, not from the sheet's folder.
-                // The sheet's own areas: those of later sheets are not placed yet.
-                const MapAreas areas = absolute(sheetAreas(sheetIndex));
-                const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
-                const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
-                std::optional<SeriesLinks> links;
-                if (m_sheetCount > 1)
-                    links = SeriesLinks { sheetIndex, m_sheetCount, size.height() };
-                m_outputs.add(pagePath,
-                    indexPageBytes(m_options.pageStyle, absoluteSheet, size, areas, links));
-                m_pagePaths.append(pagePath);
-            }
+            if (m_encoder)
+                m_writer->addEncodedSheet(size, std::exchange(m_encoder, nullptr)->finish(), areas);
+            else
+                m_writer->addSheet(m_assembler.take(), areas);
+            if (m_writer->writesPdf())
+                m_sheets.append({ m_options.output, size, pictures, m_writer->sheetsAdded() });
+            else
+                m_sheets.append({ seriesSheetPath(m_options.output, sheetIndex), size, pictures });
         } catch (const FileWriteError &error) {
             m_addFailed = true;
             throw cannotWrite(error);
@@ -370,28 +338,16 @@ private:
         }
     }
 
-    // The sheets, their pages and the JSON map as one group: every file is written and checked
-    // before the first replaces an earlier one, so they are all of this run or all earlier.
+    // The sheets, their pages, the PDF and the JSON map as one group: every file is written and
+    // checked before the first replaces an earlier one, so they are all of this run or all
+    // earlier.
     void writeOutputs()
     {
         try {
-            if (m_pdf && !m_addFailed)
-                m_outputs.add(m_options.output, m_pdf->finish());
-            if (!m_options.mapJson.isEmpty())
-                m_outputs.add(m_options.mapJson, mapAreasJson(m_mapAreas, m_sheetCount > 1));
-            m_outputs.commit();
+            m_writer->commit(m_mapAreas);
         } catch (const FileWriteError &error) {
-            m_pagePaths.clear();
             throw cannotWrite(error);
         }
-    }
-
-    // The sheet's own areas: those of later sheets are not placed yet.
-    MapAreas sheetAreas(int sheetIndex) const
-    {
-        const MapAreas &areas = m_composer ? m_composer->result().mapAreas : m_mapAreas;
-        return areas.mid(qsizetype(sheetIndex) * m_series.perSheet,
-            m_series.countOn(sheetIndex, int(m_files.size())));
     }
 
     static MapAreas absolute(MapAreas areas)
@@ -401,9 +357,6 @@ private:
                 area.fileName = QFileInfo(area.fileName).absoluteFilePath();
         return areas;
     }
-
-    // A PDF holds the whole series; other sheets are a file each.
-    int outputFileCount() const { return m_pdf ? 1 : m_sheetCount; }
 
     void report() const
     {
@@ -426,7 +379,7 @@ private:
                        .arg(sheet.size.height())
                        .arg(pictures(count));
         }
-        for (const QString &pagePath : m_pagePaths)
+        for (const QString &pagePath : m_writer->pagePaths())
             out << QStringLiteral("Map page written to %1\n")
                        .arg(QDir::toNativeSeparators(pagePath));
     }
@@ -460,15 +413,12 @@ private:
     MapAreas m_mapAreas;
     const SheetComposer *m_composer = nullptr; // while the build runs
     SheetSeries m_series;
-    int m_sheetCount = 1;
+    std::optional<SheetWriter> m_writer; // known once the list is
     bool m_addFailed = false;
-    AtomicFileGroup m_outputs;
     std::unique_ptr<JpegRowEncoder> m_encoder; // of the JPEG sheet being made
-    SheetAssembler m_assembler; // of the PNG or PDF sheet being made
-    std::optional<SheetPdf> m_pdf; // the pages so far, for a PDF
+    SheetAssembler m_assembler; // of the PNG sheet or PDF page being made
     QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
-    QStringList m_pagePaths;
     QStringList m_unreadable; // listed pictures that something else stood in for
 };
 

@@ -24,8 +24,8 @@ QString goButtonCaption(BuildState state)
                                                                         : QStringLiteral("GO");
 }
 
-BuildController::BuildController(BuildControllerHost &host, const LiveBuildValues &live,
-    int jobs, qint64 memoryBytes, QObject *parent)
+BuildController::BuildController(BuildControllerHost &host, const LiveBuildValues &live, int jobs,
+    qint64 memoryBytes, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_live(live)

@@ -318,6 +318,7 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     captionText.removeAll(QString()); // a date that is not known
     recordMapArea(m_result.mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
         captionText.join(QStringLiteral(", ")));
+    m_result.placed = index + 1;
     m_progress.setStatus(usedPath);
     m_progress.stepProgress();
 }
@@ -345,7 +346,8 @@ void SheetComposer::reportProblems(const CellWork &work)
         m_progress.pictureProblem(problem);
     };
     if (work.readError) {
-        report({ PictureProblem::Kind::Unreadable, index, work.job.path, errorText(work.readError) });
+        report(
+            { PictureProblem::Kind::Unreadable, index, work.job.path, errorText(work.readError) });
         // The default image standing in is no reason to stop.
         if (m_options.unreadable == UnreadablePictures::EndBuild
             && work.thumbnail.usedPath == work.job.path) {

@@ -133,6 +133,7 @@ struct BuildResult
     MapAreas mapAreas; // one entry per listed file
     QList<QSize> sheetSizes; // of every sheet finished, in order
     QList<PictureProblem> problems; // in list order
+    int placed = 0; // cells placed: the entries before this index are this build's
     std::exception_ptr error; // what ended the build, if anything
     // The error is that of a picture that could not be read (UnreadablePictures::EndBuild).
     bool endedByUnreadable = false;
@@ -161,9 +162,8 @@ class SheetComposer : public QObject
     Q_OBJECT
 public:
     // live and progress outlive the composer.
-    SheetComposer(const BuildRequest &request, const LiveBuildValues &live,
-        BuildProgress &progress, QThreadPool &pool, MemoryBudget &memory,
-        QObject *parent = nullptr);
+    SheetComposer(const BuildRequest &request, const LiveBuildValues &live, BuildProgress &progress,
+        QThreadPool &pool, MemoryBudget &memory, QObject *parent = nullptr);
     ~SheetComposer() override;
 
     // Throws UserError, before anything is drawn, for a sheet that cannot be built.

@@ -209,10 +209,8 @@ QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas
         page += seriesLine(imagePath, *links) + ItemEnd;
     page += ItemEnd;
     page += QStringLiteral("<map id=\"magic\" name=\"magic\">") + ItemEnd;
-    const int sheet = links ? links->sheetIndex : 0;
-    for (const MapArea &rec : mapAreas)
-        if (rec.sheet == sheet)
-            page += areaLine(rec, sheetFolder) + ItemEnd;
+    for (const MapArea &area : mapAreas)
+        page += areaLine(area, sheetFolder) + ItemEnd;
     page += QStringLiteral("</map>") + InnerBreak + QStringLiteral("</body>") + InnerBreak
         + QStringLiteral("</html>") + ItemEnd;
 

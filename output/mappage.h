@@ -38,8 +38,8 @@ QString htmlAttribute(const QString &text);
 // saved at imagePath.
 QString seriesPageName(const QString &imagePath, const SeriesLinks &links, int sheetIndex);
 
-// The whole page for the sheet at imagePath: UTF-16LE with its byte-order mark. Only the areas
-// of the sheet the page shows (links' sheetIndex, 0 without links) are on it.
+// The whole page for the sheet at imagePath: UTF-16LE with its byte-order mark. mapAreas are
+// the sheet's own (sheetMapAreas).
 QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas,
     const std::optional<SeriesLinks> &links = std::nullopt);
 

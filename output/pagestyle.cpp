@@ -10,11 +10,7 @@ QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheet
     case PageStyle::Gallery: {
         if (!links)
             return galleryPageBytes(galleryPageFor(imagePath, sheetSize, mapAreas));
-        MapAreas shown;
-        for (const MapArea &rec : mapAreas)
-            if (rec.sheet == links->sheetIndex)
-                shown.append(rec);
-        GalleryPage page = galleryPageFor(imagePath, sheetSize, shown);
+        GalleryPage page = galleryPageFor(imagePath, sheetSize, mapAreas);
         if (links->sheetIndex > 0)
             page.previousPage = seriesPageName(imagePath, *links, links->sheetIndex - 1);
         if (links->sheetIndex + 1 < links->sheetCount)

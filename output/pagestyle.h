@@ -13,7 +13,7 @@ enum class PageStyle {
     Gallery = 1, // the sheet scaled to the window, links and an in-page viewer, UTF-8
 };
 
-// The page in the chosen style for the sheet saved at imagePath (absolute); a sheet of a series
-// shows only its own areas and links to its neighbours' pages.
+// The page in the chosen style for the sheet saved at imagePath (absolute), with the sheet's
+// own areas (sheetMapAreas); a sheet of a series links to its neighbours' pages.
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
     const MapAreas &mapAreas, const std::optional<SeriesLinks> &links = std::nullopt);

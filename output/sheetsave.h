@@ -3,6 +3,7 @@
 #include "output/pagestyle.h"
 #include "output/protectedfiles.h"
 #include "output/sheetpdf.h"
+#include "output/sheetwriter.h"
 #include "picture/maparea.h"
 
 #include <QImage>
@@ -69,10 +70,3 @@ void writeSheetToSave(SaveHost &host, const SheetToSave &taken);
 
 // The "." + suffix appended to a chosen name without an extension.
 QString withDefaultSuffix(const QString &path, const QString &suffix);
-
-// Whether the name ends in ".png" or ".pdf", in any case.
-bool isPngSheetPath(const QString &path);
-bool isPdfSheetPath(const QString &path);
-
-// The sheet's file: PNG when the name ends in ".png" (in any case), JPEG at quality otherwise.
-QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality);

@@ -389,8 +389,7 @@ void TestSheetComposer::copiesGoIntoFolderWithoutSeparator()
     host.cell.copySize = 100;
     host.inputs.files[1] = m_dir.filePath("gone.png");
     MapAreas mapAreas(2);
-    QVERIFY_THROWS_EXCEPTION(
-        UserError, compose(host, m_default, mapAreas));
+    QVERIFY_THROWS_EXCEPTION(UserError, compose(host, m_default, mapAreas));
     // The copy is reduced, and its own size is the pop-up's.
     QCOMPARE(mapAreas.at(0).fileName, m_dir.filePath("copies/p0.jpg"));
     QCOMPARE(QSize(mapAreas.at(0).popupWidth, mapAreas.at(0).popupHeight), QSize(120, 95));

@@ -1,4 +1,5 @@
 #include "output/mappage.h"
+#include "output/sheetwriter.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/filesizelimit.h"
@@ -336,8 +337,8 @@ void TestMapPage::seriesPage()
     }
     const QString sheetPath =
         seriesSheetPath(SheetFolder + QStringLiteral("/sheet.jpg"), sheetIndex);
-    const QStringList series =
-        pageItems(mapPageBytes(sheetPath, 300, recs, SeriesLinks { sheetIndex, 3, 700 }));
+    const QStringList series = pageItems(mapPageBytes(
+        sheetPath, 300, sheetMapAreas(recs, sheetIndex), SeriesLinks { sheetIndex, 3, 700 }));
     MapAreas own;
     for (const MapArea &area : recs)
         if (area.sheet == sheetIndex) {

@@ -353,7 +353,8 @@ void TestSheetSave::savesWholeSeries()
         QCOMPARE(QImage(sheetPath, "JPEG").size(), QSize(120, 80 + 10 * i));
         if (saveMap)
             QCOMPARE(readFileBytes(mapPagePath(sheetPath)),
-                mapPageBytes(sheetPath, 120, window.areas, SeriesLinks { i, 3, 80 + 10 * i }));
+                mapPageBytes(sheetPath, 120, sheetMapAreas(window.areas, i),
+                    SeriesLinks { i, 3, 80 + 10 * i }));
     }
     const QStringList first =
         saveMap ? QStringList { dir.filePath(QStringLiteral("s_index.html")) } : QStringList();

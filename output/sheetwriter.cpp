@@ -1,0 +1,145 @@
+#include "output/sheetwriter.h"
+
+#include "output/mappage.h"
+#include "picture/picture.h"
+#include "picture/pictureformats.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+bool hasExtension(const QString &path, QLatin1StringView wanted)
+{
+    const QString extension = extensionOf(path.mid(path.lastIndexOf(u'/') + 1));
+    return extension.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool isPdfSheetPath(const QString &path)
+{
+    return hasExtension(path, QLatin1StringView(".pdf"));
+}
+
+bool isPngSheetPath(const QString &path)
+{
+    return hasExtension(path, QLatin1StringView(".png"));
+}
+
+QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
+{
+    if (isPngSheetPath(path))
+        return encodePng(sheet);
+    return encodeJpeg(sheet, quality);
+}
+
+MapAreas sheetMapAreas(const MapAreas &areas, int sheetIndex)
+{
+    MapAreas own;
+    for (const MapArea &area : areas)
+        if (area.sheet == sheetIndex)
+            own.append(area);
+    return own;
+}
+
+QByteArray mapAreasJson(const MapAreas &areas, bool series)
+{
+    QJsonArray array;
+    for (const MapArea &area : areas) {
+        QJsonObject entry {
+            { QStringLiteral("left"), area.left },
+            { QStringLiteral("top"), area.top },
+            { QStringLiteral("width"), area.width },
+            { QStringLiteral("height"), area.height },
+            { QStringLiteral("file"), area.fileName },
+            { QStringLiteral("popWidth"), area.popupWidth },
+            { QStringLiteral("popHeight"), area.popupHeight },
+        };
+        if (series)
+            entry.insert(QStringLiteral("sheet"), area.sheet + 1);
+        array.append(entry);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+SheetWriter::SheetWriter(const SheetFiles &files, int sheetCount)
+    : m_files(files)
+    , m_sheetCount(std::max(sheetCount, 1))
+{
+    if (isPdfSheetPath(files.imagePath))
+        m_pdf.emplace(files.paper, files.dotsPerInch, files.quality,
+            QFileInfo(files.imagePath).completeBaseName());
+}
+
+bool SheetWriter::writesJpeg() const
+{
+    return !m_pdf && !isPngSheetPath(m_files.imagePath);
+}
+
+QString SheetWriter::sheetPath(int index) const
+{
+    return seriesSheetPath(m_files.imagePath, index);
+}
+
+QList<SheetFileTarget> SheetWriter::targets() const
+{
+    QList<SheetFileTarget> targets;
+    if (m_pdf) {
+        targets.append({ m_files.imagePath, SheetFileTarget::Kind::Pdf, 0 });
+    } else {
+        for (int index = 0; index < m_sheetCount; ++index) {
+            targets.append({ sheetPath(index), SheetFileTarget::Kind::Sheet, index });
+            if (m_files.mapPage)
+                targets.append(
+                    { mapPagePath(sheetPath(index)), SheetFileTarget::Kind::Page, index });
+        }
+    }
+    if (!m_files.mapJson.isEmpty())
+        targets.append({ m_files.mapJson, SheetFileTarget::Kind::JsonMap, 0 });
+    return targets;
+}
+
+void SheetWriter::addSheet(const QImage &sheet, const MapAreas &areas)
+{
+    if (m_pdf) {
+        m_pdf->addSheet(sheet.convertToFormat(QImage::Format_RGB888), areas);
+        ++m_added;
+        return;
+    }
+    const QString path = sheetPath(m_added);
+    addEncodedSheet(sheet.size(), sheetFileBytes(path, sheet, m_files.quality), areas);
+}
+
+void SheetWriter::addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas)
+{
+    Q_ASSERT(!m_pdf);
+    const QString path = sheetPath(m_added);
+    m_group.add(path, bytes);
+    if (m_files.mapPage)
+        addPage(path, size, areas);
+    ++m_added;
+}
+
+// A sheet of a series shows only its own areas and links to its neighbours' pages.
+void SheetWriter::addPage(const QString &sheetPath, QSize size, const MapAreas &areas)
+{
+    const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
+    const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
+    std::optional<SeriesLinks> links;
+    if (m_sheetCount > 1)
+        links = SeriesLinks { m_added, m_sheetCount, size.height() };
+    m_group.add(pagePath, indexPageBytes(m_files.pageStyle, absoluteSheet, size, areas, links));
+    m_pagePaths.append(pagePath);
+}
+
+void SheetWriter::commit(const MapAreas &allAreas)
+{
+    if (m_pdf)
+        m_group.add(m_files.imagePath, m_pdf->finish());
+    if (!m_files.mapJson.isEmpty())
+        m_group.add(m_files.mapJson, mapAreasJson(allAreas, m_sheetCount > 1));
+    m_group.commit();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "output/pagestyle.h"
+#include "output/sheetpdf.h"
+#include "picture/maparea.h"
+#include "platform/filewrite.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// How a build's sheets are written, the same for the window's SAVE and vistrel-cli.
+struct SheetFiles
+{
+    QString imagePath; // a ".png" name gives PNG files, a ".pdf" name one PDF, any other JPEG
+    int quality = 60; // of a JPEG sheet, and of the sheets in a PDF
+    bool mapPage = true; // the page beside each sheet (none for a PDF, whose links stand in)
+    PageStyle pageStyle = PageStyle::Classic;
+    Paper paper = Paper::A4; // of a PDF
+    int dotsPerInch = 300; // of a PDF
+    QString mapJson; // the JSON map of every area, or empty for none
+};
+
+// One file a save writes, known before anything is written.
+struct SheetFileTarget
+{
+    enum class Kind { Sheet, Page, Pdf, JsonMap };
+    QString path;
+    Kind kind = Kind::Sheet;
+    int sheetIndex = 0; // of a sheet or a page
+};
+
+// Whether the name ends in ".png" or ".pdf", in any case.
+bool isPngSheetPath(const QString &path);
+bool isPdfSheetPath(const QString &path);
+
+// The sheet's file: PNG when the name ends in ".png" (in any case), JPEG at quality otherwise.
+QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality);
+
+// The areas of one sheet of a build, in list order: those recorded for it.
+MapAreas sheetMapAreas(const MapAreas &areas, int sheetIndex);
+
+// The JSON map: every area, with the sheet it is on (from 1) when there are several.
+QByteArray mapAreasJson(const MapAreas &areas, bool series);
+
+// Writes the sheets of one build, their pages, the PDF and the JSON map as one group: every file
+// is written to a temporary file beside its target and checked before the first replaces an
+// earlier one, so they are all new or all as they were. Sheets are added in order as they are
+// ready, so no more than one need be in memory. Throws FileWriteError; the group is then dropped.
+class SheetWriter
+{
+public:
+    // sheetCount: the sheets of the series, 1 for a single sheet.
+    SheetWriter(const SheetFiles &files, int sheetCount);
+
+    // Every file the save will write: the sheets, each followed by its page, or the PDF; then the
+    // JSON map.
+    QList<SheetFileTarget> targets() const;
+    bool writesPdf() const { return m_pdf.has_value(); }
+    // Whether a sheet's file is a JPEG, which may be encoded as its rows are made.
+    bool writesJpeg() const;
+
+    // The next sheet, with its own areas (sheetMapAreas).
+    void addSheet(const QImage &sheet, const MapAreas &areas);
+    // The next sheet as its file's bytes, encoded as it was made (a JPEG only).
+    void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas);
+    // The PDF and the JSON map of every area, then every file replaces its earlier one.
+    void commit(const MapAreas &allAreas);
+
+    // The pages added so far, in order, as absolute paths.
+    const QStringList &pagePaths() const { return m_pagePaths; }
+    int sheetsAdded() const { return m_added; }
+
+private:
+    QString sheetPath(int index) const;
+    void addPage(const QString &sheetPath, QSize size, const MapAreas &areas);
+
+    const SheetFiles m_files;
+    const int m_sheetCount;
+    std::optional<SheetPdf> m_pdf;
+    AtomicFileGroup m_group;
+    QStringList m_pagePaths;
+    int m_added = 0;
+};
