@@ -78,13 +78,6 @@ void FolderWalker::run()
     }
 }
 
-bool extensionInFilter(const QString &nameInLowerCase, const QString &lowerCaseFilter)
-{
-    const QString extension = extensionOf(nameInLowerCase);
-    return !extension.isEmpty() && extension != QLatin1String(".")
-        && lowerCaseFilter.contains(extension);
-}
-
 bool FolderWalker::matchesExtension(const QString &nameInLowerCase) const
 {
     return extensionInFilter(nameInLowerCase, m_extensionFilter);

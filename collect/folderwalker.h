@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collect/extensionfilter.h" // the scan's extension rule
+
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QObject>
@@ -24,10 +26,6 @@ struct ScanRequest
 // The filter a scan uses for the Extensions text: exactly "*" stands for every registered
 // picture format, anything else is taken as typed.
 QString scanFilterFor(const QString &extensionsText);
-
-// The scan's extension rule: the name's extension, dot included, is not "." and occurs in the
-// filter. Both are in lower case.
-bool extensionInFilter(const QString &nameInLowerCase, const QString &lowerCaseFilter);
 
 // What a walk passed over without listing it, so the command line can say so.
 struct WalkLeftOut

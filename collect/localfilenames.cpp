@@ -1,6 +1,6 @@
 #include "collect/localfilenames.h"
 
-#include "collect/folderwalker.h"
+#include "collect/extensionfilter.h"
 
 #include <algorithm>
 #include <dirent.h>
