@@ -45,7 +45,7 @@ BottomBar::BottomBar(QWidget *parent)
 
     layout->addWidget(m_readmeButton);
     layout->addWidget(m_fileIndexLabel, 1);
-    // In the room the index leaves, so that the controls of the classic bar keep their places.
+    // In the room the index leaves, so that the lamps and their buttons keep their places.
     layout->addWidget(m_moreButton);
     layout->addWidget(m_watchClipboardButton);
     layout->addWidget(m_clipboardLamp);

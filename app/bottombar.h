@@ -8,7 +8,7 @@ class QPushButton;
 
 // The bar under the file list: the readme button, the index of the selected file, and the
 // clipboard watch and file-manager entry, each with its lamp, and "More..." for the settings
-// the classic form has no room for.
+// that have no box on the panel.
 class BottomBar : public QWidget
 {
     Q_OBJECT

@@ -219,49 +219,20 @@ std::optional<QString> SaveAdapter::runSaveDialog(
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
-int SaveAdapter::quality() const
+SaveSettings SaveAdapter::saveSettings() const
 {
-    return m_parts.settings.quality();
-}
-
-bool SaveAdapter::mapPage() const
-{
-    return m_parts.settings.mapPage();
-}
-
-PageStyle SaveAdapter::pageStyle() const
-{
-    return m_parts.settings.pageStyle();
-}
-
-Paper SaveAdapter::paper() const
-{
-    return m_parts.settings.paper();
-}
-
-int SaveAdapter::dotsPerInch() const
-{
-    return m_parts.settings.dotsPerInch();
-}
-
-bool SaveAdapter::openPageAfterSave() const
-{
-    return m_parts.settings.openPageAfterSave();
-}
-
-bool SaveAdapter::copyFiles() const
-{
-    return m_parts.settings.copyFiles();
-}
-
-QString SaveAdapter::destinationFolder() const
-{
-    return m_parts.settings.destinationFolder();
-}
-
-QString SaveAdapter::sourceFolder() const
-{
-    return m_parts.settings.sourceFolder();
+    const SettingsPanel &panel = m_parts.settings;
+    SaveSettings settings;
+    settings.quality = panel.quality();
+    settings.mapPage = panel.mapPage();
+    settings.pageStyle = panel.pageStyle();
+    settings.paper = panel.paper();
+    settings.dotsPerInch = panel.dotsPerInch();
+    settings.openPageAfterSave = panel.openPageAfterSave();
+    settings.copyFiles = panel.copyFiles();
+    settings.destinationFolder = panel.destinationFolder();
+    settings.sourceFolder = panel.sourceFolder();
+    return settings;
 }
 
 const MapAreas &SaveAdapter::mapAreas() const

@@ -102,15 +102,7 @@ public:
     QString sheetFilter() const override;
     std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override;
-    int quality() const override;
-    bool mapPage() const override;
-    PageStyle pageStyle() const override;
-    Paper paper() const override;
-    int dotsPerInch() const override;
-    bool openPageAfterSave() const override;
-    bool copyFiles() const override;
-    QString destinationFolder() const override;
-    QString sourceFolder() const override;
+    SaveSettings saveSettings() const override;
     const MapAreas &mapAreas() const override;
     QList<ProtectedFile> protectedFiles() const override;
     void mapPageWritten(const QString &pagePath) override;

@@ -42,17 +42,17 @@ enum class UnreadablePictures {
 // Read once, before anything is drawn.
 struct SheetOptions
 {
-    int width = SheetDefault::Width; // W
-    int columns = SheetDefault::Columns; // K
-    int sides = SheetDefault::Sides; // S
-    int spacing = SheetDefault::Spacing; // P
+    int width = SheetDefault::Width; // of the sheet, in pixels
+    int columns = SheetDefault::Columns;
+    int sides = SheetDefault::Sides; // the border left and right of the grid
+    int spacing = SheetDefault::Spacing; // between the cells
     QString header;
-    QFont headerFont; // its pixel size is the character height h
+    QFont headerFont; // its pixel size sets the header band's height
     QColor headerColor = Qt::black;
     bool useBackgroundImage = SheetDefault::UseBackgroundImage;
     QString backgroundImage;
     QColor backgroundColor = QColor(SheetDefault::BackgroundColor);
-    QFont windowFont; // draws the numbers and the footer; its pixel size is w
+    QFont windowFont; // draws the numbers, the captions and the footer
     QColor windowTextColor = Qt::black;
     // Every picture the build loads (listed, default and background) is turned upright by the
     // orientation it carries, or kept as its file stores it.

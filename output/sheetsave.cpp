@@ -50,7 +50,8 @@ std::optional<SheetToSave> chooseSheetToSave(SaveHost &host)
 {
     if (!host.hasSheet())
         return std::nullopt;
-    const QString initialFolder = host.copyFiles() ? host.destinationFolder() : host.sourceFolder();
+    const SaveSettings before = host.saveSettings();
+    const QString initialFolder = before.copyFiles ? before.destinationFolder : before.sourceFolder;
     const std::optional<QString> chosen =
         host.runSaveDialog(host.sheetFilter(), initialFolder, DefaultSuffix);
     if (!chosen || chosen->isEmpty())
@@ -60,7 +61,7 @@ std::optional<SheetToSave> chooseSheetToSave(SaveHost &host)
 
     // The sheet as it was when the dialog closed: commands run during the pause may replace
     // the index view's picture, but the JPEG keeps this copy.
-    return SheetToSave { imagePath, host.sheet(), host.quality() };
+    return SheetToSave { imagePath, host.sheet(), host.saveSettings().quality };
 }
 
 void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
@@ -68,13 +69,14 @@ void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
     const QString &imagePath = taken.imagePath;
     const bool pdf = isPdfSheetPath(imagePath);
     const int count = std::max(host.sheetCount(), 1);
+    const SaveSettings settings = host.saveSettings();
     SheetFiles files;
     files.imagePath = imagePath;
     files.quality = taken.quality;
-    files.mapPage = host.mapPage() && !pdf;
-    files.pageStyle = host.pageStyle();
-    files.paper = host.paper();
-    files.dotsPerInch = host.dotsPerInch();
+    files.mapPage = settings.mapPage && !pdf;
+    files.pageStyle = settings.pageStyle;
+    files.paper = settings.paper;
+    files.dotsPerInch = settings.dotsPerInch;
     SheetWriter writer(files, count);
     // The dialog replaces files without asking, but never a picture the user owns.
     refuseReplacingProtected(saveTargets(writer, count), host.protectedFiles());
@@ -91,7 +93,7 @@ void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
     writer.commit(areas);
 
     if (pdf) {
-        if (host.openPageAfterSave())
+        if (settings.openPageAfterSave)
             host.openWithShell(QFileInfo(imagePath).absoluteFilePath());
         return;
     }
@@ -99,6 +101,6 @@ void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
         return;
     const QString firstPage = writer.pagePaths().first();
     host.mapPageWritten(firstPage);
-    if (host.openPageAfterSave())
+    if (settings.openPageAfterSave)
         host.openWithShell(firstPage);
 }

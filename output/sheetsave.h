@@ -11,6 +11,20 @@
 
 #include <optional>
 
+// The window's settings that SAVE reads, as they are when it reads them.
+struct SaveSettings
+{
+    int quality = 60;
+    bool mapPage = true; // "MAP file" checked
+    PageStyle pageStyle = PageStyle::Classic;
+    Paper paper = Paper::A4; // of a PDF
+    int dotsPerInch = 300; // of a PDF
+    bool openPageAfterSave = true; // "Open" checked
+    bool copyFiles = false; // "Copy to new folder" checked: the dialog starts in its folder
+    QString destinationFolder; // as typed
+    QString sourceFolder; // as typed
+};
+
 // What SAVE needs of the window: the window implements it in a few lines, tests with a fake.
 class SaveHost
 {
@@ -27,15 +41,7 @@ public:
     // An empty initialFolder leaves the folder to the dialog. No value means cancel.
     virtual std::optional<QString> runSaveDialog(
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) = 0;
-    virtual int quality() const = 0; // Quality
-    virtual bool mapPage() const = 0; // "MAP file" checked
-    virtual PageStyle pageStyle() const = 0;
-    virtual Paper paper() const = 0; // of a PDF
-    virtual int dotsPerInch() const = 0; // of a PDF
-    virtual bool openPageAfterSave() const = 0; // "Open" checked
-    virtual bool copyFiles() const = 0; // "Copy to new folder" checked
-    virtual QString destinationFolder() const = 0; // as typed
-    virtual QString sourceFolder() const = 0; // as typed
+    virtual SaveSettings saveSettings() const = 0;
     virtual const MapAreas &mapAreas() const = 0;
     // What no save may replace: the listed pictures, the default image, the background picture
     // and the files the sheet links to.

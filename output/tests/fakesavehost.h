@@ -37,15 +37,7 @@ public:
         dialogCalls.append({ filter, initialFolder, defaultSuffix });
         return answer;
     }
-    int quality() const override { return qualityValue; }
-    bool mapPage() const override { return saveMapChecked; }
-    PageStyle pageStyle() const override { return pageStyleValue; }
-    Paper paper() const override { return paperValue; }
-    int dotsPerInch() const override { return dotsPerInchValue; }
-    bool openPageAfterSave() const override { return browserChecked; }
-    bool copyFiles() const override { return copyFilesChecked; }
-    QString destinationFolder() const override { return saveFolderText; }
-    QString sourceFolder() const override { return folderText; }
+    SaveSettings saveSettings() const override { return settings; }
     const MapAreas &mapAreas() const override { return areas; }
     QList<ProtectedFile> protectedFiles() const override { return protectedList; }
     void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
@@ -54,15 +46,7 @@ public:
     QImage image;
     QList<QImage> series; // several sheets; image is then the one shown
     std::optional<QString> answer; // the dialog's: no value is a cancel
-    int qualityValue = 60;
-    bool saveMapChecked = true;
-    PageStyle pageStyleValue = PageStyle::Classic;
-    Paper paperValue = Paper::A4;
-    int dotsPerInchValue = 300;
-    bool browserChecked = true;
-    bool copyFilesChecked = false;
-    QString saveFolderText;
-    QString folderText;
+    SaveSettings settings;
     MapAreas areas;
     QList<ProtectedFile> protectedList;
 

@@ -42,9 +42,9 @@ int main(int argc, char *argv[])
 
     FakeSaveHost window;
     window.image = filledPicture({ 1200, 400 }, Qt::lightGray);
-    window.qualityValue = 90;
-    window.browserChecked = false;
-    window.pageStyleValue = PageStyle::Gallery;
+    window.settings.quality = 90;
+    window.settings.openPageAfterSave = false;
+    window.settings.pageStyle = PageStyle::Gallery;
     window.answer = root.filePath(QStringLiteral("Out/sheet.png"));
     QPainter painter(&window.image);
     try {

@@ -31,8 +31,8 @@ int main(int argc, char *argv[])
 
     FakeSaveHost window;
     window.image = filledPicture({ 400, 200 }, Qt::lightGray);
-    window.qualityValue = 90;
-    window.browserChecked = false;
+    window.settings.quality = 90;
+    window.settings.openPageAfterSave = false;
     QPainter painter(&window.image);
     painter.fillRect(10, 20, 100, 75, Qt::darkGreen);
     painter.fillRect(120, 20, 100, 66, Qt::darkRed);

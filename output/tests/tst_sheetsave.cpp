@@ -102,8 +102,8 @@ void TestSheetSave::writesWhatIsChecked()
         window.image = drawnSheet(120, 80);
     if (!answer.isEmpty())
         window.answer = dir.filePath(answer);
-    window.saveMapChecked = saveMap;
-    window.browserChecked = browser;
+    window.settings.mapPage = saveMap;
+    window.settings.openPageAfterSave = browser;
     window.areas = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a.jpg")), 800, 600 } };
 
     saveWithoutPause(window);
@@ -160,8 +160,8 @@ void TestSheetSave::formatAndPageFollowTheChoice()
     FakeSaveHost window;
     window.image = drawnSheet(120, 80);
     window.answer = dir.filePath(answer);
-    window.browserChecked = false;
-    window.pageStyleValue = gallery ? PageStyle::Gallery : PageStyle::Classic;
+    window.settings.openPageAfterSave = false;
+    window.settings.pageStyle = gallery ? PageStyle::Gallery : PageStyle::Classic;
     window.areas = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a #1.jpg")), 800, 600 } };
 
     saveWithoutPause(window);
@@ -195,9 +195,9 @@ void TestSheetSave::initialFolder()
 
     FakeSaveHost window;
     window.image = drawnSheet(8, 8);
-    window.copyFilesChecked = copyFiles;
-    window.saveFolderText = QStringLiteral("/data/copies");
-    window.folderText = QStringLiteral("/data/source");
+    window.settings.copyFiles = copyFiles;
+    window.settings.destinationFolder = QStringLiteral("/data/copies");
+    window.settings.sourceFolder = QStringLiteral("/data/source");
     saveWithoutPause(window); // cancelled: nothing written
 
     QCOMPARE(window.dialogCalls.size(), 1);
@@ -219,8 +219,8 @@ void TestSheetSave::encodesAtQuality()
     QVERIFY(dir.isValid());
     FakeSaveHost window;
     window.image = drawnSheet(64, 48);
-    window.qualityValue = quality;
-    window.saveMapChecked = false;
+    window.settings.quality = quality;
+    window.settings.mapPage = false;
     window.answer = dir.filePath(QStringLiteral("q.jpg"));
     saveWithoutPause(window);
 
@@ -273,7 +273,7 @@ void TestSheetSave::failureChangesNothing()
     const QString page = dir.filePath(QStringLiteral("sheet_index.html"));
     FakeSaveHost window;
     window.image = drawnSheet(400, 300);
-    window.qualityValue = 100;
+    window.settings.quality = 100;
     window.answer = image;
 
     // What the window remembers from an earlier SAVE.
@@ -338,7 +338,7 @@ void TestSheetSave::savesWholeSeries()
         window.series.append(drawnSheet(120, 80 + 10 * i));
     window.image = window.series.at(1); // the one shown
     window.answer = dir.filePath(QStringLiteral("s"));
-    window.saveMapChecked = saveMap;
+    window.settings.mapPage = saveMap;
     for (int i = 0; i < 3; ++i) {
         window.areas.append(
             MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("p%1.jpg").arg(i)), 800, 600 });
@@ -397,9 +397,9 @@ void TestSheetSave::savesPdf()
     if (sheets == 1)
         window.series.clear();
     window.answer = dir.filePath(answer);
-    window.paperValue = Paper(paper);
-    window.dotsPerInchValue = 150;
-    window.browserChecked = browser;
+    window.settings.paper = Paper(paper);
+    window.settings.dotsPerInch = 150;
+    window.settings.openPageAfterSave = browser;
     QStringList linked;
     for (int i = 0; i < sheets; ++i) {
         const QString picture = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
@@ -479,7 +479,7 @@ void TestSheetSave::refusesReplacingWhatTheUserOwns()
 
     FakeSaveHost window;
     window.answer = dir.filePath(answer);
-    window.saveMapChecked = saveMap;
+    window.settings.mapPage = saveMap;
     if (sheets == 1)
         window.image = drawnSheet(120, 80);
     else
