@@ -144,7 +144,8 @@ void MainWindow::connectCommands()
         &ClipboardWatcher::setActive);
     connect(m_scanner.get(), &FolderScanner::entriesFound, m_fileListPanel, &FileListPanel::append);
     // A build reads these at every cell: a change applies from the next one.
-    connect(m_settingsPanel, &SettingsPanel::changed, this, [this] { m_buildHost->updateLive(); });
+    connect(m_settingsPanel, &SettingsPanel::buildValuesChanged, this,
+        [this] { m_buildHost->updateLive(); });
     connect(
         m_fileListPanel, &FileListPanel::countChanged, this, [this] { m_buildHost->updateLive(); });
     connect(

@@ -256,6 +256,13 @@ void SettingsPanel::connectControls()
     for (QCheckBox *box :
         { m_mapPageCheck, m_openPageCheck, m_useBackgroundImageCheck, m_numbersCheck })
         connect(box, &QCheckBox::toggled, this, &SettingsPanel::changed);
+
+    connect(this, &SettingsPanel::changed, this, &SettingsPanel::buildValuesChanged);
+    for (QLineEdit *edit : { m_sourceFolderEdit, m_destinationFolderEdit })
+        connect(edit, &QLineEdit::textChanged, this, &SettingsPanel::buildValuesChanged);
+    connect(m_copySizeBox, &NumberBox::numberTextChanged, this, &SettingsPanel::buildValuesChanged);
+    for (QCheckBox *box : { m_copyFilesCheck, m_resizeCopiesCheck, m_fullSizePopupCheck })
+        connect(box, &QCheckBox::toggled, this, &SettingsPanel::buildValuesChanged);
 }
 
 // Qt hands a double click on a disabled field on to the panel; the field still answers, so

@@ -66,6 +66,9 @@ public:
 
 signals:
     void changed(); // a value of settings() changed
+    // A value a running build reads at every cell or for its footer changed: the per-cell
+    // options, the source folder or the side border.
+    void buildValuesChanged();
     void sourceFolderChosen(); // through the folder picker
     void headerFontChosen(); // confirmed in the font dialog
 

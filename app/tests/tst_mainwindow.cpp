@@ -68,6 +68,7 @@ private slots:
     void failingAndDamagedPictures();
     void interruptedBuild_data();
     void interruptedBuild();
+    void changesDuringBuildApplyFromNextCell();
     void commandLineFolder_data();
     void commandLineFolder();
     void unhandledErrorsAreShown();
@@ -524,6 +525,33 @@ void TestMainWindow::interruptedBuild()
     QCOMPARE(files->item(40)->text(), late);
     if (closeWindow)
         QTRY_VERIFY(!m_window->isVisible());
+}
+
+// The build reads the panel's per-cell values at every cell: boxes changed while the first
+// thumbnail is placed shape the cells after it, not the one before.
+void TestMainWindow::changesDuringBuildApplyFromNextCell()
+{
+    const QString picture = m_dir->filePath(QStringLiteral("p.jpg"));
+    QVERIFY(drawn(200, 150).save(picture, "JPEG"));
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
+    for (int i = 0; i < 4; ++i)
+        files->addItem(picture);
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(picture);
+    child<QCheckBox>(QStringLiteral("fullSizePopupCheck"))->setChecked(true);
+    child<NumberBox>(QStringLiteral("popupWidthBox"))->setValue(500);
+    auto *progress = child<QProgressBar>(QStringLiteral("progressBar"));
+    connect(progress, &QProgressBar::valueChanged, m_window.get(), [&](int value) {
+        if (value == 3) // the first cell is placed
+            child<QCheckBox>(QStringLiteral("fullSizePopupCheck"))->setChecked(false);
+    });
+    child<QPushButton>(QStringLiteral("goButton"))->click();
+    QTRY_VERIFY(!m_window->building());
+    QCOMPARE(m_messages, QStringList());
+    const MapAreas &areas = m_window->mapAreas();
+    QCOMPARE(areas.size(), 4);
+    QCOMPARE(areas.at(0).popupWidth, 200 + 20); // the picture's own size
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(areas.at(i).popupWidth, 500);
 }
 
 void TestMainWindow::commandLineFolder_data()
