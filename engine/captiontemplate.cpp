@@ -208,7 +208,7 @@ CaptionTemplate::CaptionTemplate(const QString &text)
     QString literal;
     const auto flushLiteral = [&] {
         if (!literal.isEmpty())
-            m_lines.last().append({ std::exchange(literal, QString()), QString(), false });
+            m_lines.last().append({ std::exchange(literal, QString()), QString(), nullptr });
     };
     const auto newLine = [&] {
         flushLiteral();
@@ -238,16 +238,18 @@ CaptionTemplate::CaptionTemplate(const QString &text)
                 throw CaptionTemplateError(
                     QStringLiteral("The caption template has a { without its } at character %1")
                         .arg(i + 1));
-            const QString spec = text.mid(i + 1, close - i - 1);
-            const qsizetype colon = spec.indexOf(u':');
-            const QString name = colon < 0 ? spec : spec.left(colon);
+            const QString inBraces = text.mid(i + 1, close - i - 1);
+            const qsizetype colon = inBraces.indexOf(u':');
+            const QString name = colon < 0 ? inBraces : inBraces.left(colon);
             const bool formatted = colon >= 0;
-            if (!findField(name) || (formatted && name != QLatin1String("date")))
+            const Field *field = findField(name);
+            if (!field || (formatted && name != QLatin1String("date")))
                 throw CaptionTemplateError(QStringLiteral(
                     "The caption template has an unknown field {%1}; the fields are %2")
-                                               .arg(spec, fieldList()));
+                                               .arg(inBraces, fieldList()));
             flushLiteral();
-            m_lines.last().append({ name, formatted ? spec.mid(colon + 1) : QString(), true });
+            m_lines.last().append(
+                { QString(), formatted ? inBraces.mid(colon + 1) : QString(), field->value });
             i = close;
         } else {
             literal += c;
@@ -268,7 +270,7 @@ QStringList CaptionTemplate::lines(const CaptionValues &values) const
                 line +=
                     values.date.isValid() ? bounded(values.date.toString(part.format)) : QString();
             else
-                line += bounded(findField(part.text)->value(values));
+                line += bounded(part.field(values));
         }
         if (!line.trimmed().isEmpty())
             lines.append(line);

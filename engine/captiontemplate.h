@@ -61,9 +61,9 @@ public:
 private:
     struct Part
     {
-        QString text; // literal text, or the field's name
+        QString text; // literal text
         QString format; // of {date:FORMAT}
-        bool field = false;
+        QString (*field)(const CaptionValues &values) = nullptr; // the field's value, if one
     };
     QList<QList<Part>> m_lines;
 };
