@@ -183,6 +183,13 @@ QString bounded(QString value)
     return value;
 }
 
+// The name's parts come from the file system, not from the file's data.
+bool isNameField(const QString &name)
+{
+    return name == QLatin1String("name") || name == QLatin1String("stem")
+        || name == QLatin1String("ext") || name == QLatin1String("folder");
+}
+
 QString fieldList()
 {
     QStringList names;
@@ -208,7 +215,8 @@ CaptionTemplate::CaptionTemplate(const QString &text)
     QString literal;
     const auto flushLiteral = [&] {
         if (!literal.isEmpty())
-            m_lines.last().append({ std::exchange(literal, QString()), QString(), nullptr });
+            m_lines.last().append(
+                { std::exchange(literal, QString()), QString(), nullptr, QString() });
     };
     const auto newLine = [&] {
         flushLiteral();
@@ -249,7 +257,7 @@ CaptionTemplate::CaptionTemplate(const QString &text)
                                                .arg(inBraces, fieldList()));
             flushLiteral();
             m_lines.last().append(
-                { QString(), formatted ? inBraces.mid(colon + 1) : QString(), field->value });
+                { QString(), formatted ? inBraces.mid(colon + 1) : QString(), field->value, name });
             i = close;
         } else {
             literal += c;
@@ -269,6 +277,8 @@ QStringList CaptionTemplate::lines(const CaptionValues &values) const
             else if (!part.format.isEmpty())
                 line +=
                     values.date.isValid() ? bounded(values.date.toString(part.format)) : QString();
+            else if (isNameField(part.name))
+                line += part.field(values); // shown whole, as the sheet always showed names
             else
                 line += bounded(part.field(values));
         }
@@ -276,4 +286,14 @@ QStringList CaptionTemplate::lines(const CaptionValues &values) const
             lines.append(line);
     }
     return lines;
+}
+
+QStringList CaptionTemplate::fieldNames() const
+{
+    QStringList names;
+    for (const QList<Part> &parts : m_lines)
+        for (const Part &part : parts)
+            if (part.field && !names.contains(part.name))
+                names.append(part.name);
+    return names;
 }

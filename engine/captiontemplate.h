@@ -57,6 +57,8 @@ public:
     // The picture's lines, each value at most 200 characters without control characters; a
     // line that ends up empty is left out.
     QStringList lines(const CaptionValues &values) const;
+    // The fields it names, each once, so that only what they show is read.
+    QStringList fieldNames() const;
 
 private:
     struct Part
@@ -64,6 +66,7 @@ private:
         QString text; // literal text
         QString format; // of {date:FORMAT}
         QString (*field)(const CaptionValues &values) = nullptr; // the field's value, if one
+        QString name; // the field's
     };
     QList<QList<Part>> m_lines;
 };

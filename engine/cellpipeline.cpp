@@ -139,7 +139,9 @@ void CellPipeline::submit(int index)
             job.copyName = inputs.copyNames.nameOf(job.path);
             job.defaultCopyName = inputs.copyNames.nameOf(inputs.defaultImagePath);
             job.orientation = inputs.orientation;
-            job.captureDate = inputs.captureDate;
+            job.metadata = inputs.metadata;
+            job.fileSize = inputs.fileSize;
+            job.fit = inputs.fit;
             job.unreadable = inputs.unreadable;
             job.memory = inputs.memory;
         }

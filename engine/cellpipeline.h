@@ -26,7 +26,9 @@ public:
         QString defaultImagePath;
         QString backgroundImage; // empty: no background picture to load
         Orientation orientation = Orientation::Upright;
-        bool captureDate = false;
+        bool metadata = false;
+        bool fileSize = false;
+        ThumbnailFit fit = ThumbnailFit::Fit;
         CopyNames copyNames; // of the listed files and the default image
         UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
         MemoryBudget *memory = nullptr; // what the decodes may hold; outlives the pool's jobs

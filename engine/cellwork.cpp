@@ -2,7 +2,6 @@
 
 #include "engine/copynames.h"
 #include "picture/bitmap.h"
-#include "picture/orientation.h"
 #include "picture/picture.h"
 
 #include <QFileInfo>
@@ -30,7 +29,7 @@ void standIn(CellWork &work, std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const std::exception &readError) {
         work.thumbnail = defaultThumbnail(
-            job.path, readError, job.maximumSide, job.defaultImagePath, job.orientation);
+            job.path, readError, job.maximumSide, job.defaultImagePath, job.orientation, job.fit);
     } catch (...) {
         work.thumbnail = Thumbnail();
         work.thumbnail.usedPath = job.path;
@@ -96,6 +95,12 @@ qint64 decodeNeed(const Picture &picture, const QString &path, std::optional<QSi
     return need;
 }
 
+// How the listed picture's thumbnail takes its square.
+ThumbnailShape shapeOf(const CellWork &work)
+{
+    return { work.job.fit, work.metadata.focus.value_or(QPointF(0.5, 0.5)) };
+}
+
 // The copy and the thumbnail from one decode of the listed picture.
 void copyAndThumbnail(CellWork &work, Picture &picture)
 {
@@ -115,7 +120,9 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
         return;
     }
     try {
-        work.thumbnail.image = scaledTo(decoded, thumbnailSize(full, work.job.maximumSide));
+        work.thumbnail.image = work.job.fit == ThumbnailFit::Fit
+            ? scaledTo(decoded, thumbnailSize(full, work.job.maximumSide))
+            : shapedThumbnail(decoded, full, work.job.maximumSide, shapeOf(work));
     } catch (...) {
         work.thumbnail.error = std::current_exception();
     }
@@ -151,6 +158,7 @@ void prepareCopiedCell(CellWork &work)
     try {
         picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
+        work.shownSize = QSize(picture->width(), picture->height());
     } catch (...) {
         loadError = std::current_exception();
         standIn(work, loadError);
@@ -173,7 +181,7 @@ void prepareCopiedCell(CellWork &work)
         if (picture) {
             try {
                 work.thumbnail.image =
-                    makeThumbnail(*picture, job.maximumSide, &work.thumbnail.damage);
+                    makeThumbnail(*picture, job.maximumSide, &work.thumbnail.damage, shapeOf(work));
             } catch (...) {
                 standIn(work, std::current_exception());
             }
@@ -194,14 +202,16 @@ void prepareUncopiedCell(CellWork &work)
     try {
         Picture picture = Picture::load(job.path, job.orientation);
         work.thumbnail.usedPath = job.path;
+        work.shownSize = QSize(picture.width(), picture.height());
         if (picture.sizeFromHeaders())
-            headerSize = QSize(picture.width(), picture.height());
+            headerSize = work.shownSize;
         // The scale the thumbnail is decoded at tells what it holds.
-        const QSize size = thumbnailSize(QSize(picture.width(), picture.height()), job.maximumSide);
+        const QSize size = decodeSizeFor(work.shownSize, job.maximumSide, job.fit);
         picture.setTargetSize(size.width(), size.height());
         const MemoryReservation held(
             job.memory, decodeNeed(picture, job.path, std::nullopt), job.index);
-        work.thumbnail.image = makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage);
+        work.thumbnail.image =
+            makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage, shapeOf(work));
     } catch (...) {
         standIn(work, std::current_exception());
     }
@@ -215,8 +225,16 @@ CellWork prepareCell(const CellJob &job)
 {
     CellWork work;
     work.job = job;
-    if (job.captureDate)
-        work.captured = captureTime(job.path);
+    if (job.metadata) {
+        work.metadata = readPictureMetadata(job.path);
+        work.captured = work.metadata.captured.isValid() ? work.metadata.captured
+                                                         : QFileInfo(job.path).lastModified();
+    }
+    if (job.fileSize) {
+        const QFileInfo info(job.path);
+        if (info.isFile())
+            work.fileSize = info.size();
+    }
     if (job.options.copyFiles)
         prepareCopiedCell(work);
     else

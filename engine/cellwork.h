@@ -3,6 +3,7 @@
 #include "engine/memorybudget.h"
 #include "engine/sheetcomposer.h"
 #include "engine/thumbnails.h"
+#include "picture/metadata.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,7 +26,11 @@ struct CellJob
     QString copyName;
     QString defaultCopyName;
     Orientation orientation = Orientation::Upright; // for every picture the cell loads
-    bool captureDate = false; // the caption shows the capture date
+    // What the caption or a filled thumbnail reads besides the pixels: the metadata (with the
+    // capture date, else the file's time) and the file's size.
+    bool metadata = false;
+    bool fileSize = false;
+    ThumbnailFit fit = ThumbnailFit::Fit;
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
     MemoryBudget *memory = nullptr; // reserved from before a decode; null: no bound
 };
@@ -46,8 +51,12 @@ struct CellWork
     // The picture's own size, for a full-size pop-up of a cell that is not copied.
     QSize pictureSize;
     std::exception_ptr sizeError;
-    // When the listed picture was taken, for its caption: EXIF, else the file's time.
+    // The listed picture's metadata, and when it was taken (its metadata's time, else the file's),
+    // when the job asks for them.
+    PictureMetadata metadata;
     QDateTime captured;
+    qint64 fileSize = -1; // when asked for
+    QSize shownSize; // the listed picture's own size, upright as shown, once it loads
     // Why the listed picture could not be read; the thumbnail is then the default image's, the
     // placeholder (placeholder is set) or none.
     std::exception_ptr readError;

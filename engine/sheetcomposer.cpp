@@ -1,5 +1,6 @@
 #include "engine/sheetcomposer.h"
 
+#include "engine/captiontemplate.h"
 #include "engine/cellpipeline.h"
 #include "engine/cellwork.h"
 #include "engine/thumbnails.h"
@@ -19,6 +20,25 @@
 namespace {
 
 const QColor FrameColor(128, 128, 128);
+
+// Fields a caption shows without reading the picture's metadata.
+const QStringList FileFields { QStringLiteral("name"), QStringLiteral("stem"),
+    QStringLiteral("ext"), QStringLiteral("folder"), QStringLiteral("number"),
+    QStringLiteral("size"), QStringLiteral("filesize") };
+
+// The caption template of the options; none without captions or for a template that is not
+// one (sheetProblem tells why).
+std::optional<CaptionTemplate> captionTemplateOf(const SheetOptions &options)
+{
+    const QString text = captionTemplateText(options);
+    if (text.isEmpty())
+        return std::nullopt;
+    try {
+        return CaptionTemplate(text);
+    } catch (const CaptionTemplateError &) {
+        return std::nullopt;
+    }
+}
 
 // Where a cell's thumbnail went on the sheet, and the picture it shows.
 struct PlacedThumbnail
@@ -41,6 +61,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_series(sheetSeries(m_options, int(m_files.size())))
     , m_geometry(sheetGeometry(m_options, m_series.countOn(0, int(m_files.size()))))
     , m_numberHeight(characterHeight(m_options.windowFont))
+    , m_caption(captionTemplateOf(m_options))
 {
     // Entries past the cell a stopped or failed build reaches stay as the build before left
     // them.
@@ -54,7 +75,12 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     inputs.maximumSide = m_geometry.maximumSide();
     inputs.defaultImagePath = defaultImagePath;
     inputs.orientation = options.orientation;
-    inputs.captureDate = options.captions == CaptionMode::NameAndDate;
+    const QStringList captionFields = m_caption ? m_caption->fieldNames() : QStringList();
+    inputs.metadata = options.fit == ThumbnailFit::Fill
+        || std::any_of(captionFields.begin(), captionFields.end(),
+            [](const QString &field) { return !FileFields.contains(field); });
+    inputs.fileSize = captionFields.contains(QStringLiteral("filesize"));
+    inputs.fit = options.fit;
     inputs.copyNames = CopyNames(files + QStringList { defaultImagePath });
     inputs.unreadable = options.unreadable;
     inputs.memory = &memory;
@@ -233,15 +259,24 @@ namespace {
 // band holds the sheet's rows from bandTop down.
 PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int index,
     int indexOnSheet, const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight,
-    bool numbered)
+    std::optional<NumberStyle> number)
 {
     // An error left after the fallback only leaves this cell empty.
     QImage image = thumbnail.image;
     if (!image.isNull()) {
         frameBitmap(image, FrameColor);
-        if (numbered)
-            drawText(image, QPoint(5, image.height() - numberHeight - 5),
-                QString::number(index + 1), numberFont, Qt::white);
+        if (number) {
+            const QPoint at(5, image.height() - numberHeight - 5);
+            const QString text = QString::number(index + 1);
+            // The outline: the number in a dark colour one pixel off all around.
+            if (*number == NumberStyle::Outline)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (dx != 0 || dy != 0)
+                            drawText(
+                                image, at + QPoint(dx, dy), text, numberFont, QColor(32, 32, 32));
+            drawText(image, at, text, numberFont, Qt::white);
+        }
     }
     const QPoint position = geometry.thumbnailPosition(indexOnSheet, image.size());
     copyBitmapAt(band, image, position - QPoint(0, bandTop));
@@ -286,8 +321,9 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         m_progress.showMessage(work.thumbnail.loadProblem);
     reportProblems(work);
     const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
-        work.thumbnail, m_options.windowFont, m_numberHeight, cell.numbers);
-    const QStringList caption = captionLines(m_options.captions, work.job.path, work.captured);
+        work.thumbnail, m_options.windowFont, m_numberHeight,
+        cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt);
+    const QStringList caption = m_caption ? m_caption->lines(captionValues(work)) : QStringList();
     drawCaption(caption, indexOnSheet);
     QString usedPath = placed.usedPath;
     std::optional<QSize> copySize;
@@ -314,10 +350,8 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     // A pop-up of the picture's own size needs that size; its area is recorded up to there.
     if (cell.fullSizePopup && !work.placeholder && !copySize && work.sizeError)
         m_result.endedByUnreadable = work.sizeError == work.readError;
-    QStringList captionText = caption;
-    captionText.removeAll(QString()); // a date that is not known
     recordMapArea(m_result.mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
-        captionText.join(QStringLiteral(", ")));
+        caption.join(QStringLiteral(", ")));
     m_result.placed = index + 1;
     m_progress.setStatus(usedPath);
     m_progress.stepProgress();
@@ -357,6 +391,33 @@ void SheetComposer::reportProblems(const CellWork &work)
     }
     if (!work.thumbnail.damage.isEmpty())
         report({ PictureProblem::Kind::Damaged, index, work.job.path, work.thumbnail.damage });
+}
+
+CaptionValues SheetComposer::captionValues(const CellWork &work) const
+{
+    const PictureMetadata &metadata = work.metadata;
+    CaptionValues values;
+    values.path = work.job.path;
+    values.number = work.job.index + 1;
+    values.date = work.captured;
+    values.make = metadata.make;
+    values.model = metadata.model;
+    values.lens = metadata.lens;
+    values.focalLength = metadata.focalLength;
+    values.aperture = metadata.aperture;
+    values.exposureTime = metadata.exposureTime;
+    values.iso = metadata.iso;
+    values.pixelSize = work.shownSize;
+    if (work.fileSize >= 0)
+        values.fileSize = work.fileSize;
+    values.rating = metadata.rating;
+    values.label = metadata.label;
+    values.title = metadata.title;
+    values.description = metadata.description;
+    values.keywords = metadata.keywords;
+    values.artist = metadata.artist;
+    values.copyright = metadata.copyright;
+    return values;
 }
 
 // Each line centred under the square, elided to the square's inner width.
@@ -408,9 +469,8 @@ void SheetComposer::end()
 
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
 {
-    const int captionLineCount = options.captions == CaptionMode::NameAndDate ? 2
-        : options.captions == CaptionMode::Name                               ? 1
-                                                                              : 0;
+    const std::optional<CaptionTemplate> caption = captionTemplateOf(options);
+    const int captionLineCount = caption ? caption->lineCount() : 0;
     return sheetGeometry(options.width, options.columns, options.sides, options.spacing,
         characterHeight(options.headerFont), !options.header.isEmpty(), fileCount,
         captionBandHeight(captionLineCount, characterHeight(options.windowFont)));
@@ -423,20 +483,30 @@ SheetSeries sheetSeries(const SheetOptions &options, int fileCount)
 
 QString sheetProblem(const SheetOptions &options, int fileCount)
 {
+    try {
+        if (const QString text = captionTemplateText(options); !text.isEmpty())
+            CaptionTemplate { text };
+    } catch (const CaptionTemplateError &error) {
+        return error.text();
+    }
     // Only the first sheet matters: every later one holds as many pictures or fewer.
     return sheetGeometryProblem(
         sheetGeometry(options, sheetSeries(options, fileCount).countOn(0, fileCount)));
 }
 
-QStringList captionLines(CaptionMode mode, const QString &path, const QDateTime &captured)
+QString captionTemplateText(const SheetOptions &options)
 {
-    if (mode == CaptionMode::None)
+    switch (options.captions) {
+    case CaptionMode::None:
         return {};
-    QStringList lines { QFileInfo(path).completeBaseName() };
-    if (mode == CaptionMode::NameAndDate)
-        lines.append(
-            captured.isValid() ? captured.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString());
-    return lines;
+    case CaptionMode::Name:
+        return QStringLiteral("{stem}");
+    case CaptionMode::NameAndDate:
+        return QStringLiteral("{stem}\n{date}");
+    case CaptionMode::Template:
+        return options.captionTemplate;
+    }
+    return {};
 }
 
 QString elidedInMiddle(const QString &text, const QFont &font, int width)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/captiontemplate.h"
 #include "engine/sheetdefaults.h"
 #include "engine/sheetgeometry.h"
+#include "engine/thumbnails.h"
 #include "picture/maparea.h"
 #include "picture/picture.h"
 
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class CellPipeline;
 class MemoryBudget;
@@ -23,8 +26,13 @@ struct CellWork;
 class QThreadPool;
 
 // What the caption band under each thumbnail shows: nothing (no band), the picture's file
-// name, or the name and a second line with the capture date.
-enum class CaptionMode { None = 0, Name = 1, NameAndDate = 2 };
+// name, the name and a second line with the capture date, or the lines of a caption template
+// (CaptionTemplate).
+enum class CaptionMode { None = 0, Name = 1, NameAndDate = 2, Template = 3 };
+
+// How a cell's number is drawn: white, or white with a dark outline that stays readable on a
+// bright picture.
+enum class NumberStyle { Plain = 0, Outline = 1 };
 
 // What becomes of a listed picture that cannot be read (its header or its data).
 enum class UnreadablePictures {
@@ -59,6 +67,9 @@ struct SheetOptions
     Orientation orientation = Orientation::Upright;
     // Captions in the window's font and colour; the band joins the row pitch.
     CaptionMode captions = CaptionMode(SheetDefault::Captions);
+    QString captionTemplate; // the template of CaptionMode::Template
+    ThumbnailFit fit = ThumbnailFit::Fit; // filled, centred on a region of interest if any
+    NumberStyle numberStyle = NumberStyle::Plain;
     // Pictures per sheet, 0 for no limit; a sheet that would be too high is split anyway.
     int perSheet = SheetDefault::PerSheet;
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
@@ -190,6 +201,7 @@ private:
     void placeWork(const CellWork &work, const CellOptions &cell);
     bool replacesInput(const QString &path);
     void reportProblems(const CellWork &work);
+    CaptionValues captionValues(const CellWork &work) const;
     void drawCaption(const QStringList &lines, int indexOnSheet);
     void finish(bool last = true);
     void end();
@@ -207,6 +219,7 @@ private:
     const SheetSeries m_series;
     SheetGeometry m_geometry; // of the sheet being composed
     const int m_numberHeight;
+    const std::optional<CaptionTemplate> m_caption; // none without captions
     std::unique_ptr<CellPipeline> m_pipeline;
     // The rows of the sheet from m_bandTop down that may still be drawn on: the header and the
     // first row of cells, then one row of cells at a time, then the last row and the footer.
@@ -235,9 +248,9 @@ SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);
 // How composeSheet spreads this many files over sheets.
 SheetSeries sheetSeries(const SheetOptions &options, int fileCount);
 
-// The caption of a picture: its file name without the extension and, with dates, the
-// capture date as a second line.
-QStringList captionLines(CaptionMode mode, const QString &path, const QDateTime &captured);
+// The caption template the options stand for: "{stem}" for names, "{stem}\n{date}" for names
+// and dates, the options' own template, or empty for no captions.
+QString captionTemplateText(const SheetOptions &options);
 
 // The text elided in the middle to fit width pixels in the font.
 QString elidedInMiddle(const QString &text, const QFont &font, int width);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -57,16 +58,53 @@ QSize thumbnailSize(QSize picture, int maximumSide)
     return size;
 }
 
-QImage makeThumbnail(Picture &picture, int maximumSide, QString *damage)
+QSize decodeSizeFor(QSize picture, int maximumSide, ThumbnailFit fit)
 {
-    const QSize size = fitToSide(picture.width(), picture.height(), maximumSide);
-    if (size.isEmpty())
-        throw tooNarrow(QSize(picture.width(), picture.height()));
-    picture.setTargetSize(size.width(), size.height());
-    const QImage working = opaqueBitmap(picture.toImage(damage));
-    QImage thumbnail = newBitmap(size.width(), size.height());
-    areaAverageScale(working, thumbnail);
+    const QSize fitted = thumbnailSize(picture, maximumSide);
+    if (fit == ThumbnailFit::Fit || picture.width() == picture.height())
+        return fitted;
+    const int width = picture.width();
+    const int height = picture.height();
+    const qint64 longSide = width < height ? qint64(height) * maximumSide / width
+                                           : qint64(width) * maximumSide / height;
+    // A sliver of a panorama is not worth a decode larger than any picture may be.
+    constexpr qint64 LargestSide = 32767;
+    if (longSide > LargestSide)
+        return fitted;
+    return width < height ? QSize(maximumSide, mulDivRounded(height, maximumSide, width))
+                          : QSize(mulDivRounded(width, maximumSide, height), maximumSide);
+}
+
+QImage shapedThumbnail(
+    const QImage &decoded, QSize picture, int maximumSide, const ThumbnailShape &shape)
+{
+    const QSize decodeSize = decodeSizeFor(picture, maximumSide, shape.fit);
+    if (shape.fit == ThumbnailFit::Fit || decodeSize == thumbnailSize(picture, maximumSide)) {
+        const QSize size = thumbnailSize(picture, maximumSide);
+        QImage thumbnail = newBitmap(size.width(), size.height());
+        areaAverageScale(decoded, thumbnail);
+        return thumbnail;
+    }
+    // The largest square of the decoded pixels, as near the focus as the picture allows.
+    const int side = std::min(decoded.width(), decoded.height());
+    const auto start = [&](double focus, int length) {
+        const int centred = int(std::lround(focus * length - side / 2.0));
+        return std::clamp(centred, 0, length - side);
+    };
+    const QRect square(start(shape.focus.x(), decoded.width()),
+        start(shape.focus.y(), decoded.height()), side, side);
+    QImage thumbnail = newBitmap(maximumSide, maximumSide);
+    areaAverageScale(decoded.copy(square), thumbnail);
     return thumbnail;
+}
+
+QImage makeThumbnail(
+    Picture &picture, int maximumSide, QString *damage, const ThumbnailShape &shape)
+{
+    const QSize full(picture.width(), picture.height());
+    const QSize size = decodeSizeFor(full, maximumSide, shape.fit);
+    picture.setTargetSize(size.width(), size.height());
+    return shapedThumbnail(opaqueBitmap(picture.toImage(damage)), full, maximumSide, shape);
 }
 
 QImage placeholderThumbnail(int maximumSide)
@@ -84,7 +122,7 @@ QImage placeholderThumbnail(int maximumSide)
 }
 
 Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int maximumSide,
-    const QString &defaultImagePath, Orientation orientation)
+    const QString &defaultImagePath, Orientation orientation, ThumbnailFit fit)
 {
     Thumbnail result;
     result.usedPath = path; // until the default image is read
@@ -92,7 +130,7 @@ Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int
     try {
         Picture picture = Picture::load(defaultImagePath, orientation);
         result.usedPath = defaultImagePath;
-        result.image = makeThumbnail(picture, maximumSide);
+        result.image = makeThumbnail(picture, maximumSide, nullptr, { fit, { 0.5, 0.5 } });
     } catch (...) {
         result.image = QImage();
         result.error = std::current_exception();
@@ -100,14 +138,14 @@ Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int
     return result;
 }
 
-Thumbnail loadThumbnail(
-    const QString &path, int maximumSide, const QString &defaultImagePath, Orientation orientation)
+Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath,
+    Orientation orientation, ThumbnailFit fit)
 {
     std::optional<Picture> picture;
     try {
         picture = Picture::load(path, orientation);
     } catch (const std::exception &error) {
-        return defaultThumbnail(path, error, maximumSide, defaultImagePath, orientation);
+        return defaultThumbnail(path, error, maximumSide, defaultImagePath, orientation, fit);
     } catch (...) {
         Thumbnail failed;
         failed.usedPath = path;
@@ -117,10 +155,10 @@ Thumbnail loadThumbnail(
     Thumbnail result;
     result.usedPath = path;
     try {
-        result.image = makeThumbnail(*picture, maximumSide, &result.damage);
+        result.image = makeThumbnail(*picture, maximumSide, &result.damage, { fit, { 0.5, 0.5 } });
     } catch (const std::exception &error) {
         // A header that reads is no promise that the pixels decode.
-        return defaultThumbnail(path, error, maximumSide, defaultImagePath, orientation);
+        return defaultThumbnail(path, error, maximumSide, defaultImagePath, orientation, fit);
     } catch (...) {
         result.image = QImage();
         result.error = std::current_exception();

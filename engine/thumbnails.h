@@ -3,10 +3,21 @@
 #include "picture/picture.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QSize>
 #include <QString>
 
 #include <exception>
+
+// How a thumbnail takes its square: the whole picture fitted in, or the square filled and the
+// picture cropped to it, centred on a point of the picture (its region of interest).
+enum class ThumbnailFit { Fit = 0, Fill = 1 };
+
+struct ThumbnailShape
+{
+    ThumbnailFit fit = ThumbnailFit::Fit;
+    QPointF focus { 0.5, 0.5 }; // as fractions of the upright picture's width and height
+};
 
 // The long side becomes side and the other keeps the proportion (mulDivRounded rounding); smaller
 // pictures are enlarged.
@@ -23,9 +34,21 @@ QImage opaqueBitmap(const QImage &image);
 // The thumbnail's size for a picture of this size. Throws UserError when a side would be 0.
 QSize thumbnailSize(QSize picture, int maximumSide);
 
-// The 24-bit thumbnail of a loaded picture whose long side is maximumSide. Throws UserError.
-// damage, when given, receives why the picture decoded only in part (see Picture::toImage).
-QImage makeThumbnail(Picture &picture, int maximumSide, QString *damage = nullptr);
+// The size a picture is decoded at for a thumbnail of this shape: fitted, the thumbnail's own;
+// filled, the short side becomes maximumSide (the long side is cropped later), unless that
+// would make a picture too large to hold, when the picture is fitted instead.
+QSize decodeSizeFor(QSize picture, int maximumSide, ThumbnailFit fit);
+
+// The thumbnail from a picture decoded at decodeSizeFor's size, or larger: scaled to fit, or
+// cropped to the largest square around the focus and scaled to maximumSide.
+QImage shapedThumbnail(
+    const QImage &decoded, QSize picture, int maximumSide, const ThumbnailShape &shape);
+
+// The 24-bit thumbnail of a loaded picture whose long side is maximumSide, or filling the
+// square of maximumSide. Throws UserError. damage, when given, receives why the picture
+// decoded only in part (see Picture::toImage).
+QImage makeThumbnail(
+    Picture &picture, int maximumSide, QString *damage = nullptr, const ThumbnailShape &shape = {});
 
 // What stands in, on the command line, for a picture that neither it nor the default image can
 // show: a mid-grey square of maximumSide with a thin diagonal cross, drawn here.
@@ -44,11 +67,12 @@ struct Thumbnail
 // ahead on another thread. A file that cannot be loaded or decoded is replaced by the default
 // image.
 Thumbnail loadThumbnail(const QString &path, int maximumSide, const QString &defaultImagePath,
-    Orientation orientation = Orientation::Upright);
+    Orientation orientation = Orientation::Upright, ThumbnailFit fit = ThumbnailFit::Fit);
 
 // What loadThumbnail gives for a listed file that could not be loaded because of error.
 Thumbnail defaultThumbnail(const QString &path, const std::exception &error, int maximumSide,
-    const QString &defaultImagePath, Orientation orientation = Orientation::Upright);
+    const QString &defaultImagePath, Orientation orientation = Orientation::Upright,
+    ThumbnailFit fit = ThumbnailFit::Fit);
 
 // The picture at full size as a 24-bit bitmap, or a null image when the file cannot be
 // loaded. An error while converting a loaded picture is thrown.

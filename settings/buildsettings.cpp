@@ -11,7 +11,10 @@ SheetOptions sheetOptionsFrom(
     base.backgroundColor = colorFromStoredValue(values.backgroundColor, palette);
     base.useBackgroundImage = values.useBackgroundImage;
     base.captions = CaptionMode(values.captions);
+    base.captionTemplate = values.captionTemplate;
     base.perSheet = values.perSheet;
+    base.fit = ThumbnailFit(values.fit);
+    base.numberStyle = NumberStyle(values.numberStyle);
     return base;
 }
 
@@ -34,9 +37,34 @@ SheetSettings sheetSettingsFrom(
     base.backgroundColor = storedColorValue(sheet.backgroundColor);
     base.useBackgroundImage = sheet.useBackgroundImage;
     base.captions = int(sheet.captions);
+    base.captionTemplate = sheet.captionTemplate;
     base.perSheet = sheet.perSheet;
+    base.fit = int(sheet.fit);
+    base.numberStyle = int(sheet.numberStyle);
     base.numbers = cell.numbers;
     base.popupWidth = cell.popupWidth;
     base.popupHeight = cell.popupHeight;
+    return base;
+}
+
+PictureSelection pictureSelectionFrom(const SheetSettings &values)
+{
+    PictureSelection selection;
+    selection.sort = SortKey(values.sort);
+    selection.reverse = values.reverse != 0;
+    if (values.minimumRating >= 0)
+        selection.minimumRating = values.minimumRating;
+    selection.labels = settingsWords(values.labels);
+    selection.keywords = settingsWords(values.keywords);
+    return selection;
+}
+
+SheetSettings pictureSelectionSettingsFrom(const PictureSelection &selection, SheetSettings base)
+{
+    base.sort = int(selection.sort);
+    base.reverse = selection.reverse ? 1 : 0;
+    base.minimumRating = selection.minimumRating.value_or(-1);
+    base.labels = settingsWordsValue(selection.labels);
+    base.keywords = settingsWordsValue(selection.keywords);
     return base;
 }

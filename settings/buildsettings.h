@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/pictureselection.h"
 #include "engine/sheetcomposer.h"
 #include "settings/sheetsettings.h"
 
@@ -19,3 +20,8 @@ CellOptions cellOptionsFrom(const SheetSettings &values, CellOptions base = {});
 // What sheet and cell hold of the file's parameters, over base; the colour as an explicit one.
 SheetSettings sheetSettingsFrom(
     const SheetOptions &sheet, const CellOptions &cell, SheetSettings base = {});
+
+// Which pictures the file's values keep, and in which order.
+PictureSelection pictureSelectionFrom(const SheetSettings &values);
+// The selection in base's keys.
+SheetSettings pictureSelectionSettingsFrom(const PictureSelection &selection, SheetSettings base);

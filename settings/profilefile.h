@@ -20,6 +20,11 @@ public:
     int readInteger(const QString &section, const QString &key, int def) const;
     bool readBool(const QString &section, const QString &key, bool def) const;
     bool hasSection(const QString &section) const { return findSection(section) >= 0; }
+    bool hasKey(const QString &section, const QString &key) const
+    {
+        const qsizetype sectionLine = findSection(section);
+        return sectionLine >= 0 && findKey(sectionLine, key) >= 0;
+    }
 
     // Each throws "Unable to write to %s" when the file cannot take the value.
     void writeString(const QString &section, const QString &key, const QString &value);

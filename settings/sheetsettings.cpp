@@ -111,25 +111,74 @@ const std::array<MoreSetting, 5> MoreSettings { {
         [](SheetSettings &values, int value) { values.dotsPerInch = value; } },
 } };
 
+// Added one by one after the five above: each is written only while it differs from its
+// built-in value or the file holds it, so that files written before them stay as they were.
+const std::array<MoreSetting, 5> SingleMoreSettings { {
+    { SheetParameter::SortOrder, [](const SheetSettings &values) { return values.sort; },
+        [](SheetSettings &values, int value) { values.sort = value; } },
+    { SheetParameter::ReverseOrder, [](const SheetSettings &values) { return values.reverse; },
+        [](SheetSettings &values, int value) { values.reverse = value; } },
+    { SheetParameter::MinimumRating,
+        [](const SheetSettings &values) { return values.minimumRating; },
+        [](SheetSettings &values, int value) { values.minimumRating = value; } },
+    { SheetParameter::FitChoice, [](const SheetSettings &values) { return values.fit; },
+        [](SheetSettings &values, int value) { values.fit = value; } },
+    { SheetParameter::NumberStyleChoice,
+        [](const SheetSettings &values) { return values.numberStyle; },
+        [](SheetSettings &values, int value) { values.numberStyle = value; } },
+} };
+
+// Texts of "Vistrel_More", empty by default, each written on its own as the keys above.
+struct MoreText
+{
+    const char *key;
+    QString SheetSettings::*field;
+};
+
+const std::array<MoreText, 3> MoreTexts { {
+    { "Caption", &SheetSettings::captionTemplate },
+    { "Labels", &SheetSettings::labels },
+    { "Keywords", &SheetSettings::keywords },
+} };
+
 // A file without the section was written before it existed, with the built-in values.
 void readMoreSettings(const ProfileFile &file, SheetSettings &values)
 {
-    for (const MoreSetting &setting : MoreSettings) {
+    const auto readNumber = [&](const MoreSetting &setting) {
         const NumberParameter &p = setting.parameter;
         const int value = file.readInteger(MoreSection, key(p.key), p.defaultValue);
         // A value this program does not know (a later style, say) gives the built-in one.
         setting.set(values, p.clamped(value) == value ? value : p.defaultValue);
-    }
+    };
+    std::for_each(MoreSettings.begin(), MoreSettings.end(), readNumber);
+    std::for_each(SingleMoreSettings.begin(), SingleMoreSettings.end(), readNumber);
+    for (const MoreText &text : MoreTexts)
+        values.*text.field = file.readString(MoreSection, key(text.key), QString());
 }
 
 void writeMoreSettings(ProfileFile &file, const SheetSettings &values)
 {
-    const bool changed = std::any_of(MoreSettings.begin(), MoreSettings.end(),
-        [&](const MoreSetting &s) { return s.get(values) != s.parameter.defaultValue; });
-    if (!changed && !file.hasSection(MoreSection))
-        return;
-    for (const MoreSetting &setting : MoreSettings)
-        file.writeInteger(MoreSection, key(setting.parameter.key), setting.get(values));
+    const auto changed = [&](const auto &settings) {
+        return std::any_of(settings.begin(), settings.end(),
+            [&](const MoreSetting &s) { return s.get(values) != s.parameter.defaultValue; });
+    };
+    const bool textSet = std::any_of(MoreTexts.begin(), MoreTexts.end(),
+        [&](const MoreText &text) { return !(values.*text.field).isEmpty(); });
+    // The section, once there, always starts with the first five.
+    if (changed(MoreSettings) || changed(SingleMoreSettings) || textSet
+        || file.hasSection(MoreSection))
+        for (const MoreSetting &setting : MoreSettings)
+            file.writeInteger(MoreSection, key(setting.parameter.key), setting.get(values));
+    for (const MoreSetting &setting : SingleMoreSettings) {
+        const QString name = key(setting.parameter.key);
+        if (setting.get(values) != setting.parameter.defaultValue || file.hasKey(MoreSection, name))
+            file.writeInteger(MoreSection, name, setting.get(values));
+    }
+    for (const MoreText &text : MoreTexts) {
+        const QString name = key(text.key);
+        if (!(values.*text.field).isEmpty() || file.hasKey(MoreSection, name))
+            file.writeString(MoreSection, name, values.*text.field);
+    }
 }
 
 } // namespace
@@ -160,6 +209,20 @@ qint32 storedColorValue(const QColor &shown, std::optional<qint32> kept, const Q
     return storedColorValue(shown);
 }
 
+QStringList settingsWords(const QString &value)
+{
+    QStringList words;
+    for (const QString &word : value.split(u','))
+        if (const QString trimmed = word.trimmed(); !trimmed.isEmpty() && !words.contains(trimmed))
+            words.append(trimmed);
+    return words;
+}
+
+QString settingsWordsValue(const QStringList &words)
+{
+    return settingsWords(words.join(u',')).join(u',');
+}
+
 Paper paperFor(int settingsValue)
 {
     switch (settingsValue) {
@@ -182,8 +245,9 @@ SheetSettings SheetSettings::clamped() const
             int &value = values.*std::get<int SheetSettings::*>(sheetKey.field);
             value = sheetKey.parameter->clamped(value);
         }
-    for (const MoreSetting &setting : MoreSettings)
-        setting.set(values, setting.parameter.clamped(setting.get(values)));
+    for (const auto *settings : { &MoreSettings, &SingleMoreSettings })
+        for (const MoreSetting &setting : *settings)
+            setting.set(values, setting.parameter.clamped(setting.get(values)));
     return values;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -75,9 +76,9 @@ inline constexpr NumberParameter CopySize { nullptr, "copySizeBox", "resize", 10
 // In pixels; the font dialog has no box, the command line keeps the height sane with this.
 inline constexpr NumberParameter HeaderSize { nullptr, nullptr, "header-size", 4, 500, 24 };
 inline constexpr int WindowFontPixels = 13;
-// In "Vistrel_More": 0 no captions, 1 the file name, 2 the name and the capture date; the
-// command line takes them by name.
-inline constexpr NumberParameter Captions { "Captions", "captionsBox", "captions", 0, 2,
+// In "Vistrel_More": 0 no captions, 1 the file name, 2 the name and the capture date, 3 the
+// caption template ("Caption"); the command line takes the first three by name.
+inline constexpr NumberParameter Captions { "Captions", "captionsBox", "captions", 0, 3,
     SheetDefault::Captions };
 // In "Vistrel_More": pictures a sheet, 0 for no limit.
 inline constexpr NumberParameter PerSheet { "Per_Sheet", "perSheetBox", "per-sheet", 0, 1000000,
@@ -90,6 +91,18 @@ inline constexpr NumberParameter PageStyleChoice { "Page_Style", "pageStyleBox",
 inline constexpr NumberParameter PdfPaper { "Paper", "paperBox", "paper", 0, 3, 0 };
 // In "Vistrel_More": the resolution a PDF's sheets are embedded at.
 inline constexpr NumberParameter DotsPerInch { "Dpi", "dotsPerInchBox", "dpi", 72, 1200, 300 };
+// In "Vistrel_More", each written only once it differs from its built-in value: the order the
+// window's "Sort list" and the command line give the list, a SortKey; the command line takes
+// it by name.
+inline constexpr NumberParameter SortOrder { "Sort", "sortBox", "sort", 0, 4, 0 };
+inline constexpr NumberParameter ReverseOrder { "Reverse", "reverseBox", "reverse", 0, 1, 0 };
+// The lowest rating a picture keeps its place with; -1 for every picture, rejected ones too.
+inline constexpr NumberParameter MinimumRating { "Min_Rating", "minimumRatingBox", "min-rating", -1,
+    5, -1 };
+// A ThumbnailFit and a NumberStyle; the command line takes them by name.
+inline constexpr NumberParameter FitChoice { "Fit", "fitBox", "fit", 0, 1, 0 };
+inline constexpr NumberParameter NumberStyleChoice { "Number_Style", "numberStyleBox",
+    "numbers-style", 0, 1, 0 };
 inline constexpr qint32 BackgroundColor = storedRgbValue(SheetDefault::BackgroundColor);
 } // namespace SheetParameter
 
@@ -116,10 +129,23 @@ struct SheetSettings
     PageStyle pageStyle = PageStyle(SheetParameter::PageStyleChoice.defaultValue); // "Page_Style"
     int paper = SheetParameter::PdfPaper.defaultValue; // "Paper"
     int dotsPerInch = SheetParameter::DotsPerInch.defaultValue; // "Dpi"
+    // Keys written only once they differ from their built-in values.
+    QString captionTemplate; // "Caption": line breaks kept as the two characters \n
+    int sort = SheetParameter::SortOrder.defaultValue; // "Sort"
+    int reverse = SheetParameter::ReverseOrder.defaultValue; // "Reverse"
+    int minimumRating = SheetParameter::MinimumRating.defaultValue; // "Min_Rating"
+    QString labels; // "Labels": colour labels, separated by commas
+    QString keywords; // "Keywords": separated by commas
+    int fit = SheetParameter::FitChoice.defaultValue; // "Fit"
+    int numberStyle = SheetParameter::NumberStyleChoice.defaultValue; // "Number_Style"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;
 };
+
+// The words of a "Labels" or "Keywords" value, and the value of a list of words.
+QStringList settingsWords(const QString &value);
+QString settingsWordsValue(const QStringList &words);
 
 // The paper of a "Paper" value: the locale's for 0 (and for a value out of range).
 Paper paperFor(int settingsValue);
@@ -131,7 +157,8 @@ Paper paperFor(int settingsValue);
 SheetSettings readSheetSettings(const ProfileFile &file, const SheetSettings &current);
 // Stops at the first key the file refuses (UserError "Unable to write to %s"). "Vistrel_More"
 // is written only while one of its keys differs from its built-in value or the file already
-// holds the section, so a file of someone who never changed them stays as it was.
+// holds the section, so a file of someone who never changed them stays as it was; of its keys
+// after the first five, each is written only while it differs or the file holds it.
 void writeSheetSettings(ProfileFile &file, const SheetSettings &values);
 
 // The five keys of a font section; each missing key keeps the value in current.

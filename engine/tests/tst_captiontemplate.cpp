@@ -257,31 +257,39 @@ void TestCaptionTemplate::valuesAreBounded()
     QCOMPARE(lines.at(1), QString(199, u'a'));
 }
 
-// The caption modes of the sheet are two templates, with the same text on the sheet.
+// The caption modes of the sheet are templates that give the lines the sheet always showed: the
+// name without its extension, and the capture date in minutes below it, when known.
 void TestCaptionTemplate::captionModesAreTemplates_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("dated");
-    QTest::newRow("name") << int(CaptionMode::Name) << "{stem}" << true;
-    QTest::newRow("name and date") << int(CaptionMode::NameAndDate) << "{stem}\n{date}" << true;
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << int(CaptionMode::None) << true << 0 << QStringList();
+    QTest::newRow("name") << int(CaptionMode::Name) << true << 1 << QStringList { "IMG_0042.CR3" };
+    QTest::newRow("name and date") << int(CaptionMode::NameAndDate) << true << 2
+                                   << QStringList { "IMG_0042.CR3", "2024-07-03 14:05" };
     QTest::newRow("name and an unknown date")
-        << int(CaptionMode::NameAndDate) << "{stem}\n{date}" << false;
+        << int(CaptionMode::NameAndDate) << false << 2 << QStringList { "IMG_0042.CR3" };
 }
 
 void TestCaptionTemplate::captionModesAreTemplates()
 {
     QFETCH(int, mode);
-    QFETCH(QString, text);
     QFETCH(bool, dated);
+    QFETCH(int, lineCount);
+    QFETCH(QStringList, expected);
     CaptionValues values = fullValues();
     if (!dated)
         values.date = QDateTime();
-    QStringList drawn = captionLines(CaptionMode(mode), values.path, values.date);
+    SheetOptions options;
+    options.captions = CaptionMode(mode);
+    options.captionTemplate = QStringLiteral("{title}"); // only the template mode reads it
+    const QString text = captionTemplateText(options);
+    QCOMPARE(text.isEmpty(), mode == int(CaptionMode::None));
     const CaptionTemplate caption(text);
-    QCOMPARE(caption.lineCount(), drawn.size());
-    drawn.removeAll(QString()); // an unknown date draws nothing on its line
-    QCOMPARE(caption.lines(values), drawn);
+    QCOMPARE(text.isEmpty() ? 0 : caption.lineCount(), lineCount);
+    QCOMPARE(text.isEmpty() ? QStringList() : caption.lines(values), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCaptionTemplate)
