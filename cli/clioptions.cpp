@@ -3,6 +3,7 @@
 #include "cli/clisettingsfile.h"
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
+#include "engine/captiontemplate.h"
 #include "output/sheetsave.h"
 #include "picture/pictureformats.h"
 #include "platform/usererror.h"
@@ -109,6 +110,23 @@ private:
             QStringLiteral("Caption under every thumbnail: name (the file name) or name+date "
                            "(and the date it was taken)."),
             QStringLiteral("name|name+date"));
+        value(QStringLiteral("caption"),
+            QStringLiteral("Caption from a template of text and fields in braces, a line each "
+                           "line (\\n also breaks one): {name} {stem} {ext} {folder} {number} "
+                           "{date} {date:FORMAT} {camera} {lens} {focal} {aperture} {shutter} "
+                           "{iso} {exposure} {size} {filesize} {rating} {label} {title} "
+                           "{description} {keywords} {artist} {copyright}; {{ and }} are "
+                           "braces. Replaces --captions."),
+            QStringLiteral("TEMPLATE"));
+        value(option(NumberStyleChoice),
+            QStringLiteral("Numbers plain (white, the default) or outline (white with a dark "
+                           "outline, readable on bright pictures)."),
+            QStringLiteral("plain|outline"));
+        value(option(FitChoice),
+            QStringLiteral("Thumbnails fit (the whole picture, the default) or fill (the square "
+                           "filled, the picture cropped around its centre or the region of "
+                           "interest its metadata names)."),
+            QStringLiteral("fit|fill"));
         value(option(PerSheet),
             QStringLiteral("At most N pictures a sheet, %1 to %2; more make a series NAME.jpg, "
                            "NAME-2.jpg, ... (a list too long for one sheet is split anyway).")
@@ -151,6 +169,22 @@ private:
                            "(\".jpg.jpeg\"); * for every picture format the program reads."),
             QStringLiteral("TEXT"));
         flag({ QStringLiteral("subs") }, QStringLiteral("Also list the sub-folders of folders."));
+        value(option(SortOrder),
+            QStringLiteral("Order of the pictures: given (as listed, the default), name (natural "
+                           "order of the names, folder by folder), date (when taken, else the "
+                           "file's time), mtime (the file's time) or size."),
+            QStringLiteral("KEY"));
+        flag({ QStringLiteral("reverse") }, QStringLiteral("Reverse the order."));
+        value(option(MinimumRating),
+            QStringLiteral("Leave out pictures rated below N stars, 0 to 5, and rejected ones."),
+            QStringLiteral("N"));
+        value(QStringLiteral("label"),
+            QStringLiteral("Keep only pictures with this colour label; repeat for any of "
+                           "several."),
+            QStringLiteral("COLOUR"));
+        value(QStringLiteral("keyword"),
+            QStringLiteral("Keep only pictures with this keyword; repeat for any of several."),
+            QStringLiteral("WORD"));
         value(QStringLiteral("map-json"),
             QStringLiteral("Write every thumbnail's place and link as a JSON array."),
             QStringLiteral("FILE"));
@@ -260,6 +294,56 @@ PageStyle pageStyle(const QCommandLineParser &parser, PageStyle fallback)
     throw CliUsageError(QStringLiteral("--page takes classic or gallery, not \"%1\"").arg(text));
 }
 
+// The index of the option's word among names, or fallback when it is not given.
+int choice(const QCommandLineParser &parser, const NumberParameter &parameter,
+    const QStringList &names, int fallback)
+{
+    const QString name = option(parameter);
+    if (!parser.isSet(name))
+        return fallback;
+    const QString text = parser.value(name);
+    const qsizetype index = names.indexOf(text);
+    if (index < 0) {
+        QStringList words = names;
+        const QString last = words.takeLast();
+        throw CliUsageError(QStringLiteral("%1 takes %2 or %3, not \"%4\"")
+                                .arg(dashed(name), words.join(QStringLiteral(", ")), last, text));
+    }
+    return int(index);
+}
+
+// Which pictures, in which order; given options replace what --settings gave.
+void readSelection(const QCommandLineParser &parser, PictureSelection &selection)
+{
+    if (parser.isSet(option(SortOrder))) {
+        const QString text = parser.value(option(SortOrder));
+        const std::optional<SortKey> key = sortKeyFromName(text);
+        if (!key)
+            throw CliUsageError(
+                QStringLiteral("--sort takes given, name, date, mtime or size, not \"%1\"")
+                    .arg(text));
+        selection.sort = *key;
+    }
+    if (parser.isSet(QStringLiteral("reverse")))
+        selection.reverse = true;
+    if (parser.isSet(option(MinimumRating)))
+        selection.minimumRating = wholeNumber(parser,
+            { nullptr, nullptr, MinimumRating.option, 0, MinimumRating.maximum, 0 }, 0);
+    const auto words = [&](const QString &name, QStringList &into) {
+        if (!parser.isSet(name))
+            return;
+        into.clear();
+        for (const QString &value : parser.values(name)) {
+            if (value.trimmed().isEmpty())
+                throw CliUsageError(QStringLiteral("%1 needs a value").arg(dashed(name)));
+            if (!into.contains(value.trimmed(), Qt::CaseInsensitive))
+                into.append(value.trimmed());
+        }
+    };
+    words(QStringLiteral("label"), selection.labels);
+    words(QStringLiteral("keyword"), selection.keywords);
+}
+
 void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
 {
     sheet.width = wholeNumber(parser, Width, sheet.width);
@@ -290,6 +374,21 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
             throw CliUsageError(
                 QStringLiteral("--captions takes name or name+date, not \"%1\"").arg(text));
     }
+    if (parser.isSet(QStringLiteral("caption"))) {
+        sheet.captionTemplate = parser.value(QStringLiteral("caption"));
+        sheet.captions = CaptionMode::Template;
+        try {
+            CaptionTemplate { sheet.captionTemplate };
+        } catch (const CaptionTemplateError &error) {
+            throw CliUsageError(QStringLiteral("--caption: %1").arg(error.text()));
+        }
+        if (sheet.captionTemplate.trimmed().isEmpty())
+            throw CliUsageError(QStringLiteral("--caption needs a value"));
+    }
+    sheet.fit = ThumbnailFit(
+        choice(parser, FitChoice, { QStringLiteral("fit"), QStringLiteral("fill") }, int(sheet.fit)));
+    sheet.numberStyle = NumberStyle(choice(parser, NumberStyleChoice,
+        { QStringLiteral("plain"), QStringLiteral("outline") }, int(sheet.numberStyle)));
     // 0, the settings file's "no limit", is no limit one would type.
     sheet.perSheet = wholeNumber(parser,
         { nullptr, nullptr, PerSheet.option, PerSheet.minimum + 1, PerSheet.maximum, 0 },
@@ -385,6 +484,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("extensions")))
         options.extensions = parser.value(QStringLiteral("extensions"));
     options.includeSubFolders = parser.isSet(QStringLiteral("subs"));
+    readSelection(parser, options.selection);
     options.mapJson = nonEmpty(parser, QStringLiteral("map-json"));
     options.noMap = parser.isSet(QStringLiteral("no-map"));
     options.pageStyle = pageStyle(parser, options.pageStyle);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/folderwalker.h"
+#include "engine/pictureselection.h"
 #include "engine/sheetcomposer.h"
 #include "output/sheetpdf.h"
 #include "settings/sheetsettings.h"
@@ -25,6 +26,9 @@ struct CliOptions
     bool folderTextSet = false; // --folder-text given, so a folder argument does not replace it
     QString extensions = QStringLiteral(".jpg.jpeg"); // filter for folder arguments; "*": all
     bool includeSubFolders = false; // --subs
+    // --sort, --reverse, --min-rating, --label, --keyword: applied to the whole list before
+    // numbering.
+    PictureSelection selection;
     QString mapJson;
     bool noMap = false; // no HTML page beside the sheet
     // Their built-in values are those of the settings file (defaultCliOptions).

@@ -116,6 +116,7 @@ private:
         reportSkippedNames(found.undecodableNames);
         if (!m_options.quiet)
             reportLeftOut(found.leftOut);
+        selectFiles();
         // GO's own message would blame the default image, which the command line may well have.
         if (m_files.isEmpty() && !found.emptyFolders.isEmpty()) {
             const QString which = m_options.extensions == QLatin1String("*")
@@ -130,6 +131,33 @@ private:
                                                         : QString()));
             throw UserError(lines.join(QLatin1Char('\n')));
         }
+    }
+
+    // The order and the choices, before anything is numbered.
+    void selectFiles()
+    {
+        const PictureSelection &selection = m_options.selection;
+        if (m_files.isEmpty() || (!selection.chooses() && !selection.orders()))
+            return;
+        QThreadPool pool;
+        if (m_options.jobs > 0)
+            pool.setMaxThreadCount(m_options.jobs);
+        const SelectedPictures selected =
+            selectPictures(m_files, selection, pool, InterruptCatcher::flag());
+        if (selected.stopped || InterruptCatcher::interrupted())
+            stopInterrupted();
+        for (const QString &warning : selected.warnings)
+            QTextStream(ownMessages()) << withProgramPrefix(warning) << '\n';
+        if (selected.files.isEmpty())
+            throw UserError(QStringLiteral("No picture is left: %1")
+                                .arg(leftOutText(selected, QStringLiteral("--min-rating"),
+                                    QStringLiteral("--label"), QStringLiteral("--keyword"))));
+        if (!m_options.quiet && selected.leftOut() > 0)
+            QTextStream(ownMessages())
+                << withProgramPrefix(leftOutText(selected, QStringLiteral("--min-rating"),
+                       QStringLiteral("--label"), QStringLiteral("--keyword")))
+                << '\n';
+        m_files = selected.files;
     }
 
     // Qt opens files by names in UTF-8: one that is not would be looked for under another name

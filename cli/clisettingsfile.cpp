@@ -15,7 +15,8 @@ using namespace SheetParameter;
 
 SheetSettings cliSettings(const CliOptions &options)
 {
-    SheetSettings values = sheetSettingsFrom(options.sheet, options.cell);
+    SheetSettings values = pictureSelectionSettingsFrom(
+        options.selection, sheetSettingsFrom(options.sheet, options.cell));
     values.defaultImage = options.defaultImage;
     values.quality = options.quality;
     // The keys of "Vistrel_More" (page style, paper, resolution) never fall back on a current
@@ -32,6 +33,7 @@ void applyCliSettings(const SheetSettings &values, const QPalette &palette, CliO
     options.pageStyle = values.pageStyle;
     options.paper = paperFor(values.paper);
     options.dotsPerInch = values.dotsPerInch;
+    options.selection = pictureSelectionFrom(values);
 }
 
 void applySettingsFile(CliOptions &options, const QString &path)
