@@ -1,46 +1,12 @@
 #include "picture/orientation.h"
 
+#include "picture/exiv2access.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTransform>
 
-#include <memory>
-#include <mutex>
-
-// exiv2 0.27 still declares its owning pointers as std::auto_ptr; the code below never names
-// them, so only the declarations need quieting.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/basicio.hpp>
-#include <exiv2/error.hpp>
-#include <exiv2/exif.hpp>
-#include <exiv2/image.hpp>
-#include <exiv2/xmp_exiv2.hpp>
-#pragma GCC diagnostic pop
-
 namespace {
-
-std::mutex xmpToolkitMutex;
-
-void lockXmpToolkit(void *, bool lock)
-{
-    if (lock)
-        xmpToolkitMutex.lock();
-    else
-        xmpToolkitMutex.unlock();
-}
-
-// The XMP toolkit must be set up once before threads use exiv2 (opening a file reads its XMP
-// too), with a lock for the namespaces a file's XMP may register; exiv2's warnings about odd
-// files would otherwise reach standard error.
-void prepareExiv2()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize(lockXmpToolkit, nullptr);
-    });
-}
 
 int orientationIn(const Exiv2::ExifData &exif)
 {
@@ -84,20 +50,6 @@ QByteArray exifSegment(const QByteArray &jpeg)
         pos += 2 + length;
     }
     return {};
-}
-
-// The file handed to exiv2 as mapped bytes: given a name, exiv2 would fetch one that looks like
-// a URL and read standard input for "-". Its memory reader keeps the mapping uncopied; file
-// must outlive the image. An empty pointer when the file cannot be mapped.
-std::unique_ptr<Exiv2::Image> openMapped(QFile &file)
-{
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return {};
-    const uchar *bytes = file.map(0, file.size());
-    if (!bytes)
-        return {};
-    return std::unique_ptr<Exiv2::Image>(
-        Exiv2::ImageFactory::open(bytes, long(file.size())).release());
 }
 
 } // namespace
