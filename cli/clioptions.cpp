@@ -327,8 +327,8 @@ void readSelection(const QCommandLineParser &parser, PictureSelection &selection
     if (parser.isSet(QStringLiteral("reverse")))
         selection.reverse = true;
     if (parser.isSet(option(MinimumRating)))
-        selection.minimumRating = wholeNumber(parser,
-            { nullptr, nullptr, MinimumRating.option, 0, MinimumRating.maximum, 0 }, 0);
+        selection.minimumRating = wholeNumber(
+            parser, { nullptr, nullptr, MinimumRating.option, 0, MinimumRating.maximum, 0 }, 0);
     const auto words = [&](const QString &name, QStringList &into) {
         if (!parser.isSet(name))
             return;
@@ -385,8 +385,8 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
         if (sheet.captionTemplate.trimmed().isEmpty())
             throw CliUsageError(QStringLiteral("--caption needs a value"));
     }
-    sheet.fit = ThumbnailFit(
-        choice(parser, FitChoice, { QStringLiteral("fit"), QStringLiteral("fill") }, int(sheet.fit)));
+    sheet.fit = ThumbnailFit(choice(
+        parser, FitChoice, { QStringLiteral("fit"), QStringLiteral("fill") }, int(sheet.fit)));
     sheet.numberStyle = NumberStyle(choice(parser, NumberStyleChoice,
         { QStringLiteral("plain"), QStringLiteral("outline") }, int(sheet.numberStyle)));
     // 0, the settings file's "no limit", is no limit one would type.

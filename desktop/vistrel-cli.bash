@@ -54,8 +54,29 @@ _vistrel_cli()
             COMPREPLY=($(compgen -W 'a4 letter a3' -- "$cur"))
             return
             ;;
+        --sort)
+            COMPREPLY=($(compgen -W 'given name date mtime size' -- "$cur"))
+            return
+            ;;
+        --fit)
+            COMPREPLY=($(compgen -W 'fit fill' -- "$cur"))
+            return
+            ;;
+        --numbers-style)
+            COMPREPLY=($(compgen -W 'plain outline' -- "$cur"))
+            return
+            ;;
+        --min-rating)
+            COMPREPLY=($(compgen -W '0 1 2 3 4 5' -- "$cur"))
+            return
+            ;;
+        --label)
+            COMPREPLY=($(compgen -W 'Red Yellow Green Blue Purple' -- "$cur"))
+            return
+            ;;
         --width|--cols|--space|--sides|--header|--header-font|--header-size|--background|\
-        --quality|--resize|--popup|--folder-text|--extensions|--jobs|--memory|--per-sheet|--dpi)
+        --quality|--resize|--popup|--folder-text|--extensions|--jobs|--memory|--per-sheet|--dpi|\
+        --caption|--keyword)
             return # a value of the user's own
             ;;
     esac
@@ -64,7 +85,8 @@ _vistrel_cli()
         COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font --header-size
             --background --background-image --quality --no-numbers --keep-orientation
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
-            --no-map --page --captions --per-sheet --paper --dpi --map-json --jobs --memory --quiet
+            --no-map --page --captions --caption --numbers-style --fit --sort --reverse --min-rating
+            --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --quiet
             -q --settings --help -h --version' -- "$cur"))
         return
     fi
