@@ -59,6 +59,8 @@ private slots:
     void stopBetweenSheets();
     void captions_data();
     void captions();
+    void badCaptionTemplate();
+    void fillAndOutline();
     void elidedInMiddle_data();
     void elidedInMiddle();
 
@@ -517,21 +519,30 @@ void TestSheetComposer::captions_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("captionTemplate");
     QTest::addColumn<QString>("caption"); // of the first picture; "DATE" stands for its time
-    QTest::newRow("none") << int(CaptionMode::None) << 265 << QString();
-    QTest::newRow("name") << int(CaptionMode::Name) << 282 << QStringLiteral("p0");
+    QTest::newRow("none") << int(CaptionMode::None) << 265 << QString() << QString();
+    QTest::newRow("name") << int(CaptionMode::Name) << 282 << QString() << QStringLiteral("p0");
     QTest::newRow("name and date")
-        << int(CaptionMode::NameAndDate) << 299 << QStringLiteral("p0, DATE");
+        << int(CaptionMode::NameAndDate) << 299 << QString() << QStringLiteral("p0, DATE");
+    // Every line of the template has its room, whether or not a picture fills it.
+    QTest::newRow("template of three lines, one empty")
+        << int(CaptionMode::Template) << 316 << QStringLiteral("#{number} {name}\n{camera}\n{size}")
+        << QStringLiteral("#1 p0.png, 400 \u00D7 300");
+    QTest::newRow("template of literal braces")
+        << int(CaptionMode::Template) << 282 << QStringLiteral("{{{ext}}}") << QStringLiteral("{png}");
 }
 
 // The caption is drawn in the band under the square; the area covers the thumbnail only.
 void TestSheetComposer::captions()
 {
     QFETCH(int, mode);
+    QFETCH(QString, captionTemplate);
     QFETCH(QString, caption);
     FakeBuildHost host;
     prepare(host, 3);
     host.inputs.sheet.captions = CaptionMode(mode);
+    host.inputs.sheet.captionTemplate = captionTemplate;
     MapAreas mapAreas(3);
     compose(host, m_default, mapAreas);
     QCOMPARE(host.sheets.size(), 1);
@@ -547,6 +558,69 @@ void TestSheetComposer::captions()
     const int band = sheet.height() - 265;
     const int ink = inkIn(sheet, QRect(200, 225, 137, band), qRgb(255, 255, 255));
     QCOMPARE(ink > 0, band > 0);
+}
+
+// A template that is not one is refused before anything is drawn, with the reason.
+void TestSheetComposer::badCaptionTemplate()
+{
+    SheetOptions options = defaultSheetOptions();
+    options.captions = CaptionMode::Template;
+    options.captionTemplate = QStringLiteral("{stem} {shutterspeed}");
+    QVERIFY(sheetProblem(options, 3).contains(QStringLiteral("{shutterspeed}")));
+    options.captionTemplate = QStringLiteral("{stem}\n{date}");
+    QCOMPARE(sheetProblem(options, 3), QString());
+}
+
+// Filled, every thumbnail takes the square's inside whole, whatever its shape, and its area is
+// that square; the pop-up keeps the picture's own size. Outlined numbers add dark pixels around
+// the white ones and change nothing else.
+void TestSheetComposer::fillAndOutline()
+{
+    QTemporaryDir dir;
+    const QString tall = writeFilledPng(dir.filePath(QStringLiteral("tall.png")), { 300, 900 }, Qt::red);
+    const auto build = [&](ThumbnailFit fit, NumberStyle numbers, MapAreas &mapAreas) {
+        FakeBuildHost host;
+        prepare(host, 2);
+        host.inputs.files = QStringList { m_files.first(), tall };
+        host.inputs.sheet.fit = fit;
+        host.inputs.sheet.numberStyle = numbers;
+        mapAreas = MapAreas(2);
+        compose(host, m_default, mapAreas);
+        return host.sheets.value(0);
+    };
+    MapAreas fitted;
+    MapAreas filled;
+    MapAreas outlined;
+    const QImage fitSheet = build(ThumbnailFit::Fit, NumberStyle::Plain, fitted);
+    const QImage fillSheet = build(ThumbnailFit::Fill, NumberStyle::Plain, filled);
+    const QImage outlineSheet = build(ThumbnailFit::Fill, NumberStyle::Outline, outlined);
+    QCOMPARE(QSize(fitted[1].width, fitted[1].height), QSize(42, 127));
+    for (const MapArea &area : filled) {
+        QCOMPARE(QSize(area.width, area.height), QSize(127, 127));
+        QCOMPARE(area.top, 88 + 5);
+    }
+    QCOMPARE(QPoint(filled[0].left, filled[1].left), QPoint(205, 342));
+    QCOMPARE(QSize(filled[1].popupWidth, filled[1].popupHeight), QSize(320, 920));
+    // The tall picture, red through and through, fills its square but for the frame.
+    QCOMPARE(fillSheet.pixel(filled[1].left + 2, filled[1].top + 2), qRgb(255, 0, 0));
+    QCOMPARE(fillSheet.pixel(filled[1].left + 124, filled[1].top + 2), qRgb(255, 0, 0));
+    QVERIFY(fitSheet.pixel(filled[1].left + 2, filled[1].top + 2) != qRgb(255, 0, 0));
+    // The number's corner: dark outline pixels appear, the rest of the sheet is the same.
+    int darker = 0;
+    int elsewhere = 0;
+    for (int y = 0; y < fillSheet.height(); ++y)
+        for (int x = 0; x < fillSheet.width(); ++x) {
+            if (fillSheet.pixel(x, y) == outlineSheet.pixel(x, y))
+                continue;
+            const QRect number(filled[0].left, filled[0].top + 90, 30, 37);
+            const QRect number2(filled[1].left, filled[1].top + 90, 30, 37);
+            if (number.contains(x, y) || number2.contains(x, y))
+                darker += qGray(outlineSheet.pixel(x, y)) < qGray(fillSheet.pixel(x, y));
+            else
+                ++elsewhere;
+        }
+    QVERIFY(darker > 10);
+    QCOMPARE(elsewhere, 0);
 }
 
 void TestSheetComposer::elidedInMiddle_data()

@@ -63,6 +63,8 @@ private slots:
     void jpegScale();
     void reducedSize_data();
     void reducedSize();
+    void filledThumbnail_data();
+    void filledThumbnail();
     void loadThumbnail_data();
     void loadThumbnail();
     void jpegIsDecodedReduced_data();
@@ -402,6 +404,49 @@ void TestThumbnails::thumbnailsAndCopiesAreSrgbWithoutMetadata()
     QVERIFY(onlyBaselineSegments(work.copyJpeg));
     verifyColour(middleColour(decodeJpeg(copyPath, work.copyJpeg, 1)), "cell's copy");
     verifyColour(middleColour(work.thumbnail.image), "cell's thumbnail");
+}
+
+// A picture red in its left quarter and blue elsewhere shows in its filled square what lies
+// around the focus, and a filled picture is decoded with its short side at the square's.
+void TestThumbnails::filledThumbnail_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QPointF>("focus");
+    QTest::addColumn<QSize>("decodeSize");
+    QTest::addColumn<QRgb>("middle"); // the thumbnail's middle pixel
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    QTest::newRow("centred") << QSize(400, 100) << QPointF(0.5, 0.5) << QSize(200, 50) << blue;
+    QTest::newRow("on the left") << QSize(400, 100) << QPointF(0.1, 0.5) << QSize(200, 50) << red;
+    QTest::newRow("past the edge stays inside")
+        << QSize(400, 100) << QPointF(-3, 7) << QSize(200, 50) << red;
+    QTest::newRow("tall, short side wide") << QSize(100, 400) << QPointF(0.5, 0.5)
+                                           << QSize(50, 200) << blue;
+    QTest::newRow("square as fitted") << QSize(100, 100) << QPointF(0.9, 0.9) << QSize(50, 50)
+                                      << red;
+}
+
+void TestThumbnails::filledThumbnail()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QPointF, focus);
+    QFETCH(QSize, decodeSize);
+    QFETCH(QRgb, middle);
+    QCOMPARE(decodeSizeFor(picture, 50, ThumbnailFit::Fill), decodeSize);
+    QImage image(picture, QImage::Format_RGB888);
+    image.fill(Qt::blue);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() / 4; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    // A square picture is cropped nowhere: its middle is that of the whole.
+    if (picture.width() == picture.height())
+        image.fill(Qt::red);
+    const QImage thumbnail = shapedThumbnail(
+        image.scaled(decodeSize), picture, 50, { ThumbnailFit::Fill, focus });
+    QCOMPARE(thumbnail.size(), QSize(50, 50));
+    QCOMPARE(thumbnail.pixel(25, 25), middle);
+    // A panorama too long to hold at the square's height is fitted instead.
+    QCOMPARE(decodeSizeFor(QSize(10000, 100), 500, ThumbnailFit::Fill), QSize(500, 5));
 }
 
 QTEST_MAIN(TestThumbnails)
