@@ -530,7 +530,8 @@ void TestSheetComposer::captions_data()
         << int(CaptionMode::Template) << 316 << QStringLiteral("#{number} {name}\n{camera}\n{size}")
         << QStringLiteral("#1 p0.png, 400 \u00D7 300");
     QTest::newRow("template of literal braces")
-        << int(CaptionMode::Template) << 282 << QStringLiteral("{{{ext}}}") << QStringLiteral("{png}");
+        << int(CaptionMode::Template) << 282 << QStringLiteral("{{{ext}}}")
+        << QStringLiteral("{png}");
 }
 
 // The caption is drawn in the band under the square; the area covers the thumbnail only.
@@ -577,7 +578,8 @@ void TestSheetComposer::badCaptionTemplate()
 void TestSheetComposer::fillAndOutline()
 {
     QTemporaryDir dir;
-    const QString tall = writeFilledPng(dir.filePath(QStringLiteral("tall.png")), { 300, 900 }, Qt::red);
+    const QString tall =
+        writeFilledPng(dir.filePath(QStringLiteral("tall.png")), { 300, 900 }, Qt::red);
     const auto build = [&](ThumbnailFit fit, NumberStyle numbers, MapAreas &mapAreas) {
         FakeBuildHost host;
         prepare(host, 2);

@@ -420,10 +420,10 @@ void TestThumbnails::filledThumbnail_data()
     QTest::newRow("on the left") << QSize(400, 100) << QPointF(0.1, 0.5) << QSize(200, 50) << red;
     QTest::newRow("past the edge stays inside")
         << QSize(400, 100) << QPointF(-3, 7) << QSize(200, 50) << red;
-    QTest::newRow("tall, short side wide") << QSize(100, 400) << QPointF(0.5, 0.5)
-                                           << QSize(50, 200) << blue;
-    QTest::newRow("square as fitted") << QSize(100, 100) << QPointF(0.9, 0.9) << QSize(50, 50)
-                                      << red;
+    QTest::newRow("tall, short side wide")
+        << QSize(100, 400) << QPointF(0.5, 0.5) << QSize(50, 200) << blue;
+    QTest::newRow("square as fitted")
+        << QSize(100, 100) << QPointF(0.9, 0.9) << QSize(50, 50) << red;
 }
 
 void TestThumbnails::filledThumbnail()
@@ -441,8 +441,8 @@ void TestThumbnails::filledThumbnail()
     // A square picture is cropped nowhere: its middle is that of the whole.
     if (picture.width() == picture.height())
         image.fill(Qt::red);
-    const QImage thumbnail = shapedThumbnail(
-        image.scaled(decodeSize), picture, 50, { ThumbnailFit::Fill, focus });
+    const QImage thumbnail =
+        shapedThumbnail(image.scaled(decodeSize), picture, 50, { ThumbnailFit::Fill, focus });
     QCOMPARE(thumbnail.size(), QSize(50, 50));
     QCOMPARE(thumbnail.pixel(25, 25), middle);
     // A panorama too long to hold at the square's height is fitted instead.
