@@ -237,15 +237,19 @@ CaptionTemplate::CaptionTemplate(const QString &text)
             ++i;
         } else if (c == u'}') {
             throw CaptionTemplateError(
-                QStringLiteral("The caption template has a } without its { at character %1")
-                    .arg(i + 1));
+                QStringLiteral("The caption template has a } without its { at character %1; "
+                               "the fields are %2")
+                    .arg(i + 1)
+                    .arg(fieldList()));
         } else if (c == u'{') {
             const qsizetype close = text.indexOf(u'}', i + 1);
             const qsizetype open = text.indexOf(u'{', i + 1);
             if (close < 0 || (open >= 0 && open < close))
                 throw CaptionTemplateError(
-                    QStringLiteral("The caption template has a { without its } at character %1")
-                        .arg(i + 1));
+                    QStringLiteral("The caption template has a { without its } at character %1; "
+                                   "the fields are %2")
+                        .arg(i + 1)
+                        .arg(fieldList()));
             const QString inBraces = text.mid(i + 1, close - i - 1);
             const qsizetype colon = inBraces.indexOf(u':');
             const QString name = colon < 0 ? inBraces : inBraces.left(colon);
@@ -271,17 +275,23 @@ QStringList CaptionTemplate::lines(const CaptionValues &values) const
     QStringList lines;
     for (const QList<Part> &parts : m_lines) {
         QString line;
+        bool emptied = false; // a field gave nothing: the blanks around it go
         for (const Part &part : parts) {
+            QString value;
             if (!part.field)
-                line += part.text;
+                value = part.text;
             else if (!part.format.isEmpty())
-                line +=
+                value =
                     values.date.isValid() ? bounded(values.date.toString(part.format)) : QString();
             else if (isNameField(part.name))
-                line += part.field(values); // shown whole, as the sheet always showed names
+                value = part.field(values); // shown whole, as the sheet always showed names
             else
-                line += bounded(part.field(values));
+                value = bounded(part.field(values));
+            emptied = emptied || (part.field && value.isEmpty());
+            line += value;
         }
+        if (emptied)
+            line = line.trimmed();
         if (!line.trimmed().isEmpty())
             lines.append(line);
     }

@@ -73,6 +73,14 @@ QVariant field(const CliOptions &o, const QString &name)
         { "memory", o.memory },
         { "output", o.output },
         { "pictures", o.pictures.join(QLatin1Char('|')) },
+        { "captionTemplate", o.sheet.captionTemplate },
+        { "fit", int(o.sheet.fit) },
+        { "numberStyle", int(o.sheet.numberStyle) },
+        { "sort", int(o.selection.sort) },
+        { "reverse", o.selection.reverse },
+        { "minimumRating", o.selection.minimumRating.value_or(-1) },
+        { "labels", o.selection.labels.join(QLatin1Char('|')) },
+        { "keywords", o.selection.keywords.join(QLatin1Char('|')) },
     };
     Q_ASSERT(fields.contains(name));
     return fields.value(name);
@@ -191,6 +199,28 @@ void TestCliOptions::accepted_data()
         << QStringList { "-o", "v1.2/Sheet.PnG" } << "output" << QVariant("v1.2/Sheet.PnG");
     QTest::newRow("-- ends the options")
         << QStringList { "--", "-x.jpg" } << "pictures" << QVariant("a.jpg|-x.jpg");
+    QTest::newRow("caption template replaces the caption mode")
+        << QStringList { "--captions", "name", "--caption", "{stem}\\n{exposure}" } << "captions"
+        << QVariant(int(CaptionMode::Template));
+    QTest::newRow("caption template kept as given")
+        << QStringList { "--caption", "{{{stem}}}\\n{date:yyyy}" } << "captionTemplate"
+        << QVariant("{{{stem}}}\\n{date:yyyy}");
+    QTest::newRow("fit by default") << none << "fit" << QVariant(0);
+    QTest::newRow("fill") << QStringList { "--fit", "fill" } << "fit" << QVariant(1);
+    QTest::newRow("plain numbers by default") << none << "numberStyle" << QVariant(0);
+    QTest::newRow("outlined numbers")
+        << QStringList { "--numbers-style", "outline" } << "numberStyle" << QVariant(1);
+    QTest::newRow("given order by default") << none << "sort" << QVariant(int(SortKey::Given));
+    QTest::newRow("sort by date") << QStringList { "--sort", "date" } << "sort"
+                                  << QVariant(int(SortKey::Date));
+    QTest::newRow("reverse") << QStringList { "--reverse" } << "reverse" << QVariant(true);
+    QTest::newRow("no rating chosen by default") << none << "minimumRating" << QVariant(-1);
+    QTest::newRow("rating 0") << QStringList { "--min-rating", "0" } << "minimumRating"
+                              << QVariant(0);
+    QTest::newRow("labels repeated, the same once") << QStringList { "--label", "Red", "--label",
+        " green ", "--label", "RED" } << "labels" << QVariant("Red|green");
+    QTest::newRow("keywords with spaces") << QStringList { "--keyword", "Mont Blanc", "--keyword",
+        "snow" } << "keywords" << QVariant("Mont Blanc|snow");
 }
 
 void TestCliOptions::accepted()
@@ -264,6 +294,19 @@ void TestCliOptions::usageError_data()
     row("captions empty", { "--captions", "" }, "--captions");
     row("captions in capitals", { "--captions", "NAME" }, "--captions");
     row("per sheet zero", { "--per-sheet", "0" }, "--per-sheet");
+    row("caption with an unknown field", { "--caption", "{stem} {f-number}" }, "{f-number}");
+    row("caption with an open brace", { "--caption", "{stem" }, "{ without its }");
+    row("caption with a lone closing brace", { "--caption", "stem}" }, "} without its {");
+    row("caption lists the fields", { "--caption", "{lens" }, "{exposure}");
+    row("caption empty", { "--caption", "" }, "--caption");
+    row("format on a field other than the date", { "--caption", "{iso:000}" }, "{iso:000}");
+    row("sort unknown", { "--sort", "rating" }, "--sort takes given, name, date, mtime or size");
+    row("fit unknown", { "--fit", "crop" }, "--fit takes fit or fill");
+    row("numbers style unknown", { "--numbers-style", "bold" }, "--numbers-style");
+    row("rating below range", { "--min-rating", "-1" }, "--min-rating");
+    row("rating above range", { "--min-rating", "6" }, "--min-rating");
+    row("label empty", { "--label", " " }, "--label");
+    row("keyword empty", { "--keyword", "" }, "--keyword");
     row("per sheet above range", { "--per-sheet", "1000001" }, "--per-sheet");
     row("unknown short option", { "-x" }, "-x");
     row("settings file missing", { "--settings", "/no/such/folder/vistrel.dat" }, "--settings");
@@ -400,6 +443,28 @@ void TestCliOptions::settingsFile_data()
     QTest::newRow("per sheet from the command line")
         << more + "Per_Sheet=120" << QStringList { "--per-sheet", "40" } << "perSheet"
         << QVariant(40);
+    QTest::newRow("caption template") << more + "Captions=3\r\nCaption={stem}\\n{exposure}" << none
+                                      << "captionTemplate" << QVariant("{stem}\\n{exposure}");
+    QTest::newRow("caption template from the command line")
+        << more + "Captions=3\r\nCaption={stem}" << QStringList { "--caption", "{iso}" }
+        << "captionTemplate" << QVariant("{iso}");
+    QTest::newRow("sort and reverse") << more + "Sort=3\r\nReverse=1" << none << "sort"
+                                      << QVariant(int(SortKey::ModificationTime));
+    QTest::newRow("sort unknown: as listed")
+        << more + "Sort=9" << none << "sort" << QVariant(int(SortKey::Given));
+    QTest::newRow("sort from the command line")
+        << more + "Sort=3" << QStringList { "--sort", "size" } << "sort"
+        << QVariant(int(SortKey::Size));
+    QTest::newRow("minimum rating")
+        << more + "Min_Rating=4" << none << "minimumRating" << QVariant(4);
+    QTest::newRow("labels, commas and blanks")
+        << more + "Labels=Red, ,Purple" << none << "labels" << QVariant("Red|Purple");
+    QTest::newRow("labels from the command line replace them")
+        << more + "Labels=Red" << QStringList { "--label", "Blue" } << "labels" << QVariant("Blue");
+    QTest::newRow("keywords") << more + "Keywords=alps,sea" << none << "keywords"
+                              << QVariant("alps|sea");
+    QTest::newRow("fill and outline")
+        << more + "Fit=1\r\nNumber_Style=1" << none << "numberStyle" << QVariant(1);
     QTest::newRow("no section: no captions, no limit")
         << sheet + "Width=2000" << none << "perSheet" << QVariant(0);
 }

@@ -4,6 +4,7 @@
 #include "testsupport/filebytes.h"
 #include "testsupport/orientedpictures.h"
 #include "testsupport/pictures.h"
+#include "testsupport/taggedpictures.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -66,6 +67,8 @@ private slots:
     void orientation_data();
     void orientation();
     void sanitizerReportsReachCaller();
+    void chosenAndOrderedByMetadata_data();
+    void chosenAndOrderedByMetadata();
 
 private:
     struct Result
@@ -1213,6 +1216,84 @@ void TestVistrelCli::orientation()
                            .arg(value)
                            .arg(describeQuarters(quartersOf(copy)))));
     }
+}
+
+// Pictures tagged as a camera and a raw developer tag them: ordered, chosen and captioned by
+// what their files and sidecars say, numbered after the choice.
+void TestVistrelCli::chosenAndOrderedByMetadata_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("titles"); // of the page's areas, in order
+    QTest::addColumn<QString>("error"); // standard error, whole
+
+    QTest::newRow("as listed") << QStringList { "--caption", "{number} {stem}" } << 0
+                               << QStringList { "1 b", "2 a", "3 c" } << QString();
+    QTest::newRow("by date, a rating from the sidecar")
+        << QStringList { "--sort", "date", "--caption", "{stem} {rating}\\n{exposure}" } << 0
+        << QStringList { "a \u2605\u2605\u2605\u2605\u2606, f/2.8 1/250 s ISO 400",
+               "b \u2605\u2605\u2605\u2606\u2606", "c" }
+        << QString();
+    QTest::newRow("by date reversed, chosen by rating")
+        << QStringList { "--sort", "date", "--reverse", "--min-rating", "3", "--caption", "{stem}" }
+        << 0 << QStringList { "b", "a" } << "vistrel-cli: 1 picture left out: 1 by --min-rating\n";
+    QTest::newRow("chosen by label and keyword")
+        << QStringList { "--label", "red", "--keyword", "nope", "--keyword", "Alps", "--captions",
+               "name" }
+        << 0 << QStringList { "a" }
+        << "vistrel-cli: 2 pictures left out: 1 by --label, 1 by --keyword\n";
+    QTest::newRow("none left")
+        << QStringList { "--label", "purple" } << 1 << QStringList()
+        << "vistrel-cli: No picture is left: 3 pictures left out: 3 by --label\n";
+    QTest::newRow("a template that is not one")
+        << QStringList { "--caption", "{stem} {speed}" } << 2 << QStringList()
+        << "The caption template has an unknown field {speed}";
+}
+
+void TestVistrelCli::chosenAndOrderedByMetadata()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, error);
+    const QString folder = path("tagged");
+    if (!QDir(folder).exists()) {
+        QVERIFY(QDir().mkpath(folder));
+        const auto tagged = [&](const QString &name, const QStringList &tags) {
+            return taggedJpeg(folder + u'/' + name, tags);
+        };
+        tagged("a.jpg",
+            { "-EXIF:DateTimeOriginal=2024:05:01 09:00:00", "-EXIF:FNumber=2.8",
+                "-EXIF:ExposureTime=0.004", "-EXIF:ISO=400", "-XMP:Label=Red",
+                "-XMP:Subject=alps" });
+        tagged("b.jpg", { "-EXIF:DateTimeOriginal=2024:05:01 10:00:00", "-XMP:Rating=3" });
+        tagged("c.jpg", { "-XMP:Label=Red" });
+        // The sidecar as a raw developer writes it wins over the file's own rating.
+        QVERIFY(writeFileBytes(folder + QStringLiteral("/a.xmp"),
+            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+            "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='4'/></rdf:RDF></x:xmpmeta>"));
+    }
+    const QString sheet = path("tagged-sheet.jpg");
+    QFile::remove(sheet);
+    const Result result = run(arguments
+        + QStringList { "-o", sheet, folder + "/b.jpg", folder + "/a.jpg", folder + "/c.jpg" });
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 2)
+        QVERIFY2(result.err.contains(error), qPrintable(result.err));
+    else
+        QCOMPARE(result.err, error);
+    QCOMPARE(QFileInfo::exists(sheet), exitCode == 0);
+    if (exitCode != 0)
+        return;
+    const QByteArray bytes = readFileBytes(path("tagged-sheet_index.html"));
+    const QString page = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    static const QRegularExpression title(QStringLiteral("<area [^>]*title=\"([^\"]*)\""));
+    QStringList shown;
+    for (auto match = title.globalMatch(page); match.hasNext();)
+        shown.append(match.next().captured(1));
+    QCOMPARE(shown, titles);
 }
 
 QTEST_MAIN(TestVistrelCli)

@@ -190,6 +190,10 @@ void TestCaptionTemplate::lines_data()
         << "{camera}\n{stem}\n{lens} {rating}" << false << 3 << QStringList { "IMG_0042.CR3" };
     QTest::newRow("an empty field leaves the text around it")
         << "{stem} ({camera})" << false << 1 << QStringList { "IMG_0042.CR3 ()" };
+    QTest::newRow("blanks at the ends go with an empty field")
+        << " {stem} {rating} " << false << 1 << QStringList { "IMG_0042.CR3" };
+    QTest::newRow("blanks at the ends stay when every field shows")
+        << " {stem} " << false << 1 << QStringList { " IMG_0042.CR3 " };
     QTest::newRow("text alone stays") << "Alps" << false << 1 << QStringList { "Alps" };
     QTest::newRow("the exposure from what is known") << "{exposure}" << false << 1 << QStringList();
 }
@@ -237,9 +241,9 @@ void TestCaptionTemplate::badTemplates()
         QFAIL("the template was taken");
     } catch (const CaptionTemplateError &error) {
         QVERIFY2(error.text().startsWith(message), qPrintable(error.text()));
-        if (message.contains(QLatin1String("unknown field")))
-            QVERIFY2(error.text().endsWith(QLatin1String("{duration}, {date:FORMAT}")),
-                qPrintable(error.text()));
+        // Every fault lists the fields, so that the user can mend it from the message alone.
+        QVERIFY2(error.text().endsWith(QLatin1String("{duration}, {date:FORMAT}")),
+            qPrintable(error.text()));
     }
 }
 
