@@ -1,6 +1,10 @@
 #include "settings/buildsettings.h"
+#include "settings/profilefile.h"
+#include "settings/tests/settingsfilebytes.h"
+#include "testsupport/filebytes.h"
 
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,6 +24,9 @@ void compareShared(const SheetSettings &actual, const SheetSettings &expected)
     QCOMPARE(actual.numbers, expected.numbers);
     QCOMPARE(actual.popupWidth, expected.popupWidth);
     QCOMPARE(actual.popupHeight, expected.popupHeight);
+    QCOMPARE(actual.captionTemplate, expected.captionTemplate);
+    QCOMPARE(actual.fit, expected.fit);
+    QCOMPARE(actual.numberStyle, expected.numberStyle);
 }
 
 } // namespace
@@ -32,6 +39,9 @@ private slots:
     void roundTrip();
     void keepsWhatTheFileHasNoKeyFor();
     void systemColourFromPalette();
+    void selectionRoundTrip();
+    void laterKeysWrittenOnceChanged_data();
+    void laterKeysWrittenOnceChanged();
 };
 
 // The engine's options and the settings file start from the same values, so a run without a
@@ -56,6 +66,9 @@ void TestBuildSettings::roundTrip()
     values.numbers = false;
     values.popupWidth = 320;
     values.popupHeight = 240;
+    values.captionTemplate = QStringLiteral("{stem}\\n{exposure}");
+    values.fit = 1;
+    values.numberStyle = 1;
     const SheetOptions sheet = sheetOptionsFrom(values, QPalette());
     QCOMPARE(sheet.backgroundColor, QColor(0x99, 0x66, 0x33));
     compareShared(sheetSettingsFrom(sheet, cellOptionsFrom(values)), values);
@@ -88,6 +101,97 @@ void TestBuildSettings::systemColourFromPalette()
     SheetSettings values;
     values.backgroundColor = WindowTextColor;
     QCOMPARE(sheetOptionsFrom(values, palette).backgroundColor, QColor(0x12, 0x34, 0x56));
+}
+
+void TestBuildSettings::selectionRoundTrip()
+{
+    SheetSettings values;
+    QVERIFY(!pictureSelectionFrom(values).chooses());
+    QVERIFY(!pictureSelectionFrom(values).orders());
+    values.sort = int(SortKey::Date);
+    values.reverse = 1;
+    values.minimumRating = 0;
+    values.labels = QStringLiteral(" Red,,Purple , Red");
+    values.keywords = QStringLiteral("Mont Blanc");
+    const PictureSelection selection = pictureSelectionFrom(values);
+    QCOMPARE(selection.sort, SortKey::Date);
+    QVERIFY(selection.reverse);
+    QCOMPARE(selection.minimumRating, std::optional<int>(0));
+    QCOMPARE(selection.labels, QStringList({ "Red", "Purple" }));
+    QCOMPARE(selection.keywords, QStringList { "Mont Blanc" });
+    const SheetSettings back = pictureSelectionSettingsFrom(selection, SheetSettings());
+    QCOMPARE(back.labels, QStringLiteral("Red,Purple"));
+    QCOMPARE(back.minimumRating, 0);
+    QCOMPARE(back.sort, values.sort);
+}
+
+// The keys added after the first five of "Vistrel_More" appear one by one, only once changed, so
+// a file of someone who never touches them keeps its bytes; once there, they stay.
+void TestBuildSettings::laterKeysWrittenOnceChanged_data()
+{
+    QTest::addColumn<QString>("before"); // the file's "Vistrel_More" section, or nothing
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("after");
+    const QString more = QStringLiteral("[Vistrel_More]\r\n");
+    const QString five =
+        QStringLiteral("Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n");
+    QTest::newRow("nothing changed, no section") << QString() << QString() << QString();
+    QTest::newRow("nothing changed, the five kept") << more + five << QString() << more + five;
+    QTest::newRow("a sort order makes the section, after the five")
+        << QString() << "sort" << more + five + "Sort=2\r\n";
+    QTest::newRow("a caption template alone")
+        << more + five << "caption"
+        << more + QString(five).replace("Captions=0", "Captions=3") + "Caption={stem}\\n{iso}\r\n";
+    QTest::newRow("back to the built-in value keeps the key") << more + five
+            + "Sort=2\r\nLabels=Red\r\n" << QString() << more + five + "Sort=0\r\nLabels=\r\n";
+    QTest::newRow("fill and outline")
+        << more + five << "fit" << more + five + "Fit=1\r\nNumber_Style=1\r\n";
+    QTest::newRow("choices") << more + five << "choose"
+                             << more + five
+            + "Min_Rating=0\r\nLabels=Red,Green\r\nKeywords=alps\r\n";
+}
+
+void TestBuildSettings::laterKeysWrittenOnceChanged()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, change);
+    QFETCH(QString, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vistrel.dat"));
+    QVERIFY(writeFileBytes(path, utf16(before)));
+    SheetSettings values;
+    if (change == QLatin1String("sort")) {
+        values.sort = int(SortKey::Date);
+    } else if (change == QLatin1String("caption")) {
+        values.captions = 3;
+        values.captionTemplate = QStringLiteral("{stem}\\n{iso}");
+    } else if (change == QLatin1String("fit")) {
+        values.fit = 1;
+        values.numberStyle = 1;
+    } else if (change == QLatin1String("choose")) {
+        values.minimumRating = 0;
+        values.labels = QStringLiteral("Red,Green");
+        values.keywords = QStringLiteral("alps");
+    }
+    {
+        ProfileFile file(path);
+        writeSheetSettings(file, values);
+        file.close();
+    }
+    QByteArray bytes = readFileBytes(path);
+    // The first section is always written; only what follows it is of interest here.
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const qsizetype more = text.indexOf(QLatin1String("[Vistrel_More]"));
+    const qsizetype next = text.indexOf(QLatin1String("\n["), more);
+    QCOMPARE(more < 0 ? QString() : text.mid(more, next < 0 ? -1 : next + 1 - more), after);
+    // And it reads back as written.
+    const SheetSettings read = readSheetSettings(ProfileFile(path), SheetSettings());
+    QCOMPARE(read.sort, values.sort);
+    QCOMPARE(read.captionTemplate, values.captionTemplate);
+    QCOMPARE(read.labels, values.labels);
+    QCOMPARE(read.minimumRating, values.minimumRating);
+    QCOMPARE(read.numberStyle, values.numberStyle);
 }
 
 QTEST_GUILESS_MAIN(TestBuildSettings)
