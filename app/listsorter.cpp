@@ -30,8 +30,8 @@ void ListSorter::sort(const QStringList &files, SortKey key, bool reverse)
     m_key = key;
     m_stop = std::make_shared<std::atomic_bool>(false);
     // The reading of the files runs on the same pool; the thread that waits for it takes part.
-    m_watcher.setFuture(QtConcurrent::run(&m_pool,
-        [files, selection, stop = m_stop, pool = &m_pool] {
+    m_watcher.setFuture(
+        QtConcurrent::run(&m_pool, [files, selection, stop = m_stop, pool = &m_pool] {
             return selectPictures(files, selection, *pool, stop);
         }));
 }

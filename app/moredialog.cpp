@@ -129,8 +129,7 @@ QWidget *MoreDialog::createCaptionGroup(const SheetSettings &values)
     using namespace SheetParameter;
     auto *group = new QGroupBox(tr("Captions"), this);
     m_captionsBox = makeChoice(group, Captions,
-        { tr("None"), tr("File name"), tr("File name and date"), tr("Template") },
-        values.captions);
+        { tr("None"), tr("File name"), tr("File name and date"), tr("Template") }, values.captions);
     setHint(m_captionsBox, QStringLiteral("The lines under every thumbnail"));
     m_captionTemplateEdit = makeLineEdit<QLineEdit>(group, "captionTemplateEdit",
         QStringLiteral("Text and fields in braces; type \\n for a line break"));
@@ -177,8 +176,8 @@ QWidget *MoreDialog::createThumbnailGroup(const SheetSettings &values)
     m_fitBox = makeChoice(
         group, FitChoice, { tr("Fit the whole picture"), tr("Fill the square") }, values.fit);
     setHint(m_fitBox, QStringLiteral("Fill crops the picture to its square"));
-    m_numberStyleBox = makeChoice(
-        group, NumberStyleChoice, { tr("Plain"), tr("Outlined") }, values.numberStyle);
+    m_numberStyleBox =
+        makeChoice(group, NumberStyleChoice, { tr("Plain"), tr("Outlined") }, values.numberStyle);
     setHint(m_numberStyleBox, QStringLiteral("Outlined numbers stay readable on bright pictures"));
     auto *form = new QFormLayout(group);
     form->addRow(tr("Thumbnails:"), m_fitBox);

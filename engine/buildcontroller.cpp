@@ -109,8 +109,8 @@ void BuildController::choose(const BuildInputs &inputs)
     m_choosing = true;
     setState(BuildState::Building);
     m_host.setStatus(QStringLiteral("Choosing the pictures..."));
-    m_choice.setFuture(QtConcurrent::run(&m_pool,
-        [files = inputs.files, choices, stop = m_stop, pool = &m_pool] {
+    m_choice.setFuture(
+        QtConcurrent::run(&m_pool, [files = inputs.files, choices, stop = m_stop, pool = &m_pool] {
             // The pool's threads read the files; this one takes part while it waits.
             return selectPictures(files, choices, *pool, stop);
         }));
@@ -136,8 +136,8 @@ void BuildController::picturesChosen()
         endWithoutBuild();
         return;
     }
-    m_leftOut = leftOutText(selected, QStringLiteral("rating"), QStringLiteral("label"),
-        QStringLiteral("keyword"));
+    m_leftOut = leftOutText(
+        selected, QStringLiteral("rating"), QStringLiteral("label"), QStringLiteral("keyword"));
     inputs.files = selected.files;
     try {
         compose(inputs);

@@ -387,10 +387,10 @@ void TestBottomBar::captionExample()
             : QString();
     };
     auto *files = child<QListWidget>(QStringLiteral("fileList"));
-    files->addItem(picture(QStringLiteral("forest.png"), { 20, 50 },
-        QDateTime(QDate(2021, 11, 2), QTime(17, 0))));
-    files->addItem(picture(QStringLiteral("beach.png"), { 40, 30 },
-        QDateTime(QDate(2020, 5, 17), QTime(8, 30))));
+    files->addItem(picture(
+        QStringLiteral("forest.png"), { 20, 50 }, QDateTime(QDate(2021, 11, 2), QTime(17, 0))));
+    files->addItem(picture(
+        QStringLiteral("beach.png"), { 40, 30 }, QDateTime(QDate(2020, 5, 17), QTime(8, 30))));
     if (selected >= 0)
         files->setCurrentRow(selected);
     MoreDialog *dialog = openMoreDialog();

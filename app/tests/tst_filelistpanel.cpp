@@ -148,10 +148,9 @@ void TestFileListPanel::sortList_data()
     // Listed a, b, c; sizes b < c < a, modification times a < c < b.
     QTest::newRow("by size") << 4 << false << false << QStringList { "b", "c", "a" }
                              << "List sorted by size";
-    QTest::newRow("by size, reversed") << 4 << true << false << QStringList { "a", "c", "b" }
-                                       << "List sorted by size";
-    QTest::newRow("by modification time") << 3 << false << false
-                                          << QStringList { "a", "c", "b" }
+    QTest::newRow("by size, reversed")
+        << 4 << true << false << QStringList { "a", "c", "b" } << "List sorted by size";
+    QTest::newRow("by modification time") << 3 << false << false << QStringList { "a", "c", "b" }
                                           << "List sorted by modification time";
     QTest::newRow("by size from the dialog")
         << 4 << false << true << QStringList { "b", "c", "a" } << "List sorted by size";
@@ -176,7 +175,9 @@ void TestFileListPanel::sortList()
         QFile file(m_dir->filePath(made.at(i).first + QStringLiteral(".jpg")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(made.at(i).second, 'x'));
-        QVERIFY(file.setFileTime(start.addDays(daysLater.at(i)), QFileDevice::FileModificationTime));
+        QVERIFY(file.flush()); // a write at close would set the time again
+        QVERIFY(
+            file.setFileTime(start.addDays(daysLater.at(i)), QFileDevice::FileModificationTime));
         files->addItem(file.fileName());
     }
     files->setCurrentRow(1); // b, selected

@@ -256,9 +256,9 @@ void TestBuildController::choicesLeaveOut_data()
     QTest::newRow("each picture counted under its first failed choice")
         << 1 << QStringList() << QStringList { "beach" } << QStringList { "one", "three" }
         << "2 pictures left out: 1 by rating, 1 by keyword";
-    QTest::newRow("rating and labels") << 0 << QStringList { "Red", "Green" } << QStringList()
-                                       << QStringList { "one", "five" }
-                                       << "2 pictures left out: 1 by rating, 1 by label";
+    QTest::newRow("rating and labels")
+        << 0 << QStringList { "Red", "Green" } << QStringList() << QStringList { "one", "five" }
+        << "2 pictures left out: 1 by rating, 1 by label";
     QTest::newRow("none kept: no build")
         << 5 << QStringList { "Red" } << QStringList() << QStringList() << QString();
 }
