@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,11 +98,12 @@ MoreDialog::MoreDialog(
     if (!examplePicture.isEmpty())
         m_example = exampleValues(examplePicture, exampleNumber);
 
+    // The template takes the width of the dialog; the other groups share two columns below.
     auto *columns = new QGridLayout;
-    columns->addWidget(createCaptionGroup(values), 0, 0);
+    columns->addWidget(createCaptionGroup(values), 0, 0, 1, 2);
     columns->addWidget(createThumbnailGroup(values), 1, 0);
-    columns->addWidget(createOrderGroup(values), 0, 1);
-    columns->addWidget(createPageGroup(values), 1, 1);
+    columns->addWidget(createPageGroup(values), 2, 0);
+    columns->addWidget(createOrderGroup(values), 1, 1, 2, 1);
     columns->setColumnStretch(0, 1);
     columns->setColumnStretch(1, 1);
 
@@ -139,6 +141,9 @@ QWidget *MoreDialog::createCaptionGroup(const SheetSettings &values)
     m_captionFieldsButton->setObjectName(QStringLiteral("captionFieldsButton"));
     m_captionFieldsButton->setText(tr("Fields"));
     m_captionFieldsButton->setPopupMode(QToolButton::InstantPopup);
+    // The menu's arrow is drawn over the text unless room is made for it.
+    m_captionFieldsButton->setMinimumWidth(m_captionFieldsButton->sizeHint().width()
+        + m_captionFieldsButton->style()->pixelMetric(QStyle::PM_MenuButtonIndicator));
     setHint(m_captionFieldsButton, QStringLiteral("Insert a field at the cursor"));
     auto *fields = new QMenu(m_captionFieldsButton);
     fields->setObjectName(QStringLiteral("captionFieldsMenu"));

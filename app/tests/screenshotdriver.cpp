@@ -23,7 +23,8 @@ namespace {
 void printGeometry(const QWidget &widget)
 {
     const QRect frame = widget.frameGeometry();
-    std::printf("geometry %dx%d+%d+%d\n", frame.width(), frame.height(), frame.x(), frame.y());
+    std::printf("geometry %dx%d+%d+%d\nwindow %llu\n", frame.width(), frame.height(), frame.x(),
+        frame.y(), static_cast<unsigned long long>(widget.winId()));
     std::fflush(stdout);
 }
 
