@@ -99,6 +99,7 @@ MoreDialog::MoreDialog(
         m_example = exampleValues(examplePicture, exampleNumber);
 
     // The template takes the width of the dialog; the other groups share two columns below.
+    // Made in the order the focus moves through them: down the left column, then the right.
     auto *columns = new QGridLayout;
     columns->addWidget(createCaptionGroup(values), 0, 0, 1, 2);
     columns->addWidget(createThumbnailGroup(values), 1, 0);
