@@ -41,7 +41,8 @@ BottomBar::BottomBar(QWidget *parent)
     m_contextMenuLamp = new LedLamp(this);
     m_contextMenuLamp->setObjectName(QStringLiteral("contextMenuLamp"));
     m_moreButton = makeButton(this, "moreButton", tr("More..."));
-    setHint(m_moreButton, QStringLiteral("Captions, pictures per sheet, page style, PDF paper"));
+    setHint(m_moreButton,
+        QStringLiteral("Captions, filling, sorting and choosing pictures, page style, PDF paper"));
 
     layout->addWidget(m_readmeButton);
     layout->addWidget(m_fileIndexLabel, 1);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScopedValueRollback>
+#include <QSet>
 
 #include <algorithm>
 
@@ -80,6 +81,38 @@ void FileListCommands::setSorted(bool on)
         m_files->addItem(item);
         item->setSelected(selected);
     }
+}
+
+void FileListCommands::reorder(const QStringList &order)
+{
+    const QScopedValueRollback guard(m_programmatic, true);
+    QListWidgetItem *current = m_files->currentItem();
+    const QList<QListWidgetItem *> selectedItems = m_files->selectedItems();
+    const QSet<QListWidgetItem *> selected(selectedItems.begin(), selectedItems.end());
+    // Taken from the end, which moves no other row; a file listed twice keeps both entries.
+    QList<QListWidgetItem *> items;
+    while (m_files->count() > 0)
+        items.append(m_files->takeItem(m_files->count() - 1));
+    std::reverse(items.begin(), items.end());
+    QHash<QString, QList<QListWidgetItem *>> byPath;
+    for (QListWidgetItem *item : std::as_const(items))
+        byPath[item->text()].append(item);
+    const auto place = [&](QListWidgetItem *item) {
+        m_files->addItem(item);
+        item->setSelected(selected.contains(item));
+    };
+    for (const QString &path : order)
+        if (QList<QListWidgetItem *> &twins = byPath[path]; !twins.isEmpty())
+            place(twins.takeFirst());
+    // Entries the order does not name keep their order after it, so none is lost.
+    for (QListWidgetItem *item : std::as_const(items))
+        if (QList<QListWidgetItem *> &twins = byPath[item->text()]; twins.removeOne(item))
+            place(item);
+    if (current) {
+        m_files->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+        userSelectionChanged();
+    }
+    m_sorted = false;
 }
 
 void FileListCommands::refreshCount()

@@ -24,6 +24,9 @@ public:
     QStringList entries() const;
     bool sorted() const { return m_sorted; }
     void setSorted(bool on);
+    // The entries in order, a reordering of the listed ones; the selected entries and the
+    // current one stay so. Sorted mode ends: new entries join at the end again.
+    void reorder(const QStringList &order);
     void refreshCount();
 
     // Ctrl+Delete ends by showing the preview's index view.

@@ -5,6 +5,7 @@
 #include "app/formcontrols.h"
 
 #include <QListWidget>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -37,6 +38,18 @@ FileListPanel::FileListPanel(
     connect(model, &QAbstractItemModel::rowsInserted, this, &FileListPanel::countChanged);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &FileListPanel::countChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &FileListPanel::countChanged);
+    // Shown, not run in a loop of its own, so the window goes on while it is open.
+    m_contextMenu = new QMenu(m_fileList);
+    m_contextMenu->setObjectName(QStringLiteral("fileListMenu"));
+    m_sortListAction = m_contextMenu->addAction(tr("Sort list"));
+    m_sortListAction->setObjectName(QStringLiteral("sortListAction"));
+    connect(m_sortListAction, &QAction::triggered, this, &FileListPanel::sortRequested);
+    m_fileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_fileList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        // Sorting would move entries under the map a build is filling.
+        m_sortListAction->setEnabled(!m_building);
+        m_contextMenu->popup(m_fileList->viewport()->mapToGlobal(at));
+    });
     connect(m_fileList, &QListWidget::itemDoubleClicked, this, [this] {
         const QListWidgetItem *current = m_fileList->currentItem();
         emit entryActivated(current ? current->text() : QString());
@@ -79,4 +92,25 @@ void FileListPanel::setBuilding(bool building)
         m_commands->append(std::exchange(m_heldEntries, {}));
         m_commands->refreshCount();
     }
+}
+
+void FileListPanel::reorder(const QStringList &order)
+{
+    m_commands->reorder(order);
+}
+
+int FileListPanel::selectedRow() const
+{
+    if (m_fileList->count() == 0)
+        return -1;
+    const QListWidgetItem *current = m_fileList->currentItem();
+    if (current && current->isSelected())
+        return m_fileList->row(current);
+    const QList<QListWidgetItem *> selected = m_fileList->selectedItems();
+    if (selected.isEmpty())
+        return 0;
+    int first = m_fileList->row(selected.first());
+    for (const QListWidgetItem *item : selected)
+        first = qMin(first, m_fileList->row(item));
+    return first;
 }

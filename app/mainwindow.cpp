@@ -3,6 +3,7 @@
 #include "app/bottombar.h"
 #include "app/filelistpanel.h"
 #include "app/hinttracker.h"
+#include "app/listsorter.h"
 #include "app/moredialog.h"
 #include "app/pictureview.h"
 #include "app/previewpane.h"
@@ -15,6 +16,7 @@
 #include "collect/folderscanner.h"
 #include "engine/buildcontroller.h"
 #include "platform/usererror.h"
+#include "settings/buildsettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -123,6 +125,7 @@ void MainWindow::createParts()
 void MainWindow::createCommands()
 {
     m_clipboardWatcher = new ClipboardWatcher(this);
+    m_sorter = new ListSorter(this);
     const BuildParts parts { *this, *m_desktop, *m_settingsPanel, *m_fileListPanel, *m_preview,
         *m_statusBar };
     m_buildHost = std::make_unique<BuildAdapter>(
@@ -164,6 +167,8 @@ void MainWindow::connectCommands()
     connect(m_settingsPanel->saveButton(), &QPushButton::clicked, this,
         [this] { runCommand([this] { save(); }); });
     connect(m_bottomBar->moreButton(), &QPushButton::clicked, this, &MainWindow::openMoreDialog);
+    connect(m_fileListPanel, &FileListPanel::sortRequested, this, &MainWindow::sortList);
+    connect(m_sorter, &ListSorter::sorted, this, &MainWindow::listSorted);
     connect(m_preview->browseButton(), &QPushButton::clicked, this, [this] {
         runCommand([this] {
             m_desktop->openWithShell(m_preview->browseButton()->property(HintProperty).toString());
@@ -296,11 +301,40 @@ void MainWindow::buildStateChanged(BuildState state)
 // to the panel, so the settings file and the next GO and SAVE use them.
 void MainWindow::openMoreDialog()
 {
-    auto *dialog = new MoreDialog(m_settingsPanel->settings(), this);
+    const int exampleRow = m_fileListPanel->selectedRow();
+    auto *dialog = new MoreDialog(m_settingsPanel->settings(),
+        exampleRow < 0 ? QString() : m_fileListPanel->entries().at(exampleRow), exampleRow + 1,
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this,
-        [this, dialog] { m_settingsPanel->setMoreSettings(dialog->applied({})); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        m_settingsPanel->setMoreSettings(dialog->applied({}));
+        if (dialog->sortRequested())
+            sortList();
+    });
     dialog->open();
+}
+
+// The order needs the files (the date order their metadata), so it is found on worker
+// threads; the list takes no edits meanwhile, as during a build, and GO waits.
+void MainWindow::sortList()
+{
+    const PictureSelection selection = pictureSelectionFrom(m_settingsPanel->settings());
+    if (selection.sort == SortKey::Given || m_building || m_sorter->sorting())
+        return;
+    m_fileListPanel->setBuilding(true);
+    m_settingsPanel->goButton()->setEnabled(false);
+    m_hints->setSuspended(true);
+    m_statusBar->showMessage(QStringLiteral("Sorting the list..."));
+    m_sorter->sort(m_fileListPanel->entries(), selection.sort, selection.reverse);
+}
+
+void MainWindow::listSorted(const QStringList &files, SortKey key)
+{
+    m_fileListPanel->reorder(files);
+    m_fileListPanel->setBuilding(false);
+    m_settingsPanel->goButton()->setEnabled(true);
+    m_hints->setSuspended(false);
+    m_statusBar->showMessage(listSortedText(key));
 }
 
 const MapAreas &MainWindow::mapAreas() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/desktop.h"
+#include "engine/sortorder.h"
 #include "output/sheetsave.h"
 #include "settings/settingsstore.h"
 
@@ -21,6 +22,7 @@ class ClipboardWatcher;
 class FileListPanel;
 class FolderScanner;
 class HintTracker;
+class ListSorter;
 class PreviewAdapter;
 class PreviewPane;
 class QScrollArea;
@@ -91,6 +93,10 @@ private:
     void save();
     void writePendingSave();
     void openMoreDialog();
+    // "Sort list": the list in the order the settings choose, its edits and GO refused
+    // meanwhile.
+    void sortList();
+    void listSorted(const QStringList &files, SortKey key);
     void buildStateChanged(BuildState state);
     void addCopiedFiles();
 
@@ -102,6 +108,7 @@ private:
     bool m_closeAfterBuild = false;
     HintTracker *m_hints = nullptr;
     ClipboardWatcher *m_clipboardWatcher = nullptr;
+    ListSorter *m_sorter = nullptr;
 
     SettingsPanel *m_settingsPanel = nullptr;
     FileListPanel *m_fileListPanel = nullptr;

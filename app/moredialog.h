@@ -1,27 +1,65 @@
 #pragma once
 
+#include "engine/captiontemplate.h"
 #include "settings/sheetsettings.h"
 
 #include <QDialog>
 
-class QComboBox;
-class QSpinBox;
+#include <optional>
 
-// The settings the panel has no room for: captions, pictures per sheet, page style, and the
-// paper and resolution of a PDF. It edits a copy; the caller takes the values on OK.
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+// The settings the panel has no room for: captions and their template, how thumbnails fill
+// their squares and how numbers are drawn, the order and choice of the pictures, pictures per
+// sheet, page style, and the paper and resolution of a PDF. It edits a copy; the caller takes
+// the values on OK, or on "Sort list", which also asks for the list to be sorted.
 class MoreDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit MoreDialog(const SheetSettings &values, QWidget *parent = nullptr);
+    // examplePicture, the number it has on the sheet, is what the caption example shows; empty
+    // when the list is. Its metadata is read here, once.
+    MoreDialog(const SheetSettings &values, const QString &examplePicture, int exampleNumber,
+        QWidget *parent = nullptr);
 
-    // values with the dialog's five fields put in; the others stay as they are.
+    // values with the dialog's fields put in; the others stay as they are.
     SheetSettings applied(SheetSettings values) const;
+    // The dialog was closed with "Sort list": the list is to be sorted in the order it shows.
+    bool sortRequested() const { return m_sortRequested; }
 
 private:
+    QWidget *createCaptionGroup(const SheetSettings &values);
+    QWidget *createThumbnailGroup(const SheetSettings &values);
+    QWidget *createOrderGroup(const SheetSettings &values);
+    QWidget *createPageGroup(const SheetSettings &values);
+    void insertField(const QString &field);
+    void showExample();
+
+    std::optional<CaptionValues> m_example; // none without a picture
+    bool m_sortRequested = false;
+
     QComboBox *m_captionsBox = nullptr;
+    QLineEdit *m_captionTemplateEdit = nullptr;
+    QToolButton *m_captionFieldsButton = nullptr;
+    QLabel *m_captionExample = nullptr;
+    QComboBox *m_fitBox = nullptr;
+    QComboBox *m_numberStyleBox = nullptr;
+    QComboBox *m_sortBox = nullptr;
+    QCheckBox *m_reverseBox = nullptr;
+    QPushButton *m_sortListButton = nullptr;
+    QComboBox *m_minimumRatingBox = nullptr;
+    QLineEdit *m_labelsEdit = nullptr;
+    QLineEdit *m_keywordsEdit = nullptr;
     QSpinBox *m_perSheetBox = nullptr;
     QComboBox *m_pageStyleBox = nullptr;
     QComboBox *m_paperBox = nullptr;
     QSpinBox *m_dotsPerInchBox = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
 };

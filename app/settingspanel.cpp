@@ -21,6 +21,29 @@
 
 #include <initializer_list>
 
+namespace {
+
+// values with the fields of "Vistrel_More" taken from more: no control of the panel shows them.
+SheetSettings withMoreSettings(SheetSettings values, const SheetSettings &more)
+{
+    values.captions = more.captions;
+    values.perSheet = more.perSheet;
+    values.pageStyle = more.pageStyle;
+    values.paper = more.paper;
+    values.dotsPerInch = more.dotsPerInch;
+    values.captionTemplate = more.captionTemplate;
+    values.sort = more.sort;
+    values.reverse = more.reverse;
+    values.minimumRating = more.minimumRating;
+    values.labels = more.labels;
+    values.keywords = more.keywords;
+    values.fit = more.fit;
+    values.numberStyle = more.numberStyle;
+    return values;
+}
+
+} // namespace
+
 SettingsPanel::SettingsPanel(Desktop &desktop, const QFont &windowFont, QWidget *parent)
     : QWidget(parent)
     , m_desktop(desktop)
@@ -314,12 +337,7 @@ SheetSettings SettingsPanel::settings() const
     values.popupHeight = m_popupHeightBox->number();
     values.useBackgroundImage = m_useBackgroundImageCheck->isChecked();
     values.numbers = m_numbersCheck->isChecked();
-    values.captions = m_captions;
-    values.perSheet = m_perSheet;
-    values.pageStyle = m_pageStyle;
-    values.paper = m_paper;
-    values.dotsPerInch = m_dotsPerInch;
-    return values;
+    return withMoreSettings(values, m_more);
 }
 
 void SettingsPanel::setSettings(const SheetSettings &values)
@@ -351,11 +369,7 @@ void SettingsPanel::setMoreSettings(const SheetSettings &values)
 
 void SettingsPanel::keepMoreSettings(const SheetSettings &values)
 {
-    m_captions = SheetParameter::Captions.clamped(values.captions);
-    m_perSheet = SheetParameter::PerSheet.clamped(values.perSheet);
-    m_pageStyle = values.pageStyle;
-    m_paper = SheetParameter::PdfPaper.clamped(values.paper);
-    m_dotsPerInch = SheetParameter::DotsPerInch.clamped(values.dotsPerInch);
+    m_more = withMoreSettings(SheetSettings(), values.clamped());
 }
 
 void SettingsPanel::setHeaderFont(const HeaderFont &font)

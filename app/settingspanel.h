@@ -52,9 +52,9 @@ public:
     QString destinationFolder() const { return m_destinationFolderEdit->text(); }
     bool mapPage() const { return m_mapPageCheck->isChecked(); }
     bool openPageAfterSave() const { return m_openPageCheck->isChecked(); }
-    PageStyle pageStyle() const { return m_pageStyle; }
-    Paper paper() const { return paperFor(m_paper); }
-    int dotsPerInch() const { return m_dotsPerInch; }
+    PageStyle pageStyle() const { return m_more.pageStyle; }
+    Paper paper() const { return paperFor(m_more.paper); }
+    int dotsPerInch() const { return m_more.dotsPerInch; }
     int quality() const { return m_qualityBox->number(); }
     int sides() const { return m_sidesBox->number(); }
 
@@ -98,12 +98,9 @@ private:
     const QFont m_windowFont;
     HeaderFont m_headerFont;
     std::optional<qint32> m_backgroundColorValue; // the stored colour last read
-    // Kept for the settings file, the build and SAVE; the "More..." dialog edits them.
-    int m_captions = SheetParameter::Captions.defaultValue;
-    int m_perSheet = SheetParameter::PerSheet.defaultValue;
-    PageStyle m_pageStyle = PageStyle(SheetParameter::PageStyleChoice.defaultValue);
-    int m_paper = SheetParameter::PdfPaper.defaultValue;
-    int m_dotsPerInch = SheetParameter::DotsPerInch.defaultValue;
+    // Kept for the settings file, the build and SAVE; the "More..." dialog edits them. Only the
+    // fields of "Vistrel_More" are read.
+    SheetSettings m_more;
     QColor m_lastConfirmedColor = Qt::black;
 
     DoubleClickEdit *m_sourceFolderEdit = nullptr;

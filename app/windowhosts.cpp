@@ -6,6 +6,7 @@
 #include "app/settingspanel.h"
 #include "app/usermessage.h"
 #include "picture/picturefilters.h"
+#include "settings/buildsettings.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -93,6 +94,11 @@ BuildInputs BuildAdapter::buildInputs() const
     inputs.sheet = m_parts.settings.sheetOptions();
     inputs.sheet.windowFont = m_parts.window.font();
     inputs.sheet.windowTextColor = m_parts.window.palette().color(QPalette::WindowText);
+    // The list is sorted by "Sort list"; GO only chooses.
+    const PictureSelection selection = pictureSelectionFrom(m_parts.settings.settings());
+    inputs.choices.minimumRating = selection.minimumRating;
+    inputs.choices.labels = selection.labels;
+    inputs.choices.keywords = selection.keywords;
     return inputs;
 }
 
@@ -106,11 +112,16 @@ void BuildAdapter::buildStateChanged(BuildState state)
             std::count_if(problems.begin(), problems.end(), [](const PictureProblem &problem) {
                 return problem.kind == PictureProblem::Kind::Damaged;
             });
-        if (damaged > 0)
-            m_parts.statusBar.showMessage(damaged == 1
-                    ? QStringLiteral("1 picture is damaged and shown as far as it decodes")
-                    : QStringLiteral("%1 pictures are damaged and shown as far as they decode")
-                          .arg(damaged));
+        if (damaged > 0) {
+            QString text = damaged == 1
+                ? QStringLiteral("1 picture is damaged and shown as far as it decodes")
+                : QStringLiteral("%1 pictures are damaged and shown as far as they decode")
+                      .arg(damaged);
+            // What the choices left out stays in view beside it.
+            if (const QString &leftOut = m_controller->leftOut(); !leftOut.isEmpty())
+                text = leftOut + QStringLiteral("; ") + text;
+            m_parts.statusBar.showMessage(text);
+        }
     }
     m_stateChanged(state);
 }

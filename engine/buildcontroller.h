@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/memorybudget.h"
+#include "engine/pictureselection.h"
 #include "engine/sheetcomposer.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,9 @@ struct BuildInputs
     bool copyFiles = false;
     QString destinationFolder;
     SheetOptions sheet;
+    // Which pictures the sheet keeps: rating, labels and keywords. Its order is not read: the
+    // list is in the user's order already.
+    PictureSelection choices;
 };
 
 // Why GO refuses these inputs, checked in a fixed order (files and a default image, the
@@ -42,7 +47,9 @@ public:
 };
 
 // Starts a build on a press of GO and stops it on a press of STOP. The build runs on the
-// caller's thread as its cells arrive from the workers; startOrStop returns at once.
+// caller's thread as its cells arrive from the workers; startOrStop returns at once. With
+// choices, the pictures are chosen first on the workers (the button shows STOP meanwhile), and
+// the build places only those kept.
 class BuildController : public QObject
 {
     Q_OBJECT
@@ -65,19 +72,28 @@ public:
         return m_state == BuildState::Building || m_state == BuildState::Stopping;
     }
     bool stopRequested() const { return m_state == BuildState::Stopping; }
-    // The build that runs, so far, or else the last one; empty before the first.
+    // The build that runs, so far, or else the last one; empty before the first. Its entries
+    // are those of the pictures kept.
     const BuildResult &result() const;
+    // How many pictures the choices left out of the last build, for the status line; empty
+    // without choices or when none were.
+    const QString &leftOut() const { return m_leftOut; }
 
     // Waits, running no events, until the build has ended: for callers without an event loop.
     void runToEnd();
 
 signals:
+    // A GO press has ended: its build, or the choice that kept no picture or was stopped.
     void buildEnded();
 
 private:
     void start();
     void stop();
+    void choose(const BuildInputs &inputs);
+    void picturesChosen();
+    void compose(const BuildInputs &inputs);
     void composerEnded();
+    void endWithoutBuild();
     void setState(BuildState state);
 
     BuildControllerHost &m_host;
@@ -88,4 +104,9 @@ private:
     QThreadPool m_pool;
     BuildState m_state = BuildState::Idle;
     QPointer<SheetComposer> m_composer;
+    // While the pictures are chosen: the inputs the build will take, and the choice.
+    BuildInputs m_chosenFrom;
+    QFutureWatcher<SelectedPictures> m_choice;
+    bool m_choosing = false;
+    QString m_leftOut;
 };

@@ -48,6 +48,8 @@ private slots:
     void indexLabelFollowsUserOnly();
     void editsRefusedWhileBuilding_data();
     void editsRefusedWhileBuilding();
+    void reorderKeepsSelection_data();
+    void reorderKeepsSelection();
 };
 
 void TestFileListCommands::keysWithoutControlDoNothing_data()
@@ -204,6 +206,68 @@ void TestFileListCommands::editsRefusedWhileBuilding()
     QTest::keyClick(f.files, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(f.files->count(), before - chosen);
     QCOMPARE(f.indexViewShown, 1);
+}
+
+void TestFileListCommands::reorderKeepsSelection_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QList<int>>("selected"); // rows; the first is the current one
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QStringList>("selectedAfter"); // in list order
+    QTest::addColumn<int>("currentAfter");
+    QTest::newRow("reversed") << QStringList { "a", "b", "c" } << QList<int> { 2, 0 }
+                              << QStringList { "c", "b", "a" } << QStringList { "c", "a" } << 0;
+    // The selected twin keeps its selection; the other, moved with it, does not take it.
+    QTest::newRow("a file listed twice")
+        << QStringList { "a", "b", "a" } << QList<int> { 2 } << QStringList { "b", "a", "a" }
+        << QStringList { "a" } << 2;
+    QTest::newRow("nothing selected") << QStringList { "b", "a" } << QList<int>()
+                                      << QStringList { "a", "b" } << QStringList() << -1;
+    // An entry the order misses stays in the list, after the others.
+    QTest::newRow("an entry the order misses")
+        << QStringList { "a", "b", "c" } << QList<int> { 1 } << QStringList { "c", "a" }
+        << QStringList { "b" } << 2;
+}
+
+// A new order moves the entries, not their texts: the selection stays on the same entries,
+// and sorted mode, whose places the order would break, ends.
+void TestFileListCommands::reorderKeepsSelection()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QList<int>, selected);
+    QFETCH(QStringList, order);
+    QFETCH(QStringList, selectedAfter);
+    QFETCH(int, currentAfter);
+    Fixture f({});
+    f.commands.setSorted(true);
+    f.files->addItems(listed);
+    QList<QListWidgetItem *> chosen;
+    for (const int row : selected)
+        chosen << f.files->item(row);
+    if (!chosen.isEmpty())
+        f.files->setCurrentItem(chosen.first(), QItemSelectionModel::NoUpdate);
+    for (QListWidgetItem *item : std::as_const(chosen))
+        item->setSelected(true);
+
+    f.commands.reorder(order);
+    QStringList expected = order;
+    for (const QString &entry : listed)
+        if (expected.count(entry) < listed.count(entry))
+            expected << entry;
+    QCOMPARE(f.commands.entries(), expected);
+    QStringList shownSelected;
+    for (int i = 0; i < f.files->count(); ++i)
+        if (f.files->item(i)->isSelected())
+            shownSelected << f.files->item(i)->text();
+    QCOMPARE(shownSelected, selectedAfter);
+    QCOMPARE(f.files->currentRow(), currentAfter);
+    if (currentAfter >= 0) {
+        QCOMPARE(f.files->currentItem(), chosen.first());
+        QCOMPARE(f.index->text(), QStringLiteral("File index: %1").arg(currentAfter + 1));
+    }
+    QVERIFY(!f.commands.sorted());
+    f.commands.append({ "0" });
+    QCOMPARE(f.commands.entries().last(), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestFileListCommands)

@@ -1,20 +1,27 @@
+#include "app/moredialog.h"
 #include "app/previewpane.h"
+#include "app/settingspanel.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "testsupport/foldertree.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
-// The file list in the window: what the clipboard and drops add, and a listed picture opened.
+// The file list in the window: what the clipboard and drops add, a listed picture opened, and
+// "Sort list".
 class TestFileListPanel : public QObject, private WindowFixture
 {
     Q_OBJECT
@@ -26,6 +33,8 @@ private slots:
     void dropOnFileList_data();
     void dropOnFileList();
     void previewErrorsAreShown();
+    void sortList_data();
+    void sortList();
 };
 
 void TestFileListPanel::clipboardIntakeRepeatsAndText()
@@ -127,6 +136,103 @@ void TestFileListPanel::previewErrorsAreShown()
     QVERIFY2(m_messages.at(0).contains(QLatin1String("gone.png")), qPrintable(m_messages.at(0)));
     QVERIFY(m_window->preview()->indexViewShowing());
     QCOMPARE(m_window->preview()->rememberedPath(), missing);
+}
+
+void TestFileListPanel::sortList_data()
+{
+    QTest::addColumn<int>("sort"); // a SortKey
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<bool>("fromDialog"); // its "Sort list" button, else the list's menu
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("status");
+    // Listed a, b, c; sizes b < c < a, modification times a < c < b.
+    QTest::newRow("by size") << 4 << false << false << QStringList { "b", "c", "a" }
+                             << "List sorted by size";
+    QTest::newRow("by size, reversed")
+        << 4 << true << false << QStringList { "a", "c", "b" } << "List sorted by size";
+    QTest::newRow("by modification time") << 3 << false << false << QStringList { "a", "c", "b" }
+                                          << "List sorted by modification time";
+    QTest::newRow("by size from the dialog")
+        << 4 << false << true << QStringList { "b", "c", "a" } << "List sorted by size";
+    QTest::newRow("as listed: nothing happens")
+        << 0 << true << false << QStringList { "a", "b", "c" } << "";
+}
+
+// The list takes the order of the settings, with the same files selected; while the order is
+// found, the list takes no edits and GO waits.
+void TestFileListPanel::sortList()
+{
+    QFETCH(int, sort);
+    QFETCH(bool, reverse);
+    QFETCH(bool, fromDialog);
+    QFETCH(QStringList, order);
+    QFETCH(QString, status);
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
+    const QDateTime start(QDate(2020, 1, 1), QTime(12, 0));
+    const QList<std::pair<QString, int>> made { { "a", 300 }, { "b", 100 }, { "c", 200 } };
+    const QList<int> daysLater { 0, 20, 10 };
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        QFile file(m_dir->filePath(made.at(i).first + QStringLiteral(".jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(made.at(i).second, 'x'));
+        QVERIFY(file.flush()); // a write at close would set the time again
+        QVERIFY(
+            file.setFileTime(start.addDays(daysLater.at(i)), QFileDevice::FileModificationTime));
+        files->addItem(file.fileName());
+    }
+    files->setCurrentRow(1); // b, selected
+    files->item(2)->setSelected(true); // and c
+    auto *go = child<QPushButton>(QStringLiteral("goButton"));
+    auto *statusBar = child<QStatusBar>(QStringLiteral("statusBar"));
+
+    if (fromDialog) {
+        child<QPushButton>(QStringLiteral("moreButton"))->click();
+        auto *dialog = child<MoreDialog>(QStringLiteral("moreDialog"));
+        dialog->findChild<QComboBox *>(QStringLiteral("sortBox"))->setCurrentIndex(sort);
+        dialog->findChild<QCheckBox *>(QStringLiteral("reverseBox"))->setChecked(reverse);
+        dialog->findChild<QPushButton *>(QStringLiteral("sortListButton"))->click();
+        QVERIFY(!dialog->isVisible());
+    } else {
+        auto *panel = child<SettingsPanel>(QStringLiteral("settingsPanel"));
+        SheetSettings values = panel->settings();
+        values.sort = sort;
+        values.reverse = reverse ? 1 : 0;
+        panel->setMoreSettings(values);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QPoint at = files->visualItemRect(files->item(0)).center();
+        QContextMenuEvent menuEvent(
+            QContextMenuEvent::Mouse, at, files->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(files->viewport(), &menuEvent);
+        auto *menu = child<QMenu>(QStringLiteral("fileListMenu"));
+        QTRY_VERIFY(menu->isVisible());
+        auto *action = menu->findChild<QAction *>(QStringLiteral("sortListAction"));
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        menu->hide();
+    }
+    if (!status.isEmpty()) {
+        // The order arrives through the event loop: until then GO and list edits wait.
+        QVERIFY(!go->isEnabled());
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("Sorting the list..."));
+        files->setFocus();
+        QTest::keyClick(files, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(files->count(), 3);
+        QTRY_COMPARE(statusBar->currentMessage(), status);
+    }
+    QVERIFY(go->isEnabled());
+    QStringList shown, selected;
+    for (int i = 0; i < files->count(); ++i) {
+        shown << QFileInfo(files->item(i)->text()).completeBaseName();
+        if (files->item(i)->isSelected())
+            selected << shown.last();
+    }
+    QCOMPARE(shown, order);
+    selected.sort();
+    QCOMPARE(selected, QStringList({ "b", "c" }));
+    QCOMPARE(QFileInfo(files->currentItem()->text()).completeBaseName(), QStringLiteral("b"));
+    QCOMPARE(statusBar->currentMessage(), status);
+    QCOMPARE(m_messages, QStringList());
 }
 
 int main(int argc, char *argv[])

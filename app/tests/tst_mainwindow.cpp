@@ -1,6 +1,7 @@
 #include "app/numberbox.h"
 #include "app/pictureview.h"
 #include "app/previewpane.h"
+#include "app/settingspanel.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
 #include "picture/tests/jpegfixtures.h"
@@ -69,6 +70,8 @@ private slots:
     void interruptedBuild_data();
     void interruptedBuild();
     void changesDuringBuildApplyFromNextCell();
+    void choicesAtGo_data();
+    void choicesAtGo();
     void commandLineFolder_data();
     void commandLineFolder();
     void unhandledErrorsAreShown();
@@ -525,6 +528,48 @@ void TestMainWindow::interruptedBuild()
     QCOMPARE(files->item(40)->text(), late);
     if (closeWindow)
         QTRY_VERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::choicesAtGo_data()
+{
+    QTest::addColumn<int>("minimumRating");
+    QTest::addColumn<bool>("built");
+    // Pictures without a rating count as 0 stars, not as rejected ones.
+    QTest::newRow("not rejected: unrated pictures kept") << 0 << true;
+    QTest::newRow("1 star or more: none kept, no build") << 1 << false;
+}
+
+// With choices, GO first reads the pictures on the workers, the list refusing edits and the
+// button showing STOP, then builds from those kept or says that none is.
+void TestMainWindow::choicesAtGo()
+{
+    QFETCH(int, minimumRating);
+    QFETCH(bool, built);
+    const QString picture = m_dir->filePath(QStringLiteral("p.jpg"));
+    QVERIFY(drawn(200, 150).save(picture, "JPEG"));
+    auto *files = child<QListWidget>(QStringLiteral("fileList"));
+    for (int i = 0; i < 3; ++i)
+        files->addItem(picture);
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(picture);
+    auto *panel = child<SettingsPanel>(QStringLiteral("settingsPanel"));
+    SheetSettings values = panel->settings();
+    values.minimumRating = minimumRating;
+    panel->setMoreSettings(values);
+    auto *go = child<QPushButton>(QStringLiteral("goButton"));
+    go->click();
+    QVERIFY(m_window->building());
+    QCOMPARE(go->text(), QStringLiteral("STOP"));
+    files->selectAll();
+    QTest::keyClick(files, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(files->count(), 3);
+    QTRY_VERIFY(!m_window->building());
+    QCOMPARE(go->text(), QStringLiteral("GO"));
+    QCOMPARE(m_window->preview()->hasSheet(), built);
+    QCOMPARE(m_window->mapAreas().size(), built ? 3 : 0);
+    QCOMPARE(m_messages,
+        built ? QStringList()
+              : QStringList { QStringLiteral(
+                  "No picture in the list matches the rating, label and keyword choices") });
 }
 
 // The build reads the panel's per-cell values at every cell: boxes changed while the first

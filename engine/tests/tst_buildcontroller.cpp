@@ -3,6 +3,9 @@
 #include "platform/usererror.h"
 #include "testsupport/pictures.h"
 
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +13,8 @@ namespace {
 
 const QString Missing = QStringLiteral("You must add files and allocate a default image!");
 const QString NoFolder = QStringLiteral("You must select a destination folder if resizing!");
+const QString NoneKept =
+    QStringLiteral("No picture in the list matches the rating, label and keyword choices");
 
 } // namespace
 
@@ -24,18 +29,44 @@ private slots:
     void progressRunsDownToZero();
     void stopDuringBuild();
     void failedBuildLeavesStop();
+    void choicesLeaveOut_data();
+    void choicesLeaveOut();
+    void stopWhileChoosing();
 
 private:
     void prepare(FakeBuildHost &host, int files);
 
     QTemporaryDir m_dir;
     QString m_picture;
+    // JPEGs whose XMP gives their rating, label and keywords, by their names.
+    QStringList m_rated;
 };
 
 void TestBuildController::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_picture = writeFilledPng(m_dir.filePath("a.png"), { 40, 30 }, Qt::red);
+    // name: rating, label, keywords.
+    const QList<QStringList> tags {
+        { "one", "1", "Red", "beach" },
+        { "three", "3", "", "forest,beach" },
+        { "five", "5", "Green", "" },
+        { "rejected", "-1", "Red", "beach" },
+    };
+    for (const QStringList &tag : tags) {
+        const QString path = m_dir.filePath(tag.at(0) + ".jpg");
+        QVERIFY(filledPicture({ 24, 16 }, Qt::blue).save(path, "JPEG"));
+        QStringList arguments { "-q", "-overwrite_original", "-XMP:Rating=" + tag.at(1) };
+        if (!tag.at(2).isEmpty())
+            arguments << "-XMP:Label=" + tag.at(2);
+        for (const QString &keyword : tag.at(3).split(',', Qt::SkipEmptyParts))
+            arguments << "-XMP:Subject+=" + keyword;
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), arguments << path);
+        QVERIFY2(exiftool.waitForFinished() && exiftool.exitCode() == 0,
+            exiftool.readAllStandardError().constData());
+        m_rated << path;
+    }
 }
 
 void TestBuildController::prepare(FakeBuildHost &host, int files)
@@ -204,6 +235,117 @@ void TestBuildController::failedBuildLeavesStop()
     QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
     QCOMPARE(host.position, 0);
     QCOMPARE(run.result().mapAreas.at(1).fileName, m_picture);
+}
+
+void TestBuildController::choicesLeaveOut_data()
+{
+    QTest::addColumn<int>("minimumRating"); // -1: any
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QStringList>("kept"); // in list order
+    QTest::addColumn<QString>("status"); // after the build
+    QTest::newRow("3 stars or more")
+        << 3 << QStringList() << QStringList() << QStringList { "three", "five" }
+        << "2 pictures left out: 2 by rating";
+    QTest::newRow("not rejected") << 0 << QStringList() << QStringList()
+                                  << QStringList { "one", "three", "five" }
+                                  << "1 picture left out: 1 by rating";
+    QTest::newRow("a label, in any case")
+        << -1 << QStringList { "red" } << QStringList() << QStringList { "one", "rejected" }
+        << "2 pictures left out: 2 by label";
+    QTest::newRow("each picture counted under its first failed choice")
+        << 1 << QStringList() << QStringList { "beach" } << QStringList { "one", "three" }
+        << "2 pictures left out: 1 by rating, 1 by keyword";
+    QTest::newRow("rating and labels")
+        << 0 << QStringList { "Red", "Green" } << QStringList() << QStringList { "one", "five" }
+        << "2 pictures left out: 1 by rating, 1 by label";
+    QTest::newRow("none kept: no build")
+        << 5 << QStringList { "Red" } << QStringList() << QStringList() << QString();
+}
+
+// GO reads the choices' metadata on the workers, builds from the pictures kept and says how
+// many were left out once the build has ended. Needs the full metadata reader.
+void TestBuildController::choicesLeaveOut()
+{
+    QFETCH(int, minimumRating);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, keywords);
+    QFETCH(QStringList, kept);
+    QFETCH(QString, status);
+    FakeBuildHost host;
+    prepare(host, 0);
+    host.inputs.files = m_rated;
+    if (minimumRating >= 0)
+        host.inputs.choices.minimumRating = minimumRating;
+    host.inputs.choices.labels = labels;
+    host.inputs.choices.keywords = keywords;
+    BuildController run(host, host.live);
+    QSignalSpy ended(&run, &BuildController::buildEnded);
+    run.startOrStop();
+    // Chosen on the workers: the button shows STOP and the window's loop goes on.
+    QCOMPARE(host.buttonCaption, QStringLiteral("STOP"));
+    QCOMPARE(host.sheets.size(), 0);
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(run.state(), BuildState::Idle);
+    QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
+    QCOMPARE(host.inputReads, 1);
+    if (kept.isEmpty()) {
+        QCOMPARE(host.messages, QStringList { NoneKept });
+        QCOMPARE(host.sheets.size(), 0);
+        QCOMPARE(run.result().mapAreas.size(), 0);
+        return;
+    }
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.sheets.size(), 1);
+    QCOMPARE(host.maximum, kept.size());
+    QCOMPARE(host.position, 0);
+    QStringList placed;
+    for (const MapArea &area : run.result().mapAreas)
+        placed << QFileInfo(area.fileName).completeBaseName();
+    QCOMPARE(placed, kept);
+    QCOMPARE(host.status, status);
+    QCOMPARE(run.leftOut(), status);
+}
+
+// STOP while the pictures are chosen ends the press there: no build, nothing to say.
+void TestBuildController::stopWhileChoosing()
+{
+    FakeBuildHost host;
+    prepare(host, 0);
+    host.inputs.files = m_rated;
+    host.inputs.choices.minimumRating = 0;
+    BuildController run(host, host.live);
+    QSignalSpy ended(&run, &BuildController::buildEnded);
+    run.startOrStop();
+    QCOMPARE(host.buttonCaption, QStringLiteral("STOP"));
+    QCOMPARE(host.status, QStringLiteral("Choosing the pictures..."));
+    QVERIFY(run.isRunning());
+    run.startOrStop(); // STOP
+    QCOMPARE(run.state(), BuildState::Stopping);
+    QCOMPARE(host.buttonCaption, QStringLiteral("GO"));
+    run.startOrStop(); // GO before the choice has ended: not a second press
+    run.runToEnd();
+    QCOMPARE(run.state(), BuildState::Idle);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(host.inputReads, 1);
+    QCOMPARE(host.sheets.size(), 0);
+    QCOMPARE(host.maximum, -1);
+    QCOMPARE(host.position, 0);
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(run.result().mapAreas.size(), 0);
+    QCOMPARE(run.leftOut(), QString());
+    // The finished choice that reaches the loop afterwards changes nothing.
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(run.state(), BuildState::Idle);
+
+    // The next press chooses and builds.
+    host.inputs.choices = PictureSelection();
+    run.startOrStop();
+    run.runToEnd();
+    QCOMPARE(host.sheets.size(), 1);
+    QCOMPARE(run.result().mapAreas.size(), m_rated.size());
 }
 
 QTEST_MAIN(TestBuildController)
