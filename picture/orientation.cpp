@@ -70,30 +70,6 @@ int jpegOrientation(const QByteArray &jpeg)
     }
 }
 
-QDateTime captureTime(const QString &path)
-{
-    prepareExiv2();
-    try {
-        QFile file(path);
-        if (const auto image = openMapped(file)) {
-            image->readMetadata();
-            const Exiv2::ExifData &exif = image->exifData();
-            const auto found = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
-            if (found != exif.end()) {
-                // "YYYY:MM:DD HH:MM:SS"; cameras without a clock write blanks or zeros.
-                const QDateTime taken =
-                    QDateTime::fromString(QString::fromStdString(found->toString()).trimmed(),
-                        QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-                if (taken.isValid())
-                    return taken;
-            }
-        }
-    } catch (...) {
-        // A file exiv2 cannot read still has its modification time.
-    }
-    return QFileInfo(path).lastModified();
-}
-
 int fileOrientation(const QString &path)
 {
     prepareExiv2();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -24,8 +23,3 @@ QSize orientedSize(QSize stored, int orientation);
 
 // The stored pixels made upright; every pixel moves exactly, none is resampled.
 QImage applyOrientation(const QImage &image, int orientation);
-
-// When the picture was taken: its EXIF DateTimeOriginal as exiv2 reads it from the file's
-// metadata (no pixels are read), else the file's modification time; invalid when neither is
-// known. Local time, as cameras write it.
-QDateTime captureTime(const QString &path);

@@ -1,3 +1,4 @@
+#include "picture/metadata.h"
 #include "picture/orientation.h"
 #include "picture/picture.h"
 #include "platform/usererror.h"
@@ -240,7 +241,7 @@ QByteArray jpegWithExif(const QByteArray &jpeg, const QByteArray &exif)
 void TestOrientation::captureTime_data()
 {
     QTest::addColumn<QByteArray>("exifDate"); // empty: no Exif at all
-    QTest::addColumn<QDateTime>("expected"); // invalid: the file's modification time
+    QTest::addColumn<QDateTime>("expected"); // invalid: none, the file's time stands in
     QTest::newRow("DateTimeOriginal")
         << QByteArray("2021:07:04 09:15:30") << QDateTime(QDate(2021, 7, 4), QTime(9, 15, 30));
     QTest::newRow("no Exif: the file's time") << QByteArray() << QDateTime();
@@ -260,7 +261,7 @@ void TestOrientation::captureTime()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
     file.close();
-    QCOMPARE(::captureTime(path), expected.isValid() ? expected : modified);
+    QCOMPARE(readPictureMetadata(path).captured, expected);
 }
 
 QTEST_MAIN(TestOrientation)
