@@ -3,7 +3,6 @@
 #include "picture/exiv2access.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTransform>
 
 namespace {
