@@ -16,7 +16,7 @@ enum class ThumbnailFit { Fit = 0, Fill = 1 };
 struct ThumbnailShape
 {
     ThumbnailFit fit = ThumbnailFit::Fit;
-    QPointF focus { 0.5, 0.5 }; // as fractions of the upright picture's width and height
+    QPointF focus { 0.5, 0.5 }; // as fractions of the shown picture's width and height
 };
 
 // The long side becomes side and the other keeps the proportion (mulDivRounded rounding); smaller

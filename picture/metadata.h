@@ -32,7 +32,8 @@ struct PictureMetadata
     QString artist;
     QString copyright;
     // The centre of a region of interest (a face, a focus area or a crop) as fractions of the
-    // upright picture's width and height; none when the file names no region.
+    // picture's width and height, as the metadata gives it: applied to the picture as shown,
+    // whichever way its EXIF orientation turns it; none when the file names no region.
     std::optional<QPointF> focus;
     // What the reader set aside, for the user: "The sidecar ... is over 1 MB and was ignored".
     QStringList warnings;
