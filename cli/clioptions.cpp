@@ -112,7 +112,8 @@ private:
             QStringLiteral("name|name+date"));
         value(QStringLiteral("caption"),
             QStringLiteral("Caption from a template: text and fields in braces, a caption line "
-                           "for each template line (\\n also breaks a line): {name} {stem} {ext} {folder} {number} "
+                           "for each template line (\\n also breaks a line): {name} {stem} {ext} "
+                           "{folder} {number} "
                            "{date} {date:FORMAT} {camera} {lens} {focal} {aperture} {shutter} "
                            "{iso} {exposure} {size} {filesize} {rating} {label} {title} "
                            "{description} {keywords} {artist} {copyright}; {{ and }} are "
