@@ -102,8 +102,12 @@ void FolderWalker::walkFolder(const QString &path)
 
     // Each real folder once per scan: a link back to an ancestor must not make the walk endless.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || m_visited.contains(canonical))
+    if (canonical.isEmpty())
         return;
+    if (m_visited.contains(canonical)) {
+        m_leftOut.revisited.append(folder);
+        return;
+    }
     m_visited.insert(canonical);
 
     const auto entries = sortedEntries(folder, m_request.includeSubFolders, m_collator);

@@ -32,6 +32,9 @@ struct WalkLeftOut
 {
     int outsideFilter = 0; // files of a format the program reads whose extension is not asked for
     int subFolders = 0; // sub-folders not entered, as sub-folders were not asked for
+    // Folders reached again through a link (to an ancestor, or to a folder walked already), as
+    // the path that reached them: each real folder is walked once.
+    QStringList revisited;
 };
 
 // The folder walk of one scan. Entries are reported in the order found, in batches through

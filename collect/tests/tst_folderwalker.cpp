@@ -1,5 +1,6 @@
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
+#include "collect/treescan.h"
 #include "testsupport/foldertree.h"
 
 #include <QScopeGuard>
@@ -31,6 +32,7 @@ private slots:
     void leftOutIsCounted();
     void undecodableNamesAreReported_data();
     void undecodableNamesAreReported();
+    void treeGroupsFilesByFolder();
 };
 
 void TestFolderWalker::filters_data()
@@ -320,6 +322,38 @@ void TestFolderWalker::undecodableNamesAreReported()
     QCOMPARE(reported, pathsUnder(dir.path(), skipped));
     for (const QString &path : reported)
         QVERIFY(fileNameExists(path));
+}
+
+// One entry a folder that holds pictures, parents first and siblings in natural order; a link
+// back into the tree is not walked twice and one out of it is said.
+void TestFolderWalker::treeGroupsFilesByFolder()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(makeFileTree(dir.path(),
+        { "Day 10/c.jpg", "b.jpg", "Day 2/sub/e.jpg", "Day 2/d2.jpg", "Day 2/d10.jpg",
+            "notes/readme.txt", ".hidden/f.jpg", "a.JPG" }));
+    QVERIFY(makeFileTree(elsewhere.path(), { "g.jpg" }));
+    QVERIFY(QFile::link(dir.path(), dir.path() + "/Day 2/up")); // back to the top
+    QVERIFY(QFile::link(elsewhere.path(), dir.path() + "/shared")); // out of the tree
+
+    const TreeScan scan = scanTree(dir.path() + "/", ".jpg");
+    QStringList folders;
+    for (const TreeFolder &folder : scan.folders) {
+        QStringList names;
+        for (const QString &file : folder.files)
+            names.append(file.mid(folder.path.size()));
+        QVERIFY(folder.path.endsWith(u'/'));
+        QCOMPARE(folder.path,
+            dir.path() + u'/' + folder.relativePath + (folder.relativePath.isEmpty() ? "" : "/"));
+        folders.append(folder.relativePath + ": " + names.join(u' '));
+    }
+    QCOMPARE(folders,
+        QStringList({ ": a.JPG b.jpg", "Day 2: d2.jpg d10.jpg", "Day 2/sub: e.jpg", "Day 10: c.jpg",
+            "shared: g.jpg" }));
+    QCOMPARE(scan.outsideRoot, QStringList { dir.path() + "/shared/" });
+    QCOMPARE(scan.leftOut.revisited, QStringList { dir.path() + "/Day 2/up/" });
+    QVERIFY(!scan.stopped);
 }
 
 QTEST_GUILESS_MAIN(TestFolderWalker)
