@@ -148,15 +148,12 @@ private:
             stopInterrupted();
         for (const QString &warning : selected.warnings)
             QTextStream(ownMessages()) << withProgramPrefix(warning) << '\n';
+        const QString leftOut = leftOutText(selected, QStringLiteral("--min-rating"),
+            QStringLiteral("--label"), QStringLiteral("--keyword"));
         if (selected.files.isEmpty())
-            throw UserError(QStringLiteral("No picture is left: %1")
-                                .arg(leftOutText(selected, QStringLiteral("--min-rating"),
-                                    QStringLiteral("--label"), QStringLiteral("--keyword"))));
-        if (!m_options.quiet && selected.leftOut() > 0)
-            QTextStream(ownMessages())
-                << withProgramPrefix(leftOutText(selected, QStringLiteral("--min-rating"),
-                       QStringLiteral("--label"), QStringLiteral("--keyword")))
-                << '\n';
+            throw UserError(QStringLiteral("No picture is left: %1").arg(leftOut));
+        if (!m_options.quiet && !leftOut.isEmpty())
+            QTextStream(ownMessages()) << withProgramPrefix(leftOut) << '\n';
         m_files = selected.files;
     }
 
