@@ -95,6 +95,7 @@ public:
     // The problem the first time it is asked for, then empty: it is said once.
     QString takeProblem();
 
+    // The file that holds key's entry, whether or not it exists.
     QString entryPath(const CellCacheKey &key) const;
 
 private:

@@ -86,10 +86,28 @@ CachedCell syntheticCell(int seed)
     cell.shownSize = cell.pictureSize;
     cell.captured = QDateTime(QDate(2024, 5, 1 + seed % 28), QTime(12, 0), QTimeZone(3600));
     cell.fileSize = 1000 + seed;
-    cell.metadata.captured = cell.captured;
-    cell.metadata.keywords = { QStringLiteral("key %1").arg(seed) };
-    cell.metadata.rating = seed % 6;
-    cell.metadata.focus = QPointF(0.25, 0.75);
+    cell.damage = seed % 2 ? QStringLiteral("Premature end of JPEG file") : QString();
+    // Every metadata field set, so that one left out on the way shows.
+    PictureMetadata &metadata = cell.metadata;
+    metadata.captured = cell.captured.addSecs(-60);
+    metadata.make = QStringLiteral("Maker");
+    metadata.model = QStringLiteral("Model %1").arg(seed);
+    metadata.lens = QStringLiteral("50 mm");
+    metadata.focalLength = 50.0 + seed;
+    metadata.aperture = 2.8;
+    metadata.exposureTime = 1.0 / 250;
+    metadata.iso = 100 * (seed + 1);
+    metadata.rating = seed % 6 - 1;
+    metadata.label = QStringLiteral("Red");
+    metadata.title = QStringLiteral("Title %1").arg(seed);
+    metadata.description = QStringLiteral("Described");
+    metadata.keywords = { QStringLiteral("key %1").arg(seed), QStringLiteral("été") };
+    metadata.artist = QStringLiteral("Artist");
+    metadata.copyright = QStringLiteral("(c) Artist");
+    metadata.focus = QPointF(0.25, 0.75);
+    metadata.warnings = {
+        QStringLiteral("The sidecar /p/%1.xmp is over 1 MB and was ignored").arg(seed)
+    };
     return cell;
 }
 
