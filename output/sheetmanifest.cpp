@@ -127,13 +127,16 @@ QByteArray pictureLines(const QList<ManifestPicture> &pictures)
 {
     QByteArray lines;
     for (const ManifestPicture &picture : pictures) {
-        const QByteArray modified = picture.modified.isValid()
-            ? picture.modified.toUTC().toString(Qt::ISODateWithMs).toLatin1()
-            : QByteArray("-");
-        const QByteArray pixelSize = picture.pixelSize.isValid()
-            ? QByteArray::number(picture.pixelSize.width()) + 'x'
-                + QByteArray::number(picture.pixelSize.height())
-            : QByteArray("-");
+        Q_ASSERT(picture.number > 0 && picture.size >= 0 && !picture.path.isEmpty()
+            && !picture.path.startsWith(QLatin1Char('/')));
+        // A time ISO 8601 cannot write (past the year 9999) and an empty size are unknown.
+        QByteArray modified = picture.modified.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+        if (modified.isEmpty())
+            modified = "-";
+        const QByteArray pixelSize = picture.pixelSize.isEmpty()
+            ? QByteArray("-")
+            : QByteArray::number(picture.pixelSize.width()) + 'x'
+                + QByteArray::number(picture.pixelSize.height());
         lines += QByteArray::number(picture.number) + '\t' + QByteArray::number(picture.size) + '\t'
             + modified + '\t' + pixelSize + '\t'
             + QByteArray::number(picture.hash, 16).rightJustified(16, '0') + '\t'

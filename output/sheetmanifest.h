@@ -15,11 +15,11 @@
 
 struct ManifestPicture
 {
-    int number = 0; // the number drawn on its thumbnail
-    QString path; // relative to the sheet, '/' separators
+    int number = 0; // the number drawn on its thumbnail, within the sheet's
+    QString path; // relative to the sheet, '/' separators; never empty or absolute
     qint64 size = 0; // bytes
-    QDateTime modified; // UTC, whole milliseconds; invalid when unknown
-    QSize pixelSize; // invalid when unknown
+    QDateTime modified; // UTC, whole milliseconds; invalid when unknown (or past 9999)
+    QSize pixelSize; // invalid when unknown; an empty size is written as unknown
     quint64 hash = 0; // contentHash() of the file's bytes
 
     friend bool operator==(const ManifestPicture &, const ManifestPicture &) = default;

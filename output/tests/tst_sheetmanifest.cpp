@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QXmlStreamReader>
 
 namespace {
@@ -155,6 +156,8 @@ private slots:
     void contentHashOfFile();
     void roundTrip_data();
     void roundTrip();
+    void unknownValuesReadBackUnknown_data();
+    void unknownValuesReadBackUnknown();
     void exiftoolReadsIt_data();
     void exiftoolReadsIt();
     void refusesHostileInput_data();
@@ -195,14 +198,16 @@ void TestSheetManifest::contentHashOfFile()
     file.close();
     QCOMPARE(::contentHashOfFile(path), contentHash(bytes));
 
-    const QString missing = dir.filePath(QStringLiteral("missing.jpg"));
-    try {
-        ::contentHashOfFile(missing);
-        QFAIL("a missing file was hashed");
-    } catch (const UserError &error) {
-        QVERIFY2(error.text().startsWith(
-                     QStringLiteral("Cannot read %1: ").arg(QDir::toNativeSeparators(missing))),
-            qPrintable(error.text()));
+    for (const QString &unreadable : { dir.filePath(QStringLiteral("missing.jpg")), dir.path() }) {
+        try {
+            ::contentHashOfFile(unreadable);
+            QFAIL(qPrintable(unreadable + QStringLiteral(" was hashed")));
+        } catch (const UserError &error) {
+            QVERIFY2(
+                error.text().startsWith(
+                    QStringLiteral("Cannot read %1: ").arg(QDir::toNativeSeparators(unreadable))),
+                qPrintable(error.text()));
+        }
     }
 }
 
@@ -242,6 +247,12 @@ void TestSheetManifest::roundTrip()
     QVERIFY(*read == manifest);
 
     QCOMPARE(!extensionSegments(file).isEmpty(), extended);
+    // One run of bytes is added; all before and after it are the sheet's own.
+    qsizetype common = 0;
+    while (common < sheet.size() && file[common] == sheet[common])
+        ++common;
+    QVERIFY(common >= 2);
+    QVERIFY(file.endsWith(sheet.sliced(common)));
     const QImage before = decoded(sheet);
     QVERIFY(!before.isNull());
     QCOMPARE(decoded(file), before);
@@ -249,6 +260,42 @@ void TestSheetManifest::roundTrip()
     QVERIFY(!isOwnSheet(sheet));
     QVERIFY(!readManifest(sheet, &error));
     QCOMPARE(error, QStringLiteral("The file carries no sheet manifest"));
+}
+
+void TestSheetManifest::unknownValuesReadBackUnknown_data()
+{
+    QTest::addColumn<QDateTime>("modified");
+    QTest::addColumn<QSize>("pixelSize");
+    QTest::addColumn<QDateTime>("readModified");
+    QTest::addColumn<QSize>("readPixelSize");
+    const QDateTime known(QDate(1999, 12, 31), QTime(23, 0), Qt::UTC);
+    QTest::newRow("an offset is read back as UTC")
+        << QDateTime(QDate(2000, 1, 1), QTime(1, 0), QTimeZone(3600)) << QSize(3, 2)
+        << QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC) << QSize(3, 2);
+    QTest::newRow("past the year 9999") << QDateTime(QDate(12000, 1, 1), QTime(0, 0), Qt::UTC)
+                                        << QSize(3, 2) << QDateTime() << QSize(3, 2);
+    QTest::newRow("empty size") << known << QSize(0, 0) << known << QSize();
+    QTest::newRow("no width") << known << QSize(0, 5) << known << QSize();
+}
+
+// What the manifest cannot hold is written as unknown, never as a line the reader refuses.
+void TestSheetManifest::unknownValuesReadBackUnknown()
+{
+    QFETCH(QDateTime, modified);
+    QFETCH(QSize, pixelSize);
+    QFETCH(QDateTime, readModified);
+    QFETCH(QSize, readPixelSize);
+    SheetManifest manifest = manifestOf(1, { QStringLiteral("a.jpg") });
+    manifest.pictures[0].modified = modified;
+    manifest.pictures[0].pixelSize = pixelSize;
+    QString error;
+    const std::optional<SheetManifest> read =
+        readManifest(pngWithManifest(encodedSheet("png"), manifest), &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->pictures[0].modified, readModified);
+    QCOMPARE(
+        read->pictures[0].modified.timeSpec(), readModified.isValid() ? Qt::UTC : Qt::LocalTime);
+    QCOMPARE(read->pictures[0].pixelSize, readPixelSize);
 }
 
 void TestSheetManifest::exiftoolReadsIt_data()
