@@ -290,7 +290,8 @@ bool readPacket(QByteArrayView packet, Properties &properties, QString *error)
             break;
         }
         case QXmlStreamReader::EndElement:
-            descriptions.removeLast();
+            if (!descriptions.isEmpty())
+                descriptions.removeLast();
             break;
         default:
             break;
