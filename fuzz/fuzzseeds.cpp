@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target, one folder a target under the folder given:
 // small valid files of each kind, made with the tests' own fixture builders where they exist.
 
+#include "output/sheetmanifest.h"
 #include "picture/tests/iccfixtures.h"
 #include "picture/tests/jpegfixtures.h"
 #include "picture/tests/metafilefixtures.h"
@@ -173,5 +174,24 @@ int main(int argc, char **argv)
 <mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType="Resource"><mwg-rs:Type>Face</mwg-rs:Type>
 <mwg-rs:Area stArea:x="0.25" stArea:y="0.4" stArea:w="0.1" stArea:h="0.1" stArea:unit="normalized"/>
 </rdf:li></rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions></rdf:Description></rdf:RDF></x:xmpmeta>)");
+
+    SheetManifest manifest;
+    manifest.firstNumber = 1;
+    for (int number = 1; number <= 800; ++number) {
+        const QString path = number == 1 ? QStringLiteral("Fotos/ä <&> \"%\t.jpg")
+                                         : QStringLiteral("Fotos/picture-%1.jpg").arg(number);
+        manifest.pictures.append({ number, path, 1000 + number,
+            QDateTime::fromMSecsSinceEpoch(1700000000123 + number, Qt::UTC), QSize(60, 40),
+            0x9e3779b97f4a7c15ull * quint64(number) });
+        manifest.lastNumber = number;
+        if (number == 3) {
+            seed("fuzz_sheetmanifest", "small.jpg", jpegWithManifest(jpeg, manifest));
+            seed("fuzz_sheetmanifest", "small.png",
+                pngWithManifest(encodedPicture(picture, "PNG"), manifest));
+        }
+    }
+    // Past one segment, so Extended XMP; the fuzzer's length limit cuts it, which leaves a seed
+    // whose extended part is partial.
+    seed("fuzz_sheetmanifest", "extended.jpg", jpegWithManifest(jpeg, manifest));
     return 0;
 }
