@@ -50,17 +50,9 @@ CaptionValues exampleValues(const QString &path, int number)
 {
     const PictureMetadata metadata = readPictureMetadata(path);
     const QFileInfo file(path);
-    CaptionValues values;
-    values.path = path;
+    CaptionValues values = captionValuesFrom(path, metadata);
     values.number = number;
     values.date = metadata.captured.isValid() ? metadata.captured : file.lastModified();
-    values.make = metadata.make;
-    values.model = metadata.model;
-    values.lens = metadata.lens;
-    values.focalLength = metadata.focalLength;
-    values.aperture = metadata.aperture;
-    values.exposureTime = metadata.exposureTime;
-    values.iso = metadata.iso;
     try {
         values.pixelSize = readPictureSize(path);
     } catch (const UserError &) {
@@ -68,13 +60,6 @@ CaptionValues exampleValues(const QString &path, int number)
     }
     if (file.isFile())
         values.fileSize = file.size();
-    values.rating = metadata.rating;
-    values.label = metadata.label;
-    values.title = metadata.title;
-    values.description = metadata.description;
-    values.keywords = metadata.keywords;
-    values.artist = metadata.artist;
-    values.copyright = metadata.copyright;
     return values;
 }
 

@@ -307,3 +307,24 @@ QStringList CaptionTemplate::fieldNames() const
                 names.append(part.name);
     return names;
 }
+
+CaptionValues captionValuesFrom(const QString &path, const PictureMetadata &metadata)
+{
+    CaptionValues values;
+    values.path = path;
+    values.make = metadata.make;
+    values.model = metadata.model;
+    values.lens = metadata.lens;
+    values.focalLength = metadata.focalLength;
+    values.aperture = metadata.aperture;
+    values.exposureTime = metadata.exposureTime;
+    values.iso = metadata.iso;
+    values.rating = metadata.rating;
+    values.label = metadata.label;
+    values.title = metadata.title;
+    values.description = metadata.description;
+    values.keywords = metadata.keywords;
+    values.artist = metadata.artist;
+    values.copyright = metadata.copyright;
+    return values;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/metadata.h"
 #include "platform/usererror.h"
 
 #include <QDateTime>
@@ -34,6 +35,10 @@ struct CaptionValues
     QString copyright;
     std::optional<double> duration; // seconds, of a clip
 };
+
+// The values of the listed file at path that its metadata gives; the number, the date, the
+// pixel size and the file size are the caller's to add, as it knows them.
+CaptionValues captionValuesFrom(const QString &path, const PictureMetadata &metadata);
 
 // A template that is not one: an unknown field or a brace without its pair. The text names
 // the fault and lists the fields.

@@ -26,20 +26,6 @@ const QStringList FileFields { QStringLiteral("name"), QStringLiteral("stem"),
     QStringLiteral("ext"), QStringLiteral("folder"), QStringLiteral("number"),
     QStringLiteral("size"), QStringLiteral("filesize") };
 
-// The caption template of the options; none without captions or for a template that is not
-// one (sheetProblem tells why).
-std::optional<CaptionTemplate> captionTemplateOf(const SheetOptions &options)
-{
-    const QString text = captionTemplateText(options);
-    if (text.isEmpty())
-        return std::nullopt;
-    try {
-        return CaptionTemplate(text);
-    } catch (const CaptionTemplateError &) {
-        return std::nullopt;
-    }
-}
-
 // Where a cell's thumbnail went on the sheet, and the picture it shows.
 struct PlacedThumbnail
 {
@@ -395,28 +381,12 @@ void SheetComposer::reportProblems(const CellWork &work)
 
 CaptionValues SheetComposer::captionValues(const CellWork &work) const
 {
-    const PictureMetadata &metadata = work.metadata;
-    CaptionValues values;
-    values.path = work.job.path;
+    CaptionValues values = captionValuesFrom(work.job.path, work.metadata);
     values.number = work.job.index + 1;
     values.date = work.captured;
-    values.make = metadata.make;
-    values.model = metadata.model;
-    values.lens = metadata.lens;
-    values.focalLength = metadata.focalLength;
-    values.aperture = metadata.aperture;
-    values.exposureTime = metadata.exposureTime;
-    values.iso = metadata.iso;
     values.pixelSize = work.shownSize;
     if (work.fileSize >= 0)
         values.fileSize = work.fileSize;
-    values.rating = metadata.rating;
-    values.label = metadata.label;
-    values.title = metadata.title;
-    values.description = metadata.description;
-    values.keywords = metadata.keywords;
-    values.artist = metadata.artist;
-    values.copyright = metadata.copyright;
     return values;
 }
 
@@ -465,82 +435,6 @@ void SheetComposer::end()
     m_band = QImage();
     m_tile = QImage();
     emit ended();
-}
-
-SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
-{
-    const std::optional<CaptionTemplate> caption = captionTemplateOf(options);
-    const int captionLineCount = caption ? caption->lineCount() : 0;
-    return sheetGeometry(options.width, options.columns, options.sides, options.spacing,
-        characterHeight(options.headerFont), !options.header.isEmpty(), fileCount,
-        captionBandHeight(captionLineCount, characterHeight(options.windowFont)));
-}
-
-SheetSeries sheetSeries(const SheetOptions &options, int fileCount)
-{
-    return sheetSeries(sheetGeometry(options, fileCount), fileCount, options.perSheet);
-}
-
-QString sheetProblem(const SheetOptions &options, int fileCount)
-{
-    try {
-        if (const QString text = captionTemplateText(options); !text.isEmpty())
-            CaptionTemplate { text };
-    } catch (const CaptionTemplateError &error) {
-        return error.text();
-    }
-    // Only the first sheet matters: every later one holds as many pictures or fewer.
-    return sheetGeometryProblem(
-        sheetGeometry(options, sheetSeries(options, fileCount).countOn(0, fileCount)));
-}
-
-QString captionTemplateText(const SheetOptions &options)
-{
-    switch (options.captions) {
-    case CaptionMode::None:
-        return {};
-    case CaptionMode::Name:
-        return QStringLiteral("{stem}");
-    case CaptionMode::NameAndDate:
-        return QStringLiteral("{stem}\n{date}");
-    case CaptionMode::Template:
-        return options.captionTemplate;
-    }
-    return {};
-}
-
-QString elidedInMiddle(const QString &text, const QFont &font, int width)
-{
-    if (textWidth(text, font) <= width)
-        return text;
-    const QString ellipsis(QChar(0x2026));
-    // The most characters the two ends keep around the ellipsis, the start one more than the
-    // end when they cannot share evenly; found by halving, as the width grows with them.
-    const auto cut = [&](qsizetype kept) {
-        const qsizetype head = (kept + 1) / 2;
-        return text.left(head) + ellipsis + text.right(kept - head);
-    };
-    qsizetype fits = 0;
-    qsizetype tooMany = text.size();
-    while (tooMany - fits > 1) {
-        const qsizetype middle = (fits + tooMany) / 2;
-        if (textWidth(cut(middle), font) <= width)
-            fits = middle;
-        else
-            tooMany = middle;
-    }
-    const QString shown = cut(fits);
-    return textWidth(shown, font) <= width ? shown : QString();
-}
-
-QString copyDestination(const QString &destinationFolder, const QString &name)
-{
-    // A folder typed by hand may lack the separator that the folder picker supplies.
-    if (destinationFolder.isEmpty())
-        throw UserError(QStringLiteral("You must select a destination folder if resizing!"));
-    return destinationFolder.endsWith(QLatin1Char('/'))
-        ? destinationFolder + name
-        : destinationFolder + QLatin1Char('/') + name;
 }
 
 BuildResult composeSheet(const BuildRequest &request, const LiveBuildValues &live,

@@ -248,6 +248,10 @@ SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);
 // How composeSheet spreads this many files over sheets.
 SheetSeries sheetSeries(const SheetOptions &options, int fileCount);
 
+// The caption template of the options; none without captions or for a template that is not
+// one (sheetProblem tells why).
+std::optional<CaptionTemplate> captionTemplateOf(const SheetOptions &options);
+
 // The caption template the options stand for: "{stem}" for names, "{stem}\n{date}" for names
 // and dates, the options' own template, or empty for no captions.
 QString captionTemplateText(const SheetOptions &options);
