@@ -1,0 +1,218 @@
+#include "cli/clioptionlist.h"
+
+#include <QCommandLineOption>
+
+using namespace SheetParameter;
+
+QString optionName(const NumberParameter &parameter)
+{
+    return QString::fromLatin1(parameter.option);
+}
+
+QString dashedOption(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+namespace {
+
+// "100 to 5000 (1500)": the range and the built-in value, as the help shows them.
+QString rangeText(const NumberParameter &parameter)
+{
+    return QStringLiteral("%1 to %2 (%3)")
+        .arg(parameter.minimum)
+        .arg(parameter.maximum)
+        .arg(parameter.defaultValue);
+}
+
+// The options in the order --help lists them.
+struct ParserSetup
+{
+    QCommandLineParser &parser;
+    explicit ParserSetup(QCommandLineParser &target)
+        : parser(target)
+    {
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+        parser.setApplicationDescription(
+            QStringLiteral("Makes an index sheet: every PICTURE as a numbered thumbnail in a grid, "
+                           "saved as one JPEG or PNG file."));
+        addSheetOptions();
+        addCellOptions();
+        addListOptions();
+    }
+
+private:
+    void value(const QString &name, const QString &help, const QString &valueName)
+    {
+        parser.addOption(QCommandLineOption(QStringList { name }, help, valueName));
+    }
+    void flag(const QStringList &names, const QString &help)
+    {
+        parser.addOption(QCommandLineOption(names, help));
+    }
+    // "Sheet width, 100 to 5000 (1500).": a whole number's help from the table.
+    void number(const NumberParameter &parameter, const QString &what,
+        const QString &valueName = QStringLiteral("N"))
+    {
+        value(optionName(parameter), QStringLiteral("%1, %2.").arg(what, rangeText(parameter)),
+            valueName);
+    }
+
+    void addSheetOptions()
+    {
+        value(QStringLiteral("o"),
+            QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png, "
+                           "or a PDF of every sheet, a page each, for .pdf (no HTML page)."),
+            QStringLiteral("SHEET.jpg"));
+        number(Width, QStringLiteral("Sheet width"));
+        number(Columns, QStringLiteral("Columns"));
+        number(Spacing, QStringLiteral("Spacing between thumbnails"));
+        number(Sides, QStringLiteral("Side borders"));
+        value(QStringLiteral("header"), QStringLiteral("Header line above the thumbnails."),
+            QStringLiteral("TEXT"));
+        value(QStringLiteral("header-font"),
+            QStringLiteral("Header font family (\"Lucida Sans\")."), QStringLiteral("FAMILY"));
+        number(HeaderSize, QStringLiteral("Header font height in pixels"), QStringLiteral("PX"));
+        value(QStringLiteral("background"), QStringLiteral("Background colour (#FFFFFF)."),
+            QStringLiteral("#RRGGBB"));
+        value(QStringLiteral("background-image"),
+            QStringLiteral("Picture tiled as the background instead of the colour."),
+            QStringLiteral("FILE"));
+        number(Quality, QStringLiteral("JPEG quality of the sheet"));
+        flag({ QStringLiteral("no-numbers") }, QStringLiteral("Do not number the thumbnails."));
+        flag({ QStringLiteral("keep-orientation") },
+            QStringLiteral("Show every picture as its file stores it, without turning it upright "
+                           "by the orientation it carries (EXIF)."));
+        value(optionName(Captions),
+            QStringLiteral("Caption under every thumbnail: name (the file name) or name+date "
+                           "(and the date it was taken)."),
+            QStringLiteral("name|name+date"));
+        value(QStringLiteral("caption"),
+            QStringLiteral("Caption from a template: text and fields in braces, a caption line "
+                           "for each template line (\\n also breaks a line): {name} {stem} {ext} "
+                           "{folder} {number} "
+                           "{date} {date:FORMAT} {camera} {lens} {focal} {aperture} {shutter} "
+                           "{iso} {exposure} {size} {filesize} {rating} {label} {title} "
+                           "{description} {keywords} {artist} {copyright}; {{ and }} are "
+                           "braces. Replaces --captions."),
+            QStringLiteral("TEMPLATE"));
+        value(optionName(NumberStyleChoice),
+            QStringLiteral("Numbers plain (white, the default) or outline (white with a dark "
+                           "outline, readable on bright pictures)."),
+            QStringLiteral("plain|outline"));
+        value(optionName(FitChoice),
+            QStringLiteral("Thumbnails fit (the whole picture, the default) or fill (the square "
+                           "filled, the picture cropped around its centre or the region of "
+                           "interest its metadata names)."),
+            QStringLiteral("fit|fill"));
+        value(optionName(PerSheet),
+            QStringLiteral("At most N pictures a sheet, %1 to %2; more make a series NAME.jpg, "
+                           "NAME-2.jpg, ... (a list too long for one sheet is split anyway).")
+                .arg(PerSheet.minimum + 1)
+                .arg(PerSheet.maximum),
+            QStringLiteral("N"));
+    }
+
+    void addCellOptions()
+    {
+        value(QStringLiteral("default-image"),
+            QStringLiteral("Picture shown in place of any that cannot be loaded; without it, "
+                           "a grey square with a cross stands in."),
+            QStringLiteral("FILE"));
+        flag({ QStringLiteral("strict") },
+            QStringLiteral("End the run, writing nothing, at the first picture that cannot be "
+                           "loaded and that no --default-image stands in for."));
+        value(QStringLiteral("copy-to"),
+            QStringLiteral("Also write a JPEG copy of every picture into this existing folder."),
+            QStringLiteral("DIR"));
+        value(optionName(CopySize),
+            QStringLiteral("Reduce the copies to this longest side, %1 to %2 (needs --copy-to).")
+                .arg(CopySize.minimum)
+                .arg(CopySize.maximum),
+            QStringLiteral("N"));
+        value(optionName(PopupWidth),
+            QStringLiteral("Fixed pop-up size, each side %1 to %2, instead of each picture's "
+                           "own size.")
+                .arg(PopupWidth.minimum)
+                .arg(PopupWidth.maximum),
+            QStringLiteral("WxH"));
+    }
+
+    void addListOptions()
+    {
+        value(QStringLiteral("folder-text"), QStringLiteral("The folder named in the footer."),
+            QStringLiteral("TEXT"));
+        value(QStringLiteral("extensions"),
+            QStringLiteral("Extensions a folder's files must have, as free text "
+                           "(\".jpg.jpeg\"); * for every picture format the program reads."),
+            QStringLiteral("TEXT"));
+        flag({ QStringLiteral("subs") }, QStringLiteral("Also list the sub-folders of folders."));
+        value(optionName(SortOrder),
+            QStringLiteral("Order of the pictures: given (as listed, the default), name (natural "
+                           "order of the names, folder by folder), date (when taken, else the "
+                           "file's time), mtime (the file's time) or size."),
+            QStringLiteral("KEY"));
+        flag({ QStringLiteral("reverse") }, QStringLiteral("Reverse the order."));
+        value(optionName(MinimumRating),
+            QStringLiteral("Leave out pictures rated below N stars, 0 to 5, and rejected ones."),
+            QStringLiteral("N"));
+        value(QStringLiteral("label"),
+            QStringLiteral("Keep only pictures with this colour label; repeat for any of "
+                           "several."),
+            QStringLiteral("COLOUR"));
+        value(QStringLiteral("keyword"),
+            QStringLiteral("Keep only pictures with this keyword; repeat for any of several."),
+            QStringLiteral("WORD"));
+        value(QStringLiteral("map-json"),
+            QStringLiteral("Write every thumbnail's place and link as a JSON array."),
+            QStringLiteral("FILE"));
+        flag({ QStringLiteral("no-map") },
+            QStringLiteral("Do not write the HTML page (SHEET_index.html) beside the sheet."));
+        value(optionName(PageStyleChoice),
+            QStringLiteral("The page's style: classic, an image map whose pictures open in "
+                           "pop-up windows (the default); or gallery, a page that fits any "
+                           "screen and shows the pictures in itself."),
+            QStringLiteral("STYLE"));
+        value(optionName(PdfPaper),
+            QStringLiteral("The PDF's paper: a4, letter or a3 (the locale's paper)."),
+            QStringLiteral("SIZE"));
+        value(optionName(DotsPerInch),
+            QStringLiteral("The PDF's resolution: a sheet with more pixels than it prints is "
+                           "reduced, %1.")
+                .arg(rangeText(DotsPerInch)),
+            QStringLiteral("N"));
+        value(QStringLiteral("settings"),
+            QStringLiteral("Start from the sheet parameters and the header font kept in this "
+                           "settings file of the window; the options given here still win."),
+            QStringLiteral("FILE"));
+        value(optionName(CliParameter::Jobs),
+            QStringLiteral("Pictures prepared at once, on as many threads, %1 to %2 (one per "
+                           "core).")
+                .arg(CliParameter::Jobs.minimum)
+                .arg(CliParameter::Jobs.maximum),
+            QStringLiteral("N"));
+        value(optionName(CliParameter::Memory),
+            QStringLiteral("Memory in MB that the pictures being prepared may hold at once, "
+                           "%1 to %2 (a quarter of the machine's, at most 2048); a picture "
+                           "that would need more waits for the others.")
+                .arg(CliParameter::Memory.minimum)
+                .arg(CliParameter::Memory.maximum),
+            QStringLiteral("MB"));
+        flag({ QStringLiteral("quiet"), QStringLiteral("q") },
+            QStringLiteral("No progress and no summary; errors are still shown."));
+        flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));
+        flag({ QStringLiteral("version") }, QStringLiteral("Show the version."));
+        parser.addPositionalArgument(QStringLiteral("PICTURE"),
+            QStringLiteral("Picture files and folders, shown in the order given. A folder adds "
+                           "its files that pass --extensions, in name order; the first folder "
+                           "is named in the footer unless --folder-text is given."),
+            QStringLiteral("PICTURE..."));
+    }
+};
+
+} // namespace
+
+void addCliOptions(QCommandLineParser &parser)
+{
+    ParserSetup setup(parser);
+}
