@@ -147,6 +147,11 @@ private:
                            "(\".jpg.jpeg\"); * for every picture format the program reads."),
             QStringLiteral("TEXT"));
         flag({ QStringLiteral("subs") }, QStringLiteral("Also list the sub-folders of folders."));
+        value(QStringLiteral("tree"),
+            QStringLiteral("A sheet for every folder under ROOT that holds pictures, each with its "
+                           "page in -o's folder under the folder's own path, and a top page "
+                           "index.html that links them; no PICTURE."),
+            QStringLiteral("ROOT"));
         value(optionName(SortOrder),
             QStringLiteral("Order of the pictures: given (as listed, the default), name (natural "
                            "order of the names, folder by folder), date (when taken, else the "
