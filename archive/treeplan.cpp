@@ -72,10 +72,10 @@ QStringList distinctOutputNames(
     for (const QString &name : names) {
         const QString safe = safeOutputName(name);
         QString candidate = safe;
-        const auto used = [&](const QString &name) {
-            const QString folded = name.toCaseFolded();
-            return taken.contains(folded) || reserved(name)
-                || (name != safe && wanted.contains(folded));
+        const auto used = [&](const QString &candidateName) {
+            const QString folded = candidateName.toCaseFolded();
+            return taken.contains(folded) || reserved(candidateName)
+                || (candidateName != safe && wanted.contains(folded));
         };
         for (int number = 2; used(candidate); ++number)
             candidate = QStringLiteral("%1 (%2)").arg(safe).arg(number);

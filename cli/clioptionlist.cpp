@@ -62,7 +62,8 @@ private:
     {
         value(QStringLiteral("o"),
             QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png, "
-                           "or a PDF of every sheet, a page each, for .pdf (no HTML page)."),
+                           "or a PDF of every sheet, a page each, for .pdf (no HTML page); with --tree, "
+                           "the folder the sheets go to."),
             QStringLiteral("SHEET.jpg"));
         number(Width, QStringLiteral("Sheet width"));
         number(Columns, QStringLiteral("Columns"));

@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
     TreeBuildOptions options;
     options.sheet.width = 600;
     options.sheet.columns = 3;
+    options.sheet.sides = 10;
     options.sheet.headerFont.setPixelSize(12);
     options.sheet.windowFont.setPixelSize(12);
     options.defaultImage = "(none)";

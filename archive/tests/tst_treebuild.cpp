@@ -80,6 +80,7 @@ Built buildSample(const QString &base, PageStyle style, RecordedEvents &events, 
     TreeBuildOptions options;
     options.sheet.width = 400;
     options.sheet.columns = 3;
+    options.sheet.sides = 10;
     options.sheet.headerFont.setPixelSize(12);
     options.sheet.windowFont.setPixelSize(12);
     options.sheet.unreadable = UnreadablePictures::Placeholder;
@@ -125,7 +126,7 @@ private slots:
         for (qsizetype i = 0; i < built.plan.folders.size(); ++i) {
             const FolderPlan &folder = built.plan.folders.at(i);
             const FolderOutcome &outcome = built.outcomes.at(i);
-            QCOMPARE(int(outcome.state), int(FolderOutcome::State::Written));
+            QVERIFY2(outcome.state == FolderOutcome::State::Written, qPrintable(outcome.error));
             QVERIFY2(QFileInfo::exists(folder.sheetPath), qPrintable(folder.sheetPath));
             QVERIFY(QFileInfo::exists(out + folderPagePath(folder)));
             const QImage preview(folder.previewPath);

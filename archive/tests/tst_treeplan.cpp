@@ -123,7 +123,7 @@ private slots:
         const qsizetype rootItem = page.indexOf("Photos_index.html");
         const qsizetype plainA = page.indexOf("<span class=\"plain\">a</span>\n<ul>\n<li>");
         QVERIFY(rootItem >= 0 && plainA > rootItem);
-        QVERIFY(page.indexOf("_b__index.html") > plainA);
+        QVERIFY(page.indexOf("_c__index.html") > plainA);
         QVERIFY(page.endsWith("</ul>\n</li>\n</ul>\n</li>\n</ul>\n</body>\n</html>\n"));
         QVERIFY(!page.contains("<script"));
         QVERIFY(!page.contains("http"));

@@ -48,7 +48,7 @@ private slots:
         for (const QString &folder : sampleOutputFolders()) {
             const QString name = folder.isEmpty() ? "Photos" : folder.mid(folder.lastIndexOf('/') + 1);
             const QString prefix = out + "/" + (folder.isEmpty() ? "" : folder + "/") + name;
-            for (const QString &suffix : { ".jpg", "_index.html", "-preview.jpg" })
+            for (const char *suffix : { ".jpg", "_index.html", "-preview.jpg" })
                 QVERIFY2(QFileInfo::exists(prefix + suffix), qPrintable(prefix + suffix));
         }
         QVERIFY(QFileInfo::exists(out + "/index.html"));
