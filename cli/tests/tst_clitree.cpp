@@ -39,7 +39,8 @@ private slots:
         QVERIFY(QDir().mkpath(copies));
         QProcess process;
         process.start(VISTREL_CLI_PATH,
-            QStringList { "--tree", m_root, "-o", out, "--width", "400", "--copy-to", copies }
+            QStringList { "--tree", m_root, "-o", out, "--width", "400", "--sides", "10", "--cols",
+                "3", "--copy-to", copies }
                 + extra);
         QVERIFY(process.waitForFinished(60000));
         const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
