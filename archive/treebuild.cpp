@@ -80,7 +80,6 @@ public:
         const std::shared_ptr<const std::atomic_bool> &stop)
     {
         FolderOutcome outcome;
-        m_pictures = pictures;
         m_series = sheetSeries(m_options.sheet, int(pictures.size()));
         m_writer.emplace(m_files, m_series.sheets);
         if (!QDir().mkpath(m_plan.outputFolder))
@@ -191,7 +190,6 @@ private:
     const TreeBuildOptions &m_options;
     TreeBuildEvents &m_events;
     SheetFiles m_files;
-    QStringList m_pictures;
     SheetSeries m_series;
     std::optional<SheetWriter> m_writer;
     const SheetComposer *m_composer = nullptr;

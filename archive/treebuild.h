@@ -22,7 +22,8 @@ struct TreeBuildOptions
     PageStyle pageStyle = PageStyle::Classic;
     bool mapPage = true;
     int quality = 60;
-    QString defaultImage; // "(none)"-like stand-ins are the caller's
+    // Stands in for a picture that cannot be read; for none, a name no decoder claims.
+    QString defaultImage;
     int jobs = 0; // threads preparing pictures, 0: one per core
     qint64 memoryBytes = 0; // what their decodes may hold at once, 0: defaultMemoryBudget()
     int previewWidth = 320;
