@@ -12,6 +12,7 @@ extern "C" void onInterrupt(int)
 {
     interruptFlag.store(true);
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 } // namespace
@@ -25,6 +26,12 @@ InterruptCatcher::InterruptCatcher()
 InterruptCatcher::~InterruptCatcher()
 {
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void InterruptCatcher::catchTermination()
+{
+    std::signal(SIGTERM, onInterrupt);
 }
 
 bool InterruptCatcher::interrupted()

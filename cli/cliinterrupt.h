@@ -15,6 +15,8 @@ public:
     InterruptCatcher(const InterruptCatcher &) = delete;
     InterruptCatcher &operator=(const InterruptCatcher &) = delete;
 
+    // SIGTERM too raises the flag, for runs whose every stop must leave whole outputs (a tree).
+    static void catchTermination();
     static bool interrupted();
     // The same flag, for a folder walk to stop at its next folder.
     static std::shared_ptr<const std::atomic_bool> flag();

@@ -62,7 +62,8 @@ private:
     {
         value(QStringLiteral("o"),
             QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png, "
-                           "or a PDF of every sheet, a page each, for .pdf (no HTML page)."),
+                           "or a PDF of every sheet, a page each, for .pdf (no HTML page); with --tree, "
+                           "the folder the sheets go to."),
             QStringLiteral("SHEET.jpg"));
         number(Width, QStringLiteral("Sheet width"));
         number(Columns, QStringLiteral("Columns"));
@@ -147,6 +148,11 @@ private:
                            "(\".jpg.jpeg\"); * for every picture format the program reads."),
             QStringLiteral("TEXT"));
         flag({ QStringLiteral("subs") }, QStringLiteral("Also list the sub-folders of folders."));
+        value(QStringLiteral("tree"),
+            QStringLiteral("A sheet for every folder under ROOT that holds pictures, each with its "
+                           "page in -o's folder under the folder's own path, and a top page "
+                           "index.html that links them; no PICTURE."),
+            QStringLiteral("ROOT"));
         value(optionName(SortOrder),
             QStringLiteral("Order of the pictures: given (as listed, the default), name (natural "
                            "order of the names, folder by folder), date (when taken, else the "

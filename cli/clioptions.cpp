@@ -266,9 +266,12 @@ CliOptions parseCliOptions(const QStringList &arguments)
     readCellOptions(parser, options.cell);
 
     options.output = nonEmpty(parser, QStringLiteral("o"));
+    options.tree = nonEmpty(parser, QStringLiteral("tree"));
     if (options.output.isEmpty())
-        throw CliUsageError(QStringLiteral("-o SHEET.jpg is required"));
-    checkOutputName(options.output);
+        throw CliUsageError(options.tree.isEmpty() ? QStringLiteral("-o SHEET.jpg is required")
+                                                   : QStringLiteral("--tree needs -o OUTDIR"));
+    if (options.tree.isEmpty())
+        checkOutputName(options.output);
     options.quality = wholeNumber(parser, Quality, options.quality);
     if (parser.isSet(QStringLiteral("default-image")))
         options.defaultImage = nonEmpty(parser, QStringLiteral("default-image"));
@@ -291,7 +294,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     }
     options.dotsPerInch = wholeNumber(parser, DotsPerInch, options.dotsPerInch);
     // A PDF holds the sheets; a page beside it would show a picture that is not there.
-    if (isPdfSheetPath(options.output))
+    if (options.tree.isEmpty() && isPdfSheetPath(options.output))
         options.noMap = true;
     options.quiet = parser.isSet(QStringLiteral("quiet"));
     options.strict = parser.isSet(QStringLiteral("strict"));
@@ -301,6 +304,16 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.jobs = wholeNumber(parser, CliParameter::Jobs, 0);
     options.memory = wholeNumber(parser, CliParameter::Memory, 0);
     options.pictures = parser.positionalArguments();
+    if (!options.tree.isEmpty()) {
+        // The tree is the list, and every folder's sheet is a JPEG named after it.
+        const QString refused = !options.pictures.isEmpty() ? QStringLiteral("PICTURE")
+            : !options.mapJson.isEmpty()                      ? QStringLiteral("--map-json")
+            : options.includeSubFolders                       ? QStringLiteral("--subs")
+                                                              : QString();
+        if (!refused.isEmpty())
+            throw CliUsageError(QStringLiteral("--tree takes no %1").arg(refused));
+        return options;
+    }
     if (options.pictures.isEmpty())
         throw CliUsageError(QStringLiteral("no PICTURE given"));
     return options;

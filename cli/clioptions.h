@@ -18,7 +18,8 @@ struct CliOptions
 {
     SheetOptions sheet;
     CellOptions cell;
-    QString output; // -o: the sheet's file, JPEG, PNG or PDF by its extension
+    QString output; // -o: the sheet's file, JPEG, PNG or PDF by its extension; with --tree, the folder
+    QString tree; // --tree: the root of a tree built a sheet a folder, or empty
     QStringList pictures; // in the order given
     QString defaultImage; // empty: a placeholder stands in for a picture that cannot be loaded
     bool strict = false; // --strict: such a picture ends the run instead

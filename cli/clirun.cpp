@@ -5,6 +5,7 @@
 #include "cli/clioptions.h"
 #include "cli/clioutputplan.h"
 #include "cli/clistandarderror.h"
+#include "cli/clitree.h"
 #include "collect/localfilenames.h"
 #include "engine/buildcontroller.h"
 #include "engine/sheetassembler.h"
@@ -471,6 +472,8 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
     // Caught from the folder walk to the last write, so no Ctrl+C ends a write halfway.
     const InterruptCatcher interrupts;
     try {
+        if (!options.tree.isEmpty())
+            return runTree(options, stderrIsTerminal);
         return CliRun(options, stderrIsTerminal).run();
     } catch (const CliUsageError &e) {
         err << "vistrel-cli: " << e.text() << '\n';

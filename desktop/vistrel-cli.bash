@@ -37,7 +37,7 @@ _vistrel_cli()
             mapfile -t COMPREPLY < <(compgen -f -- "$name")
             return
             ;;
-        --copy-to)
+        --copy-to|--tree)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$name")
             return
@@ -85,7 +85,7 @@ _vistrel_cli()
         COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font --header-size
             --background --background-image --quality --no-numbers --keep-orientation
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
-            --no-map --page --captions --caption --numbers-style --fit --sort --reverse --min-rating
+            --tree --no-map --page --captions --caption --numbers-style --fit --sort --reverse --min-rating
             --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --quiet
             -q --settings --help -h --version' -- "$cur"))
         return

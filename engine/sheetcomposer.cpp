@@ -62,7 +62,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     inputs.defaultImagePath = defaultImagePath;
     inputs.orientation = options.orientation;
     const QStringList captionFields = m_caption ? m_caption->fieldNames() : QStringList();
-    inputs.metadata = options.fit == ThumbnailFit::Fill
+    inputs.metadata = options.fit == ThumbnailFit::Fill || options.captureTimes
         || std::any_of(captionFields.begin(), captionFields.end(),
             [](const QString &field) { return !FileFields.contains(field); });
     inputs.fileSize = captionFields.contains(QStringLiteral("filesize"));
@@ -306,6 +306,12 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     if (!work.thumbnail.loadProblem.isEmpty())
         m_progress.showMessage(work.thumbnail.loadProblem);
     reportProblems(work);
+    if (work.captured.isValid() && !work.readError) {
+        if (!m_result.earliestCapture.isValid() || work.captured < m_result.earliestCapture)
+            m_result.earliestCapture = work.captured;
+        if (!m_result.latestCapture.isValid() || work.captured > m_result.latestCapture)
+            m_result.latestCapture = work.captured;
+    }
     const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
         work.thumbnail, m_options.windowFont, m_numberHeight,
         cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt);

@@ -73,6 +73,8 @@ struct SheetOptions
     // Pictures per sheet, 0 for no limit; a sheet that would be too high is split anyway.
     int perSheet = SheetDefault::PerSheet;
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
+    // Read every picture's capture time into the result (a tree's index shows each folder's).
+    bool captureTimes = false;
 };
 
 // A listed picture that could not be shown as it is, told to the host as its cell is placed.
@@ -150,6 +152,9 @@ struct BuildResult
     bool endedByUnreadable = false;
     bool stopped = false; // a stop was seen at a row start
     bool complete = false; // the last sheet was handed on
+    // The placed pictures' earliest and latest capture times, with SheetOptions::captureTimes.
+    QDateTime earliestCapture;
+    QDateTime latestCapture;
 };
 
 // Where a build reports as it goes: the window shows it, vistrel-cli prints it.

@@ -168,6 +168,20 @@ QString pageLinks(const GalleryPage &page)
     return nav + QStringLiteral("</nav>\n");
 }
 
+QString treeLinks(const TreeLinks &tree)
+{
+    QString nav = QStringLiteral("<nav class=\"pages\">");
+    nav += tree.previous.isEmpty()
+        ? QStringLiteral("<span></span>")
+        : QStringLiteral("<a rel=\"prev\" href=\"%1\">&#8592; %2</a>")
+              .arg(escaped(tree.previous), escaped(tree.previousName));
+    nav += QStringLiteral("<a rel=\"up\" href=\"%1\">Index</a>").arg(escaped(tree.index));
+    nav += tree.next.isEmpty() ? QStringLiteral("<span></span>")
+                               : QStringLiteral("<a rel=\"next\" href=\"%1\">%2 &#8594;</a>")
+                                     .arg(escaped(tree.next), escaped(tree.nextName));
+    return nav + QStringLiteral("</nav>\n");
+}
+
 QString areaLink(const GalleryArea &area, QSize sheetSize)
 {
     const QRect &r = area.rect;
@@ -224,6 +238,8 @@ QByteArray galleryPageBytes(const GalleryPage &page)
                                   "<title>Created by Vistrel</title>\n<style>\n");
     html += Style.arg(width);
     html += QStringLiteral("</style>\n</head>\n<body>\n");
+    if (page.tree)
+        html += treeLinks(*page.tree);
     html += pageLinks(page);
     html += QStringLiteral("<div class=\"sheet\">\n<img src=\"%1\" width=\"%2\" height=\"%3\" "
                            "alt=\"Index sheet\">\n")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/mappage.h"
 #include "picture/maparea.h"
 
 #include <QByteArray>
@@ -25,6 +26,7 @@ struct GalleryPage
     QList<GalleryArea> areas;
     QString previousPage;
     QString nextPage;
+    std::optional<TreeLinks> tree; // a folder's page in a tree of sheets
 };
 
 // The URL of the picture fileName (an absolute path) seen from pageFolder (an absolute

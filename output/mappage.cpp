@@ -113,6 +113,23 @@ QString seriesLine(const QString &imagePath, const SeriesLinks &links)
         .arg(parts.join(QStringLiteral(" | ")));
 }
 
+// "Index", and the folders before and after, under the sheet (and its series line).
+QString treeLine(const TreeLinks &tree, int top)
+{
+    QStringList parts;
+    if (!tree.previous.isEmpty())
+        parts.append(QStringLiteral("<a href=\"%1\">&lt; %2</a>")
+                         .arg(htmlAttribute(tree.previous), htmlAttribute(tree.previousName)));
+    parts.append(QStringLiteral("<a href=\"%1\">Index</a>").arg(htmlAttribute(tree.index)));
+    if (!tree.next.isEmpty())
+        parts.append(QStringLiteral("<a href=\"%1\">%2 &gt;</a>")
+                         .arg(htmlAttribute(tree.next), htmlAttribute(tree.nextName)));
+    return QStringLiteral("<div style=\"position:absolute;left:0;right:0;top:%1px;"
+                          "text-align:center\">%2</div>")
+        .arg(top)
+        .arg(parts.join(QStringLiteral(" | ")));
+}
+
 } // namespace
 
 QString htmlAttribute(const QString &text)
@@ -191,7 +208,8 @@ QString mapLink(const QString &sheetFolder, const QString &fileName)
 }
 
 QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas,
-    const std::optional<SeriesLinks> &links)
+    const std::optional<SeriesLinks> &links, const std::optional<TreeLinks> &tree,
+    int sheetHeight)
 {
     const QFileInfo image(imagePath);
     const QString sheetFolder = image.absolutePath();
@@ -207,6 +225,8 @@ QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas
         + ItemEnd;
     if (links)
         page += seriesLine(imagePath, *links) + ItemEnd;
+    if (tree)
+        page += treeLine(*tree, sheetHeight + (links ? 24 : 0)) + ItemEnd;
     page += ItemEnd;
     page += QStringLiteral("<map id=\"magic\" name=\"magic\">") + ItemEnd;
     for (const MapArea &area : mapAreas)

@@ -27,6 +27,18 @@ struct SeriesLinks
     int sheetHeight = 0;
 };
 
+// In a tree of sheets (one a folder), a folder's page links up to the top page and to the
+// pages of the folders before and after it. Links are relative URLs, already percent-encoded;
+// an empty one is left out.
+struct TreeLinks
+{
+    QString index;
+    QString previous;
+    QString next;
+    QString previousName; // plain text: the folders' names
+    QString nextName;
+};
+
 // The file of sheet sheetIndex (from 0) of a series saved as imagePath: the first is imagePath
 // itself, the others get "-2", "-3", ... before the file name's last extension.
 QString seriesSheetPath(const QString &imagePath, int sheetIndex);
@@ -41,7 +53,8 @@ QString seriesPageName(const QString &imagePath, const SeriesLinks &links, int s
 // The whole page for the sheet at imagePath: UTF-16LE with its byte-order mark. mapAreas are
 // the sheet's own (sheetMapAreas).
 QByteArray mapPageBytes(const QString &imagePath, int sheetWidth, const MapAreas &mapAreas,
-    const std::optional<SeriesLinks> &links = std::nullopt);
+    const std::optional<SeriesLinks> &links = std::nullopt,
+    const std::optional<TreeLinks> &tree = std::nullopt, int sheetHeight = 0);
 
 // Writes the page beside the sheet, replacing an earlier one only once the new one is
 // complete, and returns its absolute path. Throws UserError when it cannot be written.

@@ -4,13 +4,15 @@
 #include "output/mappage.h"
 
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
-    const MapAreas &mapAreas, const std::optional<SeriesLinks> &links)
+    const MapAreas &mapAreas, const std::optional<SeriesLinks> &links,
+    const std::optional<TreeLinks> &tree)
 {
     switch (style) {
     case PageStyle::Gallery: {
-        if (!links)
-            return galleryPageBytes(galleryPageFor(imagePath, sheetSize, mapAreas));
         GalleryPage page = galleryPageFor(imagePath, sheetSize, mapAreas);
+        page.tree = tree;
+        if (!links)
+            return galleryPageBytes(page);
         if (links->sheetIndex > 0)
             page.previousPage = seriesPageName(imagePath, *links, links->sheetIndex - 1);
         if (links->sheetIndex + 1 < links->sheetCount)
@@ -20,5 +22,5 @@ QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheet
     case PageStyle::Classic:
         break;
     }
-    return mapPageBytes(imagePath, sheetSize.width(), mapAreas, links);
+    return mapPageBytes(imagePath, sheetSize.width(), mapAreas, links, tree, sheetSize.height());
 }

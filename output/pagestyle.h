@@ -16,4 +16,5 @@ enum class PageStyle {
 // The page in the chosen style for the sheet saved at imagePath (absolute), with the sheet's
 // own areas (sheetMapAreas); a sheet of a series links to its neighbours' pages.
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
-    const MapAreas &mapAreas, const std::optional<SeriesLinks> &links = std::nullopt);
+    const MapAreas &mapAreas, const std::optional<SeriesLinks> &links = std::nullopt,
+    const std::optional<TreeLinks> &tree = std::nullopt);

@@ -131,7 +131,8 @@ void SheetWriter::addPage(const QString &sheetPath, QSize size, const MapAreas &
     std::optional<SeriesLinks> links;
     if (m_sheetCount > 1)
         links = SeriesLinks { m_added, m_sheetCount, size.height() };
-    m_group.add(pagePath, indexPageBytes(m_files.pageStyle, absoluteSheet, size, areas, links));
+    m_group.add(pagePath, indexPageBytes(
+                             m_files.pageStyle, absoluteSheet, size, areas, links, m_files.treeLinks));
     m_pagePaths.append(pagePath);
 }
 

@@ -20,6 +20,7 @@ struct SheetFiles
     Paper paper = Paper::A4; // of a PDF
     int dotsPerInch = 300; // of a PDF
     QString mapJson; // the JSON map of every area, or empty for none
+    std::optional<TreeLinks> treeLinks; // the pages' links in a tree of sheets, one a folder
 };
 
 // One file a save writes, known before anything is written.
@@ -65,6 +66,8 @@ public:
     void addSheet(const QImage &sheet, const MapAreas &areas);
     // The next sheet as its file's bytes, encoded as it was made (a JPEG only).
     void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas);
+    // Another file of the group, such as a sheet's preview.
+    void addFile(const QString &path, const QByteArray &bytes) { m_group.add(path, bytes); }
     // The PDF and the JSON map of every area, then every file replaces its earlier one.
     void commit(const MapAreas &allAreas);
 

@@ -1,0 +1,140 @@
+#include "archive/tests/sampletree.h"
+#include "picture/picture.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// Runs the built vistrel-cli --tree on the sample tree, as a script would.
+class TestCliTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_root = makeSampleTree(m_dir.path());
+    }
+
+    void tree_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("summary and links told") << QStringList() << true;
+        QTest::newRow("quiet") << QStringList { "--quiet" } << false;
+    }
+
+    // Every folder's sheet under its mapped path, the copies mirrored, the top page written;
+    // the summary and the links out of the root and back said unless --quiet.
+    void tree()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(bool, told);
+        const QString out = m_dir.path() + "/out-" + QTest::currentDataTag();
+        const QString copies = m_dir.path() + "/copies-" + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(copies));
+        QProcess process;
+        process.start(VISTREL_CLI_PATH,
+            QStringList { "--tree", m_root, "-o", out, "--width", "400", "--sides", "10", "--cols",
+                "3", "--copy-to", copies }
+                + extra);
+        QVERIFY(process.waitForFinished(60000));
+        const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
+        const QString stdErr = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 0);
+        for (const QString &folder : sampleOutputFolders()) {
+            const QString name = folder.isEmpty() ? "Photos" : folder.mid(folder.lastIndexOf('/') + 1);
+            const QString prefix = out + "/" + (folder.isEmpty() ? "" : folder + "/") + name;
+            for (const char *suffix : { ".jpg", "_index.html", "-preview.jpg" })
+                QVERIFY2(QFileInfo::exists(prefix + suffix), qPrintable(prefix + suffix));
+        }
+        QVERIFY(QFileInfo::exists(out + "/index.html"));
+        QVERIFY(QFileInfo::exists(copies + "/2019/x_y/c.jpg"));
+        QVERIFY(QFileInfo::exists(copies + "/away/o.jpg"));
+        QCOMPARE(stdOut.contains("6 sheets written for 6 folders (7 pictures)"), told);
+        QCOMPARE(stdOut.contains("Index page written to " + out + "/index.html"), told);
+        QCOMPARE(stdErr.contains("Followed a link out of the tree: " + m_root + "/away/"), told);
+        QCOMPARE(stdErr.contains("not walked again: " + m_root + "/2019/loop"), told);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString root = m_dir.path() + "/Photos";
+        QTest::newRow("pictures too") << QStringList { "--tree", root, "-o", "x", "a.jpg" } << 2
+                                      << "--tree takes no PICTURE";
+        QTest::newRow("no output") << QStringList { "--tree", root } << 2 << "--tree needs -o OUTDIR";
+        QTest::newRow("output is the root")
+            << QStringList { "--tree", root, "-o", root + "/" } << 2 << "-o must be a folder outside";
+        QTest::newRow("output above the root")
+            << QStringList { "--tree", root, "-o", m_dir.path() } << 2 << "-o must be a folder outside";
+        QTest::newRow("no folder") << QStringList { "--tree", root + "/none", "-o", "x" } << 1
+                                   << "--tree names no folder";
+        QTest::newRow("no pictures")
+            << QStringList { "--tree", root + "/empty", "-o", m_dir.path() + "/out-empty" } << 1
+            << "holds no files with the extensions";
+    }
+    void refused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.start(VISTREL_CLI_PATH, arguments);
+        QVERIFY(process.waitForFinished(60000));
+        const QString stdErr = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY2(stdErr.contains(message), qPrintable(stdErr));
+        QVERIFY(!QFileInfo::exists(m_dir.path() + "/x"));
+    }
+
+    // SIGTERM while a long folder builds: it writes nothing, every other folder is whole or
+    // absent, no top page, nothing half-written anywhere.
+    void terminateLeavesWholeFolders()
+    {
+        const QString root = m_dir.path() + "/long";
+        QVERIFY(QDir().mkpath(root + "/a") && QDir().mkpath(root + "/big"));
+        QVERIFY(writeFileBytes(root + "/a/broken.jpg", "not a picture"));
+        const QByteArray large = encodeJpeg(filledPicture({ 1200, 900 }, Qt::cyan), 90);
+        for (int i = 0; i < 150; ++i)
+            QVERIFY(writeFileBytes(root + QStringLiteral("/big/%1.jpg").arg(i, 3, 10, QChar('0')), large));
+        const QString out = m_dir.path() + "/out-long";
+        QProcess process;
+        process.setReadChannel(QProcess::StandardError);
+        process.start(VISTREL_CLI_PATH,
+            { "--tree", root, "-o", out, "--cols", "1", "--width", "300", "--sides", "10" });
+        // The broken picture's message comes as its cell is placed, long before big's end.
+        QByteArray err;
+        while (!err.contains('\n') && process.waitForReadyRead(30000))
+            err += process.readAllStandardError();
+        QVERIFY2(err.contains("File loading problem"), err.constData());
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(60000));
+        err += process.readAllStandardError();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(err.contains("Operation aborted"));
+        QVERIFY(!QFileInfo::exists(out + "/index.html"));
+        QStringList found;
+        QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.append(it.next().mid(out.size() + 1));
+        found.sort();
+        const QStringList whole { "a/a-preview.jpg", "a/a.jpg", "a/a_index.html" };
+        QVERIFY2(found.isEmpty() || found == whole, qPrintable(found.join(", ")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+QTEST_MAIN(TestCliTree)
+#include "tst_clitree.moc"
