@@ -73,6 +73,9 @@ struct SheetOptions
     // Pictures per sheet, 0 for no limit; a sheet that would be too high is split anyway.
     int perSheet = SheetDefault::PerSheet;
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
+    // A thumbnail is taken from the picture's own preview when one is good enough (a draft:
+    // its pixels differ from a decode's); cells that are copied decode their picture anyway.
+    bool draft = false;
 };
 
 // A listed picture that could not be shown as it is, told to the host as its cell is placed.
