@@ -102,14 +102,13 @@ std::optional<DraftPreview> sharedThumbnail(
         const QString thumbnailPath = folder.filePath(QLatin1String(size) + u'/' + name);
         if (!QFileInfo::exists(thumbnailPath))
             continue;
-        QImageReader reader(thumbnailPath, "png");
+        // The reader's own text() splits keys at their first colon, so the keys are read from
+        // the image, which keeps them whole.
+        QImage image = QImageReader(thumbnailPath, "png").read();
         bool whole = false;
-        const qint64 thumbnailTime = reader.text(QStringLiteral("Thumb::MTime")).toLongLong(&whole);
-        if (reader.text(QStringLiteral("Thumb::URI")).toUtf8() != uri || !whole
+        const qint64 thumbnailTime = image.text(QStringLiteral("Thumb::MTime")).toLongLong(&whole);
+        if (image.isNull() || image.text(QStringLiteral("Thumb::URI")).toUtf8() != uri || !whole
             || thumbnailTime != modified)
-            continue;
-        QImage image = reader.read();
-        if (image.isNull())
             continue;
         if (!picture)
             picture = readPictureSize(path, orientation);

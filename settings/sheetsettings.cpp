@@ -247,9 +247,12 @@ SheetSettings SheetSettings::clamped() const
             int &value = values.*std::get<int SheetSettings::*>(sheetKey.field);
             value = sheetKey.parameter->clamped(value);
         }
-    for (const auto *settings : { &MoreSettings, &SingleMoreSettings })
-        for (const MoreSetting &setting : *settings)
+    const auto clampAll = [&](const auto &settings) {
+        for (const MoreSetting &setting : settings)
             setting.set(values, setting.parameter.clamped(setting.get(values)));
+    };
+    clampAll(MoreSettings);
+    clampAll(SingleMoreSettings);
     return values;
 }
 
