@@ -257,8 +257,8 @@ void TestBottomBar::moreDialogNewFields()
     const SheetSettings after = panel->settings();
     QCOMPARE(settingsField(after, field), stored);
     // Nothing else moved, and the sheet options follow.
-    for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft",
-             "sort", "reverse", "minimumRating", "labels", "keywords" })
+    for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft", "sort",
+             "reverse", "minimumRating", "labels", "keywords" })
         if (name != field)
             QCOMPARE(settingsField(after, name), settingsField(before, name));
     QCOMPARE(after.perSheet, before.perSheet);

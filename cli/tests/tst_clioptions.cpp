@@ -468,8 +468,7 @@ void TestCliOptions::settingsFile_data()
                               << QVariant("alps|sea");
     QTest::newRow("fill and outline")
         << more + "Fit=1\r\nNumber_Style=1" << none << "numberStyle" << QVariant(1);
-    QTest::newRow("draft from the file")
-        << more + "Draft=1" << none << "draft" << QVariant(true);
+    QTest::newRow("draft from the file") << more + "Draft=1" << none << "draft" << QVariant(true);
     QTest::newRow("no section: no captions, no limit")
         << sheet + "Width=2000" << none << "perSheet" << QVariant(0);
 }

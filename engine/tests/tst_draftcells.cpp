@@ -42,8 +42,8 @@ private slots:
     void popupKeepsPictureSize();
 
 private:
-    QString jpegWithThumbnail(const QString &name, QSize size, const QImage &thumbnail,
-        const QStringList &tags = {});
+    QString jpegWithThumbnail(
+        const QString &name, QSize size, const QImage &thumbnail, const QStringList &tags = {});
     void cacheThumbnail(const QString &picture, const char *folder, QSize size, qint64 mtime);
 
     QTemporaryDir m_dir;
@@ -108,10 +108,11 @@ void TestDraftCells::initTestCase()
                  .isEmpty());
 
     const QString cached = jpegWithThumbnail("cached.jpg", QSize(640, 480), QImage());
-    cacheThumbnail(cached, "large", QSize(256, 192), QFileInfo(cached).lastModified().toSecsSinceEpoch());
-    const QString outdated = jpegWithThumbnail("outdated.jpg", QSize(640, 480), QImage());
     cacheThumbnail(
-        outdated, "large", QSize(256, 192), QFileInfo(outdated).lastModified().toSecsSinceEpoch() - 60);
+        cached, "large", QSize(256, 192), QFileInfo(cached).lastModified().toSecsSinceEpoch());
+    const QString outdated = jpegWithThumbnail("outdated.jpg", QSize(640, 480), QImage());
+    cacheThumbnail(outdated, "large", QSize(256, 192),
+        QFileInfo(outdated).lastModified().toSecsSinceEpoch() - 60);
 }
 
 void TestDraftCells::previewChosen_data()
@@ -125,18 +126,27 @@ void TestDraftCells::previewChosen_data()
 
     const QColor red = PictureColour;
     const QColor blue = PreviewColour;
-    QTest::newRow("EXIF thumbnail used") << "thumbnail.jpg" << true << 128 << QSize(128, 96) << blue << blue;
+    QTest::newRow("EXIF thumbnail used")
+        << "thumbnail.jpg" << true << 128 << QSize(128, 96) << blue << blue;
     QTest::newRow("EXIF thumbnail of exactly the cell's size")
         << "thumbnail.jpg" << true << 160 << QSize(160, 120) << blue << blue;
-    QTest::newRow("without draft, the picture") << "thumbnail.jpg" << false << 128 << QSize(128, 96) << red << red;
-    QTest::newRow("EXIF thumbnail too small") << "thumbnail.jpg" << true << 200 << QSize(200, 150) << red << red;
-    QTest::newRow("stale proportions") << "stale.jpg" << true << 100 << QSize(100, 100) << red << red;
-    QTest::newRow("letterboxed") << "letterboxed.jpg" << true << 128 << QSize(128, 96) << red << red;
-    QTest::newRow("orientation 6 applied") << "turned.jpg" << true << 128 << QSize(96, 128) << blue << QColor(TurnColour);
+    QTest::newRow("without draft, the picture")
+        << "thumbnail.jpg" << false << 128 << QSize(128, 96) << red << red;
+    QTest::newRow("EXIF thumbnail too small")
+        << "thumbnail.jpg" << true << 200 << QSize(200, 150) << red << red;
+    QTest::newRow("stale proportions")
+        << "stale.jpg" << true << 100 << QSize(100, 100) << red << red;
+    QTest::newRow("letterboxed") << "letterboxed.jpg" << true << 128 << QSize(128, 96) << red
+                                 << red;
+    QTest::newRow("orientation 6 applied")
+        << "turned.jpg" << true << 128 << QSize(96, 128) << blue << QColor(TurnColour);
     QTest::newRow("no preview") << "none.jpg" << true << 128 << QSize(128, 96) << red << red;
-    QTest::newRow("desktop thumbnail") << "cached.jpg" << true << 128 << QSize(128, 96) << blue << blue;
-    QTest::newRow("desktop thumbnail too small") << "cached.jpg" << true << 300 << QSize(300, 225) << red << red;
-    QTest::newRow("desktop thumbnail of another time") << "outdated.jpg" << true << 128 << QSize(128, 96) << red << red;
+    QTest::newRow("desktop thumbnail")
+        << "cached.jpg" << true << 128 << QSize(128, 96) << blue << blue;
+    QTest::newRow("desktop thumbnail too small")
+        << "cached.jpg" << true << 300 << QSize(300, 225) << red << red;
+    QTest::newRow("desktop thumbnail of another time")
+        << "outdated.jpg" << true << 128 << QSize(128, 96) << red << red;
 }
 
 void TestDraftCells::previewChosen()
