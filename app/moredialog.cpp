@@ -170,9 +170,13 @@ QWidget *MoreDialog::createThumbnailGroup(const SheetSettings &values)
     m_numberStyleBox =
         makeChoice(group, NumberStyleChoice, { tr("Plain"), tr("Outlined") }, values.numberStyle);
     setHint(m_numberStyleBox, QStringLiteral("Outlined numbers stay readable on bright pictures"));
+    m_draftBox = makeCheckBox(group, DraftChoice.control, tr("Fast draft from embedded previews"),
+        QStringLiteral("Thumbnails from the pictures' own previews where good enough"),
+        DraftChoice.clamped(values.draft) != 0);
     auto *form = new QFormLayout(group);
     form->addRow(tr("Thumbnails:"), m_fitBox);
     form->addRow(tr("Numbers:"), m_numberStyleBox);
+    form->addRow(QString(), m_draftBox);
     return group;
 }
 
@@ -280,6 +284,7 @@ SheetSettings MoreDialog::applied(SheetSettings values) const
     values.captionTemplate = m_captionTemplateEdit->text();
     values.fit = m_fitBox->currentIndex();
     values.numberStyle = m_numberStyleBox->currentIndex();
+    values.draft = m_draftBox->isChecked() ? 1 : 0;
     values.sort = m_sortBox->currentIndex();
     values.reverse = m_reverseBox->isChecked() ? 1 : 0;
     values.minimumRating = m_minimumRatingBox->currentIndex() - 1;

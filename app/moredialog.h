@@ -50,6 +50,7 @@ private:
     QToolButton *m_captionFieldsButton = nullptr;
     QLabel *m_captionExample = nullptr;
     QComboBox *m_fitBox = nullptr;
+    QCheckBox *m_draftBox = nullptr;
     QComboBox *m_numberStyleBox = nullptr;
     QComboBox *m_sortBox = nullptr;
     QCheckBox *m_reverseBox = nullptr;

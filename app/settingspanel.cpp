@@ -39,6 +39,7 @@ SheetSettings withMoreSettings(SheetSettings values, const SheetSettings &more)
     values.keywords = more.keywords;
     values.fit = more.fit;
     values.numberStyle = more.numberStyle;
+    values.draft = more.draft;
     return values;
 }
 

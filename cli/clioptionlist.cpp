@@ -106,6 +106,11 @@ private:
                            "filled, the picture cropped around its centre or the region of "
                            "interest its metadata names)."),
             QStringLiteral("fit|fill"));
+        flag({ optionName(DraftChoice) },
+            QStringLiteral("Fast draft: take each thumbnail from the picture's own preview (its "
+                           "EXIF thumbnail, a HEIF thumbnail, a raw preview, or the desktop's "
+                           "thumbnail cache) when one is large enough and in the picture's "
+                           "proportions; the pixels differ from a full build's."));
         value(optionName(PerSheet),
             QStringLiteral("At most N pictures a sheet, %1 to %2; more make a series NAME.jpg, "
                            "NAME-2.jpg, ... (a list too long for one sheet is split anyway).")

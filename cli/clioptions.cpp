@@ -182,6 +182,8 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
         parser, FitChoice, { QStringLiteral("fit"), QStringLiteral("fill") }, int(sheet.fit)));
     sheet.numberStyle = NumberStyle(choice(parser, NumberStyleChoice,
         { QStringLiteral("plain"), QStringLiteral("outline") }, int(sheet.numberStyle)));
+    if (parser.isSet(optionName(DraftChoice)))
+        sheet.draft = true;
     // 0, the settings file's "no limit", is no limit one would type.
     sheet.perSheet = wholeNumber(parser,
         { nullptr, nullptr, PerSheet.option, PerSheet.minimum + 1, PerSheet.maximum, 0 },

@@ -85,7 +85,7 @@ _vistrel_cli()
         COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font --header-size
             --background --background-image --quality --no-numbers --keep-orientation
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
-            --tree --no-map --page --captions --caption --numbers-style --fit --sort --reverse --min-rating
+            --tree --no-map --page --captions --caption --numbers-style --fit --draft --sort --reverse --min-rating
             --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --quiet
             -q --settings --help -h --version' -- "$cur"))
         return

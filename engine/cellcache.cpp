@@ -247,6 +247,8 @@ QByteArray cellOptionsDigest(const CellJob &job)
         stream.setVersion(StreamVersion);
         stream << CellCacheVersion << qint32(job.maximumSide) << qint32(job.orientation)
                << qint32(job.fit) << job.metadata << job.fileSize << job.options.fullSizePopup;
+        if (job.draft) // appended only when on, so the keys of full builds stay as they were
+            stream << QByteArrayLiteral("draft");
     }
     return QCryptographicHash::hash(bytes, ChecksumAlgorithm);
 }

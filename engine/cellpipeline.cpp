@@ -142,6 +142,7 @@ void CellPipeline::submit(int index)
             job.metadata = inputs.metadata;
             job.fileSize = inputs.fileSize;
             job.fit = inputs.fit;
+            job.draft = inputs.draft;
             job.unreadable = inputs.unreadable;
             job.memory = inputs.memory;
         }

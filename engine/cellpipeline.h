@@ -29,6 +29,7 @@ public:
         bool metadata = false;
         bool fileSize = false;
         ThumbnailFit fit = ThumbnailFit::Fit;
+        bool draft = false;
         CopyNames copyNames; // of the listed files and the default image
         UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
         MemoryBudget *memory = nullptr; // what the decodes may hold; outlives the pool's jobs

@@ -2,6 +2,7 @@
 
 #include "engine/copynames.h"
 #include "picture/bitmap.h"
+#include "picture/draftpreview.h"
 #include "picture/picture.h"
 
 #include <QFileInfo>
@@ -193,11 +194,37 @@ void prepareCopiedCell(CellWork &work)
         leaveUncopied(work);
 }
 
+// A draft thumbnail from the picture's own preview; false when none is good enough, and the
+// picture is then decoded as usual. The pop-up and the captions keep the picture's own size.
+bool draftThumbnail(CellWork &work)
+{
+    const CellJob &job = work.job;
+    const std::optional<DraftPreview> preview = readDraftPreview(job.path, job.orientation,
+        [&](QSize picture) { return decodeSizeFor(picture, job.maximumSide, job.fit); });
+    if (!preview)
+        return false;
+    try {
+        const QImage image = toBitmap24(preview->image);
+        work.thumbnail.image = job.fit == ThumbnailFit::Fit
+            ? scaledTo(image, thumbnailSize(preview->pictureSize, job.maximumSide))
+            : shapedThumbnail(image, preview->pictureSize, job.maximumSide, shapeOf(work));
+    } catch (...) {
+        return false;
+    }
+    work.thumbnail.usedPath = job.path;
+    work.shownSize = preview->pictureSize;
+    if (job.options.fullSizePopup)
+        findPictureSize(work, preview->pictureSize);
+    return true;
+}
+
 // Without copies: the thumbnail, and the picture's own size for its pop-up. A JPEG's, HEIF's or
 // raw file's size comes from the headers just read with it, so its file is opened once.
 void prepareUncopiedCell(CellWork &work)
 {
     const CellJob &job = work.job;
+    if (job.draft && draftThumbnail(work))
+        return;
     std::optional<QSize> headerSize;
     try {
         Picture picture = Picture::load(job.path, job.orientation);

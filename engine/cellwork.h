@@ -31,6 +31,7 @@ struct CellJob
     bool metadata = false;
     bool fileSize = false;
     ThumbnailFit fit = ThumbnailFit::Fit;
+    bool draft = false; // the thumbnail from the picture's own preview when one fits
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
     MemoryBudget *memory = nullptr; // reserved from before a decode; null: no bound
 };

@@ -67,6 +67,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
             [](const QString &field) { return !FileFields.contains(field); });
     inputs.fileSize = captionFields.contains(QStringLiteral("filesize"));
     inputs.fit = options.fit;
+    inputs.draft = options.draft;
     inputs.copyNames = CopyNames(files + QStringList { defaultImagePath });
     inputs.unreadable = options.unreadable;
     inputs.memory = &memory;

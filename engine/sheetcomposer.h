@@ -75,6 +75,9 @@ struct SheetOptions
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
     // Read every picture's capture time into the result (a tree's index shows each folder's).
     bool captureTimes = false;
+    // A thumbnail is taken from the picture's own preview when one is good enough (a draft:
+    // its pixels differ from a decode's); cells that are copied decode their picture anyway.
+    bool draft = false;
 };
 
 // A listed picture that could not be shown as it is, told to the host as its cell is placed.

@@ -53,6 +53,11 @@ QByteArray exifSegment(const QByteArray &jpeg)
 
 } // namespace
 
+QByteArray jpegExifSegment(const QByteArray &jpeg)
+{
+    return exifSegment(jpeg);
+}
+
 int jpegOrientation(const QByteArray &jpeg)
 {
     const QByteArray exif = exifSegment(jpeg);

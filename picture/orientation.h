@@ -14,6 +14,10 @@
 // reach past that segment; only the segment's bytes are handed to exiv2.
 int jpegOrientation(const QByteArray &jpeg);
 
+// The TIFF-structured bytes of a JPEG's first Exif segment, as jpegOrientation reads them;
+// empty when there is none.
+QByteArray jpegExifSegment(const QByteArray &jpeg);
+
 // The value exiv2 finds in a TIFF, PNG (eXIf or its text chunks) or WebP file.
 int fileOrientation(const QString &path);
 

@@ -15,6 +15,7 @@ SheetOptions sheetOptionsFrom(
     base.perSheet = values.perSheet;
     base.fit = ThumbnailFit(values.fit);
     base.numberStyle = NumberStyle(values.numberStyle);
+    base.draft = values.draft != 0;
     return base;
 }
 
@@ -41,6 +42,7 @@ SheetSettings sheetSettingsFrom(
     base.perSheet = sheet.perSheet;
     base.fit = int(sheet.fit);
     base.numberStyle = int(sheet.numberStyle);
+    base.draft = sheet.draft ? 1 : 0;
     base.numbers = cell.numbers;
     base.popupWidth = cell.popupWidth;
     base.popupHeight = cell.popupHeight;

@@ -113,7 +113,7 @@ const std::array<MoreSetting, 5> MoreSettings { {
 
 // Added one by one after the five above: each is written only while it differs from its
 // built-in value or the file holds it, so that files written before them stay as they were.
-const std::array<MoreSetting, 5> SingleMoreSettings { {
+const std::array<MoreSetting, 6> SingleMoreSettings { {
     { SheetParameter::SortOrder, [](const SheetSettings &values) { return values.sort; },
         [](SheetSettings &values, int value) { values.sort = value; } },
     { SheetParameter::ReverseOrder, [](const SheetSettings &values) { return values.reverse; },
@@ -126,6 +126,8 @@ const std::array<MoreSetting, 5> SingleMoreSettings { {
     { SheetParameter::NumberStyleChoice,
         [](const SheetSettings &values) { return values.numberStyle; },
         [](SheetSettings &values, int value) { values.numberStyle = value; } },
+    { SheetParameter::DraftChoice, [](const SheetSettings &values) { return values.draft; },
+        [](SheetSettings &values, int value) { values.draft = value; } },
 } };
 
 // Texts of "Vistrel_More", empty by default, each written on its own as the keys above.
@@ -245,9 +247,12 @@ SheetSettings SheetSettings::clamped() const
             int &value = values.*std::get<int SheetSettings::*>(sheetKey.field);
             value = sheetKey.parameter->clamped(value);
         }
-    for (const auto *settings : { &MoreSettings, &SingleMoreSettings })
-        for (const MoreSetting &setting : *settings)
+    const auto clampAll = [&](const auto &settings) {
+        for (const MoreSetting &setting : settings)
             setting.set(values, setting.parameter.clamped(setting.get(values)));
+    };
+    clampAll(MoreSettings);
+    clampAll(SingleMoreSettings);
     return values;
 }
 

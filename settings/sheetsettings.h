@@ -103,6 +103,8 @@ inline constexpr NumberParameter MinimumRating { "Min_Rating", "minimumRatingBox
 inline constexpr NumberParameter FitChoice { "Fit", "fitBox", "fit", 0, 1, 0 };
 inline constexpr NumberParameter NumberStyleChoice { "Number_Style", "numberStyleBox",
     "numbers-style", 0, 1, 0 };
+// Thumbnails from the pictures' own previews (SheetOptions::draft), a flag.
+inline constexpr NumberParameter DraftChoice { "Draft", "draftBox", "draft", 0, 1, 0 };
 inline constexpr qint32 BackgroundColor = storedRgbValue(SheetDefault::BackgroundColor);
 } // namespace SheetParameter
 
@@ -138,6 +140,7 @@ struct SheetSettings
     QString keywords; // "Keywords": separated by commas
     int fit = SheetParameter::FitChoice.defaultValue; // "Fit"
     int numberStyle = SheetParameter::NumberStyleChoice.defaultValue; // "Number_Style"
+    int draft = SheetParameter::DraftChoice.defaultValue; // "Draft"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;

@@ -31,6 +31,7 @@ QVariant settingsField(const SheetSettings &values, const QString &field)
         { "captionTemplate", values.captionTemplate },
         { "fit", values.fit },
         { "numberStyle", values.numberStyle },
+        { "draft", values.draft },
         { "sort", values.sort },
         { "reverse", values.reverse },
         { "minimumRating", values.minimumRating },
@@ -219,6 +220,7 @@ void TestBottomBar::moreDialogNewFields_data()
     QTest::newRow("fill the square") << "fitBox" << QVariant(1) << "fit" << QVariant(1);
     QTest::newRow("outlined numbers")
         << "numberStyleBox" << QVariant(1) << "numberStyle" << QVariant(1);
+    QTest::newRow("fast draft") << "draftBox" << QVariant(true) << "draft" << QVariant(1);
     QTest::newRow("by capture date") << "sortBox" << QVariant(2) << "sort" << QVariant(2);
     QTest::newRow("by size, the last item") << "sortBox" << QVariant(4) << "sort" << QVariant(4);
     QTest::newRow("reversed") << "reverseBox" << QVariant(true) << "reverse" << QVariant(1);
@@ -255,7 +257,7 @@ void TestBottomBar::moreDialogNewFields()
     const SheetSettings after = panel->settings();
     QCOMPARE(settingsField(after, field), stored);
     // Nothing else moved, and the sheet options follow.
-    for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "sort",
+    for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft", "sort",
              "reverse", "minimumRating", "labels", "keywords" })
         if (name != field)
             QCOMPARE(settingsField(after, name), settingsField(before, name));
@@ -263,6 +265,7 @@ void TestBottomBar::moreDialogNewFields()
     QCOMPARE(after.dotsPerInch, before.dotsPerInch);
     QCOMPARE(int(panel->sheetOptions().fit), after.fit);
     QCOMPARE(int(panel->sheetOptions().numberStyle), after.numberStyle);
+    QCOMPARE(int(panel->sheetOptions().draft), after.draft);
     QCOMPARE(panel->sheetOptions().captionTemplate, after.captionTemplate);
 
     m_window->saveSettings();

@@ -76,6 +76,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "captionTemplate", o.sheet.captionTemplate },
         { "fit", int(o.sheet.fit) },
         { "numberStyle", int(o.sheet.numberStyle) },
+        { "draft", o.sheet.draft },
         { "sort", int(o.selection.sort) },
         { "reverse", o.selection.reverse },
         { "minimumRating", o.selection.minimumRating.value_or(-1) },
@@ -208,6 +209,8 @@ void TestCliOptions::accepted_data()
     QTest::newRow("fit by default") << none << "fit" << QVariant(0);
     QTest::newRow("fill") << QStringList { "--fit", "fill" } << "fit" << QVariant(1);
     QTest::newRow("plain numbers by default") << none << "numberStyle" << QVariant(0);
+    QTest::newRow("no draft by default") << none << "draft" << QVariant(false);
+    QTest::newRow("draft") << QStringList { "--draft" } << "draft" << QVariant(true);
     QTest::newRow("outlined numbers")
         << QStringList { "--numbers-style", "outline" } << "numberStyle" << QVariant(1);
     QTest::newRow("given order by default") << none << "sort" << QVariant(int(SortKey::Given));
@@ -465,6 +468,7 @@ void TestCliOptions::settingsFile_data()
                               << QVariant("alps|sea");
     QTest::newRow("fill and outline")
         << more + "Fit=1\r\nNumber_Style=1" << none << "numberStyle" << QVariant(1);
+    QTest::newRow("draft from the file") << more + "Draft=1" << none << "draft" << QVariant(true);
     QTest::newRow("no section: no captions, no limit")
         << sheet + "Width=2000" << none << "perSheet" << QVariant(0);
 }

@@ -240,6 +240,7 @@ void TestCellCache::optionsInDigest_data()
     QTest::newRow("metadata read") << "metadata" << true;
     QTest::newRow("file size read") << "fileSize" << true;
     QTest::newRow("no full-size pop-up") << "fullSizePopup" << true;
+    QTest::newRow("draft") << "draft" << true;
     // Applied when the cell is placed, never part of what is cached.
     QTest::newRow("numbers off") << "numbers" << false;
     QTest::newRow("fixed pop-up size") << "popupWidth" << false;
@@ -267,6 +268,8 @@ void TestCellCache::optionsInDigest()
         job.metadata = true;
     else if (option == "fileSize")
         job.fileSize = true;
+    else if (option == "draft")
+        job.draft = true;
     else if (option == "fullSizePopup")
         job.options.fullSizePopup = false;
     else if (option == "numbers")

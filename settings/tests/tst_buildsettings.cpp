@@ -27,6 +27,7 @@ void compareShared(const SheetSettings &actual, const SheetSettings &expected)
     QCOMPARE(actual.captionTemplate, expected.captionTemplate);
     QCOMPARE(actual.fit, expected.fit);
     QCOMPARE(actual.numberStyle, expected.numberStyle);
+    QCOMPARE(actual.draft, expected.draft);
 }
 
 } // namespace
@@ -69,6 +70,7 @@ void TestBuildSettings::roundTrip()
     values.captionTemplate = QStringLiteral("{stem}\\n{exposure}");
     values.fit = 1;
     values.numberStyle = 1;
+    values.draft = 1;
     const SheetOptions sheet = sheetOptionsFrom(values, QPalette());
     QCOMPARE(sheet.backgroundColor, QColor(0x99, 0x66, 0x33));
     compareShared(sheetSettingsFrom(sheet, cellOptionsFrom(values)), values);
@@ -146,6 +148,7 @@ void TestBuildSettings::laterKeysWrittenOnceChanged_data()
             + "Sort=2\r\nLabels=Red\r\n" << QString() << more + five + "Sort=0\r\nLabels=\r\n";
     QTest::newRow("fill and outline")
         << more + five << "fit" << more + five + "Fit=1\r\nNumber_Style=1\r\n";
+    QTest::newRow("draft alone") << QString() << "draft" << more + five + "Draft=1\r\n";
     QTest::newRow("choices") << more + five << "choose"
                              << more + five
             + "Min_Rating=0\r\nLabels=Red,Green\r\nKeywords=alps\r\n";
@@ -168,6 +171,8 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
     } else if (change == QLatin1String("fit")) {
         values.fit = 1;
         values.numberStyle = 1;
+    } else if (change == QLatin1String("draft")) {
+        values.draft = 1;
     } else if (change == QLatin1String("choose")) {
         values.minimumRating = 0;
         values.labels = QStringLiteral("Red,Green");
@@ -192,6 +197,7 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
     QCOMPARE(read.labels, values.labels);
     QCOMPARE(read.minimumRating, values.minimumRating);
     QCOMPARE(read.numberStyle, values.numberStyle);
+    QCOMPARE(read.draft, values.draft);
 }
 
 QTEST_GUILESS_MAIN(TestBuildSettings)
