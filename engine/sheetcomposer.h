@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class CellCache;
 class CellPipeline;
 class MemoryBudget;
 struct CellWork;
@@ -136,6 +137,8 @@ struct BuildRequest
     MapAreas earlierMapAreas;
     // Raised to stop the build at the next row start; none: the build runs to its end.
     std::shared_ptr<const std::atomic_bool> stop;
+    // Where finished cells are kept between builds; none: every picture is read.
+    std::shared_ptr<CellCache> cache;
 };
 
 // What a build gave, complete once it has ended.
@@ -150,6 +153,9 @@ struct BuildResult
     bool endedByUnreadable = false;
     bool stopped = false; // a stop was seen at a row start
     bool complete = false; // the last sheet was handed on
+    int cachedCells = 0; // of those placed, the cells taken from the cache
+    // Why the cache went off, said once for all its builds; empty while it works.
+    QString cacheProblem;
 };
 
 // Where a build reports as it goes: the window shows it, vistrel-cli prints it.
@@ -211,6 +217,7 @@ private:
     const SheetOptions m_options;
     const QStringList m_files;
     const std::shared_ptr<const std::atomic_bool> m_stop;
+    const std::shared_ptr<CellCache> m_cache;
     QStringList m_readInputs; // canonical paths of the default image and background picture
     QSet<QString> m_listedInputs; // canonical paths of the listed files, once needed
     const LiveBuildValues &m_live;
