@@ -59,11 +59,11 @@ qint64 cacheSize(const QCommandLineParser &parser)
             QStringLiteral("--cache-size takes a size in bytes, with K, M or G for KiB, MiB or "
                            "GiB (500M, 2G), not \"%1\"")
                 .arg(text));
-    const QChar unit = match.captured(2).toUpper().value(0);
-    const int shift = unit == QLatin1Char('K') ? 10
-        : unit == QLatin1Char('M')             ? 20
-        : unit == QLatin1Char('G')             ? 30
-                                               : 0;
+    const QString unit = match.captured(2).toUpper();
+    const int shift = unit == QLatin1String("K") ? 10
+        : unit == QLatin1String("M")             ? 20
+        : unit == QLatin1String("G")             ? 30
+                                                 : 0;
     // At most 13 digits and a shift of 30 stay far inside 64 bits.
     return match.captured(1).toLongLong() << shift;
 }
