@@ -346,7 +346,7 @@ void TestVistrelCliCache::cacheSizeOption()
     const QString picture = dir.filePath("a.png");
     QVERIFY(writeFileBytes(picture, encodedPicture(stripedPicture(64, 48, 4, 0, 0), "PNG")));
     for (QString &option : options)
-        option = option.arg(dir.path());
+        option.replace(QStringLiteral("%1"), dir.path());
     const Run run = build(dir.filePath("out"), options + QStringList { picture });
     QCOMPARE(run.exitCode, exitCode);
     if (error.isEmpty())
