@@ -44,6 +44,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_files(request.files)
     , m_stop(request.stop)
     , m_cache(request.cache)
+    , m_pool(pool)
     , m_live(live)
     , m_progress(progress)
     , m_series(sheetSeries(m_options, int(m_files.size())))
@@ -438,9 +439,10 @@ void SheetComposer::end()
     m_ended = true;
     m_pipeline.reset();
     if (m_cache) {
-        // A build that took every cell from the cache added nothing to trim.
+        // A build that took every cell from the cache added nothing to trim. Listing a large
+        // cache takes a while: not on this thread, which may be the window's.
         if (m_result.cachedCells < m_result.placed)
-            m_cache->trim();
+            m_pool.start([cache = m_cache] { cache->trim(); });
         m_result.cacheProblem = m_cache->takeProblem();
     }
     m_band = QImage();

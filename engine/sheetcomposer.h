@@ -218,6 +218,7 @@ private:
     const QStringList m_files;
     const std::shared_ptr<const std::atomic_bool> m_stop;
     const std::shared_ptr<CellCache> m_cache;
+    QThreadPool &m_pool;
     QStringList m_readInputs; // canonical paths of the default image and background picture
     QSet<QString> m_listedInputs; // canonical paths of the listed files, once needed
     const LiveBuildValues &m_live;
