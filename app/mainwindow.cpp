@@ -15,6 +15,7 @@
 #include "collect/clipboardwatcher.h"
 #include "collect/folderscanner.h"
 #include "engine/buildcontroller.h"
+#include "engine/cellcache.h"
 #include "platform/usererror.h"
 #include "settings/buildsettings.h"
 
@@ -131,6 +132,9 @@ void MainWindow::createCommands()
     m_buildHost = std::make_unique<BuildAdapter>(
         parts, [this](BuildState state) { buildStateChanged(state); });
     m_buildController = std::make_unique<BuildController>(*m_buildHost, m_buildHost->live());
+    // GO again reads only the pictures added or changed since.
+    m_buildController->setCellCache(
+        std::make_shared<CellCache>(defaultCellCacheFolder(), DefaultCellCacheBytes));
     m_buildHost->setController(m_buildController.get());
     m_previewHost->setController(m_buildController.get());
     m_saveHost = std::make_unique<SaveAdapter>(parts);

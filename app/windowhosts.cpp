@@ -112,16 +112,21 @@ void BuildAdapter::buildStateChanged(BuildState state)
             std::count_if(problems.begin(), problems.end(), [](const PictureProblem &problem) {
                 return problem.kind == PictureProblem::Kind::Damaged;
             });
+        QStringList parts;
         if (damaged > 0) {
-            QString text = damaged == 1
-                ? QStringLiteral("1 picture is damaged and shown as far as it decodes")
-                : QStringLiteral("%1 pictures are damaged and shown as far as they decode")
-                      .arg(damaged);
             // What the choices left out stays in view beside it.
             if (const QString &leftOut = m_controller->leftOut(); !leftOut.isEmpty())
-                text = leftOut + QStringLiteral("; ") + text;
-            m_parts.statusBar.showMessage(text);
+                parts.append(leftOut);
+            parts.append(damaged == 1
+                    ? QStringLiteral("1 picture is damaged and shown as far as it decodes")
+                    : QStringLiteral("%1 pictures are damaged and shown as far as they decode")
+                          .arg(damaged));
         }
+        // Said once, with no box: the build went on without the cache.
+        if (const QString &cache = m_controller->result().cacheProblem; !cache.isEmpty())
+            parts.append(cache);
+        if (!parts.isEmpty())
+            m_parts.statusBar.showMessage(parts.join(QStringLiteral("; ")));
     }
     m_stateChanged(state);
 }

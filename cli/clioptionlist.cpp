@@ -209,6 +209,16 @@ private:
                 .arg(CliParameter::Memory.minimum)
                 .arg(CliParameter::Memory.maximum),
             QStringLiteral("MB"));
+        value(QStringLiteral("cache"),
+            QStringLiteral("Keep finished thumbnails in this folder, so that a later run reads "
+                           "only the pictures that changed ($XDG_CACHE_HOME/vistrel)."),
+            QStringLiteral("DIR"));
+        flag({ QStringLiteral("no-cache") },
+            QStringLiteral("Read every picture and keep nothing for later runs."));
+        value(QStringLiteral("cache-size"),
+            QStringLiteral("Most the cache may hold, in bytes or with K, M or G for KiB, MiB or "
+                           "GiB (1G); the thumbnails used least recently go first."),
+            QStringLiteral("SIZE"));
         flag({ QStringLiteral("quiet"), QStringLiteral("q") },
             QStringLiteral("No progress and no summary; errors are still shown."));
         flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));

@@ -5,6 +5,7 @@
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
 #include "engine/captiontemplate.h"
+#include "engine/cellcache.h"
 #include "output/sheetsave.h"
 #include "picture/pictureformats.h"
 #include "platform/usererror.h"
@@ -41,6 +42,30 @@ int wholeNumber(const QCommandLineParser &parser, const NumberParameter &range, 
                                 .arg(range.maximum)
                                 .arg(text));
     return value;
+}
+
+// "1G", "500M", "65536": bytes, with an optional binary K, M or G.
+qint64 cacheSize(const QCommandLineParser &parser)
+{
+    const QString name = QStringLiteral("cache-size");
+    if (!parser.isSet(name))
+        return DefaultCellCacheBytes;
+    const QString text = parser.value(name);
+    static const QRegularExpression size(
+        QStringLiteral("^\\s*(\\d{1,13})\\s*([KkMmGg]?)\\s*$"));
+    const QRegularExpressionMatch match = size.match(text);
+    if (!match.hasMatch())
+        throw CliUsageError(
+            QStringLiteral("--cache-size takes a size in bytes, with K, M or G for KiB, MiB or "
+                           "GiB (500M, 2G), not \"%1\"")
+                .arg(text));
+    const QString unit = match.captured(2).toUpper();
+    const int shift = unit == QLatin1String("K") ? 10
+        : unit == QLatin1String("M")             ? 20
+        : unit == QLatin1String("G")             ? 30
+                                                 : 0;
+    // At most 13 digits and a shift of 30 stay far inside 64 bits.
+    return match.captured(1).toLongLong() << shift;
 }
 
 QString nonEmpty(const QCommandLineParser &parser, const QString &name)
@@ -305,6 +330,13 @@ CliOptions parseCliOptions(const QStringList &arguments)
         options.strict ? UnreadablePictures::EndBuild : UnreadablePictures::Placeholder;
     options.jobs = wholeNumber(parser, CliParameter::Jobs, 0);
     options.memory = wholeNumber(parser, CliParameter::Memory, 0);
+    if (parser.isSet(QStringLiteral("no-cache")) && parser.isSet(QStringLiteral("cache")))
+        throw CliUsageError(QStringLiteral("--cache and --no-cache exclude each other"));
+    if (!parser.isSet(QStringLiteral("no-cache")))
+        options.cacheFolder = parser.isSet(QStringLiteral("cache"))
+            ? nonEmpty(parser, QStringLiteral("cache"))
+            : defaultCellCacheFolder();
+    options.cacheBytes = cacheSize(parser);
     options.pictures = parser.positionalArguments();
     if (!options.tree.isEmpty()) {
         // The tree is the list, and every folder's sheet is a JPEG named after it.

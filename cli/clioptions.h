@@ -40,6 +40,9 @@ struct CliOptions
     bool quiet = false;
     int jobs = 0; // --jobs: threads preparing pictures; 0 for one per core
     int memory = 0; // --memory: MB (MiB) their decodes may hold at once; 0 for the default
+    // --cache, --no-cache: where finished cells are kept between runs; empty: nowhere.
+    QString cacheFolder;
+    qint64 cacheBytes = 0; // --cache-size
     bool help = false;
     bool version = false;
 };

@@ -8,6 +8,7 @@
 #include "cli/clitree.h"
 #include "collect/localfilenames.h"
 #include "engine/buildcontroller.h"
+#include "engine/cellcache.h"
 #include "engine/sheetassembler.h"
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"
@@ -258,7 +259,10 @@ private:
         const int count = int(m_files.size());
         const LiveBuildValues live { m_options.cell, count, m_folderText, m_options.sheet.sides };
         const BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
-            InterruptCatcher::flag() };
+            InterruptCatcher::flag(),
+            m_options.cacheFolder.isEmpty()
+                ? nullptr
+                : std::make_shared<CellCache>(m_options.cacheFolder, m_options.cacheBytes) };
         MemoryBudget memory(
             m_options.memory > 0 ? qint64(m_options.memory) * 1024 * 1024 : defaultMemoryBudget());
         QThreadPool pool; // waits for its jobs before the budget goes
@@ -278,6 +282,8 @@ private:
         m_composer = nullptr;
         host.endProgress();
         const BuildResult &result = composer.result();
+        if (!m_options.quiet && !result.cacheProblem.isEmpty())
+            QTextStream(ownMessages()) << withProgramPrefix(result.cacheProblem) << '\n';
         m_mapAreas = result.mapAreas;
         for (const PictureProblem &problem : result.problems)
             if (problem.kind == PictureProblem::Kind::Unreadable)

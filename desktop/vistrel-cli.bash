@@ -37,7 +37,7 @@ _vistrel_cli()
             mapfile -t COMPREPLY < <(compgen -f -- "$name")
             return
             ;;
-        --copy-to|--tree)
+        --copy-to|--tree|--cache)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$name")
             return
@@ -76,7 +76,7 @@ _vistrel_cli()
             ;;
         --width|--cols|--space|--sides|--header|--header-font|--header-size|--background|\
         --quality|--resize|--popup|--folder-text|--extensions|--jobs|--memory|--per-sheet|--dpi|\
-        --caption|--keyword)
+        --caption|--keyword|--cache-size)
             return # a value of the user's own
             ;;
     esac
@@ -86,8 +86,8 @@ _vistrel_cli()
             --background --background-image --quality --no-numbers --keep-orientation
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
             --tree --no-map --page --captions --caption --numbers-style --fit --draft --sort --reverse --min-rating
-            --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --quiet
-            -q --settings --help -h --version' -- "$cur"))
+            --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --cache
+            --no-cache --cache-size --quiet -q --settings --help -h --version' -- "$cur"))
         return
     fi
 

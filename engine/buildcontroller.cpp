@@ -163,7 +163,7 @@ void BuildController::compose(const BuildInputs &inputs)
         setState(BuildState::Building);
 
     const BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage,
-        m_lastResult.mapAreas, m_stop };
+        m_lastResult.mapAreas, m_stop, m_cache };
     m_composer = new SheetComposer(request, m_live, m_host, m_pool, m_memory, this);
     connect(m_composer, &SheetComposer::ended, this, &BuildController::composerEnded);
     try {

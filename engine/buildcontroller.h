@@ -64,6 +64,8 @@ public:
     ~BuildController() override;
 
     void startOrStop();
+    // Where the builds from now on keep their cells; none: every picture is read each time.
+    void setCellCache(std::shared_ptr<CellCache> cache) { m_cache = std::move(cache); }
 
     BuildState state() const { return m_state; }
     // A build has started and not yet ended (also while stopping): list edits must wait.
@@ -100,6 +102,7 @@ private:
     const LiveBuildValues &m_live;
     BuildResult m_lastResult;
     std::shared_ptr<std::atomic_bool> m_stop; // of the build that runs
+    std::shared_ptr<CellCache> m_cache;
     MemoryBudget m_memory; // outlives the pool's jobs, which the destructor waits for
     QThreadPool m_pool;
     BuildState m_state = BuildState::Idle;

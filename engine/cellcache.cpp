@@ -1,17 +1,17 @@
 #include "engine/cellcache.h"
 
-#include "platform/filewrite.h"
-
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,6 +216,52 @@ QString folderProblem(const QString &folder)
     return qt_error_string(ENOTDIR);
 }
 
+// Written beside the entry, then renamed over it; what a killed process leaves is removed by a
+// later trim.
+const QString TemporaryMarker = QStringLiteral(".tmp-");
+constexpr int StaleTemporarySeconds = 3600;
+
+// The entry written whole, as a temporary file renamed over its name; 0 or the errno of what
+// failed, with nothing left behind. Not synced: a cache need not outlive a crash (an entry
+// torn by one fails its checksum and is a miss), and a sync costs more than a decode.
+int writeEntry(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary = target + QFile::encodeName(TemporaryMarker)
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        const int fd =
+            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        int error = 0;
+        const char *data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0 && error == 0) {
+            const ssize_t written = ::write(fd, data, size_t(left));
+            if (written < 0 && errno != EINTR)
+                error = errno;
+            else if (written == 0)
+                error = ENOSPC;
+            else if (written > 0) {
+                data += written;
+                left -= written;
+            }
+        }
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temporary.constData());
+        return error;
+    }
+    return EEXIST;
+}
+
 bool isHexName(const QString &name, int length)
 {
     return name.size() == length && std::all_of(name.begin(), name.end(), [](QChar c) {
@@ -333,9 +379,8 @@ void CellCache::store(const CellCacheKey &key, const CachedCell &cell)
             turnOff(reason);
             return;
         }
-        writeFileAtomically(path, entryBytes(key, cell), std::nullopt, LinkAtTarget::Replace);
-    } catch (const FileWriteError &error) {
-        turnOff(error.reason());
+        if (const int error = writeEntry(path, entryBytes(key, cell)); error != 0)
+            turnOff(qt_error_string(error));
     } catch (const std::exception &error) {
         turnOff(QString::fromLocal8Bit(error.what()));
     }
@@ -358,12 +403,19 @@ void CellCache::trim()
             continue;
         const QDir folder(top.filePath(sub));
         for (const QString &name : folder.entryList(QDir::Files)) {
-            if (!isHexName(name, ChecksumSize * 2))
+            const bool entry = isHexName(name, ChecksumSize * 2);
+            if (!entry && !name.contains(TemporaryMarker))
                 continue;
             const QString path = folder.filePath(name);
             struct stat status = {};
             if (::stat(QFile::encodeName(path).constData(), &status) != 0)
                 continue;
+            if (!entry) {
+                // Left by a process that was killed while writing it.
+                if (status.st_mtime < ::time(nullptr) - StaleTemporarySeconds)
+                    QFile::remove(path);
+                continue;
+            }
             entries.push_back({ path, nanoseconds(status.st_mtim), qint64(status.st_size) });
             total += status.st_size;
         }

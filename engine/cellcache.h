@@ -66,6 +66,9 @@ CachedCell cachedCellFrom(const CellWork &work);
 // Fills work (whose job is set) as prepareCell would have for the picture the cell stands for.
 void applyCachedCell(const CachedCell &cell, CellWork &work);
 
+// What the cache may hold unless the user says otherwise: 1 GiB.
+inline constexpr qint64 DefaultCellCacheBytes = qint64(1) << 30;
+
 // $XDG_CACHE_HOME/vistrel, else ~/.cache/vistrel.
 QString defaultCellCacheFolder();
 

@@ -1,5 +1,6 @@
 #include "engine/cellpipeline.h"
 
+#include "engine/cellcache.h"
 #include "engine/thumbnails.h"
 #include "picture/jpegcodec.h"
 
@@ -114,6 +115,30 @@ void limitKeptBuffer(const MemoryBudget *memory, int workers)
         releaseKeptDecodeBuffer();
 }
 
+// The cell from the cache when it holds a valid entry, without opening the picture; else made
+// and kept there. Cells with copies are always made, as their copy comes from the same decode.
+CellWork cachedOrPreparedCell(const CellJob &job, CellCache *cache)
+{
+    if (!cache || job.options.copyFiles || !cache->enabled())
+        return prepareCell(job);
+    const QByteArray digest = cellOptionsDigest(job);
+    const std::optional<CellCacheKey> key = cellCacheKey(job.path, digest);
+    if (key) {
+        if (const std::optional<CachedCell> cell = cache->find(*key)) {
+            CellWork work;
+            work.job = job;
+            applyCachedCell(*cell, work);
+            work.fromCache = true;
+            return work;
+        }
+    }
+    CellWork work = prepareCell(job);
+    // A picture that changed while it was read is not kept under either identity.
+    if (key && isCacheable(work) && cellCacheKey(job.path, digest) == key)
+        cache->store(*key, cachedCellFrom(work));
+    return work;
+}
+
 } // namespace
 
 void CellPipeline::submit(int index)
@@ -146,7 +171,7 @@ void CellPipeline::submit(int index)
             job.unreadable = inputs.unreadable;
             job.memory = inputs.memory;
         }
-        CellWork work = prepareCell(job);
+        CellWork work = cachedOrPreparedCell(job, state->inputs.cache.get());
         limitKeptBuffer(job.memory, workers);
         std::lock_guard lock(state->mutex);
         if (!state->owner || state->generation[index] != generation)

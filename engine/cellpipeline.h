@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class CellCache;
 class QThreadPool;
 
 // Prepares the cells of one build on worker threads, ahead of the composer but never far ahead:
@@ -33,6 +34,7 @@ public:
         CopyNames copyNames; // of the listed files and the default image
         UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
         MemoryBudget *memory = nullptr; // what the decodes may hold; outlives the pool's jobs
+        std::shared_ptr<CellCache> cache; // none: every cell is made from its picture
     };
 
     // The pool's threads do the work; the pool outlives the pipeline.

@@ -62,6 +62,7 @@ struct CellWork
     // placeholder (placeholder is set) or none.
     std::exception_ptr readError;
     bool placeholder = false;
+    bool fromCache = false; // filled from the cell cache without opening the picture
 };
 
 // A pure function of the job: it keeps nothing and shows nothing, so any number may run at

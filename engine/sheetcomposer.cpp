@@ -1,6 +1,7 @@
 #include "engine/sheetcomposer.h"
 
 #include "engine/captiontemplate.h"
+#include "engine/cellcache.h"
 #include "engine/cellpipeline.h"
 #include "engine/cellwork.h"
 #include "engine/thumbnails.h"
@@ -42,6 +43,8 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_options(request.sheet)
     , m_files(request.files)
     , m_stop(request.stop)
+    , m_cache(request.cache)
+    , m_pool(pool)
     , m_live(live)
     , m_progress(progress)
     , m_series(sheetSeries(m_options, int(m_files.size())))
@@ -71,6 +74,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     inputs.copyNames = CopyNames(files + QStringList { defaultImagePath });
     inputs.unreadable = options.unreadable;
     inputs.memory = &memory;
+    inputs.cache = m_cache;
     if (options.useBackgroundImage)
         inputs.backgroundImage = options.backgroundImage;
     m_backgroundPainted = inputs.backgroundImage.isEmpty();
@@ -346,6 +350,8 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     recordMapArea(m_result.mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
         caption.join(QStringLiteral(", ")));
     m_result.placed = index + 1;
+    if (work.fromCache)
+        ++m_result.cachedCells;
     m_progress.setStatus(usedPath);
     m_progress.stepProgress();
 }
@@ -439,6 +445,13 @@ void SheetComposer::end()
 {
     m_ended = true;
     m_pipeline.reset();
+    if (m_cache) {
+        // A build that took every cell from the cache added nothing to trim. Listing a large
+        // cache takes a while: not on this thread, which may be the window's.
+        if (m_result.cachedCells < m_result.placed)
+            m_pool.start([cache = m_cache] { cache->trim(); });
+        m_result.cacheProblem = m_cache->takeProblem();
+    }
     m_band = QImage();
     m_tile = QImage();
     emit ended();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class CellCache;
 class CellPipeline;
 class MemoryBudget;
 struct CellWork;
@@ -141,6 +142,8 @@ struct BuildRequest
     MapAreas earlierMapAreas;
     // Raised to stop the build at the next row start; none: the build runs to its end.
     std::shared_ptr<const std::atomic_bool> stop;
+    // Where finished cells are kept between builds; none: every picture is read.
+    std::shared_ptr<CellCache> cache;
 };
 
 // What a build gave, complete once it has ended.
@@ -158,6 +161,9 @@ struct BuildResult
     // The placed pictures' earliest and latest capture times, with SheetOptions::captureTimes.
     QDateTime earliestCapture;
     QDateTime latestCapture;
+    int cachedCells = 0; // of those placed, the cells taken from the cache
+    // Why the cache went off, said once for all its builds; empty while it works.
+    QString cacheProblem;
 };
 
 // Where a build reports as it goes: the window shows it, vistrel-cli prints it.
@@ -219,6 +225,8 @@ private:
     const SheetOptions m_options;
     const QStringList m_files;
     const std::shared_ptr<const std::atomic_bool> m_stop;
+    const std::shared_ptr<CellCache> m_cache;
+    QThreadPool &m_pool;
     QStringList m_readInputs; // canonical paths of the default image and background picture
     QSet<QString> m_listedInputs; // canonical paths of the listed files, once needed
     const LiveBuildValues &m_live;

@@ -67,6 +67,7 @@ private slots:
     void saveKeepsWhatTheUserOwns();
     void turnedPhotographStandsUpright();
     void failingAndDamagedPictures();
+    void cacheThatCannotBeWrittenIsSaidOnce();
     void interruptedBuild_data();
     void interruptedBuild();
     void changesDuringBuildApplyFromNextCell();
@@ -450,6 +451,36 @@ void TestMainWindow::failingAndDamagedPictures()
     QCOMPARE(m_window->mapAreas().at(2).fileName, folder + "/a-whole.jpg");
     QCOMPARE(child<QStatusBar>(QStringLiteral("statusBar"))->currentMessage(),
         QStringLiteral("2 pictures are damaged and shown as far as they decode"));
+}
+
+// In the status bar, with no box: the build goes on without the cache.
+void TestMainWindow::cacheThatCannotBeWrittenIsSaidOnce()
+{
+    QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral("plain")), "not a folder"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("plain"))));
+    const QString folder = m_dir->filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(
+        writeFileBytes(folder + "/a.jpg", writeJpegFixture(storedPicture(1), JpegColour::YCbCr)));
+    makeWindow({ QStringLiteral("vistrel"), folder });
+    child<QPushButton>(QStringLiteral("addFilesButton"))->click();
+    QTRY_COMPARE(child<QLabel>(QStringLiteral("fileCountLabel"))->text(), QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("defaultImageEdit"))->setText(folder + "/a.jpg");
+    const QString problem =
+        QStringLiteral("The picture cache in %1/vistrel cannot be written (Not a directory); "
+                       "building without it")
+            .arg(m_dir->filePath(QStringLiteral("plain")));
+
+    for (const QString &said : { problem, QString() }) {
+        child<QPushButton>(QStringLiteral("goButton"))->click();
+        QTRY_VERIFY(!m_window->building());
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(m_window->mapAreas().size(), 1);
+        const QString status = child<QStatusBar>(QStringLiteral("statusBar"))->currentMessage();
+        QCOMPARE(status.contains(QStringLiteral("picture cache")), !said.isEmpty());
+        if (!said.isEmpty())
+            QCOMPARE(status, said);
+    }
 }
 
 void TestMainWindow::interruptedBuild_data()

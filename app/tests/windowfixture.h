@@ -31,6 +31,8 @@ protected:
         m_dir = std::make_unique<QTemporaryDir>();
         // The context-menu entry is written under the user's data folder: keep it in the fixture.
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
+        // So is the cell cache: every window starts from an empty one.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("cache"))));
         // Start-up reads the settings file beside the program: every window starts from none.
         QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".dat"));
         makeWindow();

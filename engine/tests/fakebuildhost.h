@@ -93,7 +93,7 @@ inline BuildResult compose(FakeBuildHost &host, const QString &defaultImage, Map
 {
     host.updateLive();
     const BuildRequest request { host.inputs.sheet, host.inputs.files, defaultImage, mapAreas,
-        host.stop };
+        host.stop, nullptr };
     const BuildResult result = composeSheet(request, host.live, host, jobs, memoryBytes);
     mapAreas = result.mapAreas;
     if (result.error)

@@ -1,6 +1,8 @@
 #include "engine/buildcontroller.h"
+#include "engine/cellcache.h"
 #include "engine/tests/fakebuildhost.h"
 #include "platform/usererror.h"
+#include "testsupport/filebytes.h"
 #include "testsupport/pictures.h"
 
 #include <QImage>
@@ -32,6 +34,8 @@ private slots:
     void choicesLeaveOut_data();
     void choicesLeaveOut();
     void stopWhileChoosing();
+    void goAgainReadsOnlyAddedPictures_data();
+    void goAgainReadsOnlyAddedPictures();
 
 private:
     void prepare(FakeBuildHost &host, int files);
@@ -346,6 +350,57 @@ void TestBuildController::stopWhileChoosing()
     run.runToEnd();
     QCOMPARE(host.sheets.size(), 1);
     QCOMPARE(run.result().mapAreas.size(), m_rated.size());
+}
+
+void TestBuildController::goAgainReadsOnlyAddedPictures_data()
+{
+    QTest::addColumn<bool>("cacheWorks");
+    QTest::newRow("cache") << true;
+    QTest::newRow("cache folder under a file") << false;
+}
+
+// GO after adding ten pictures reads those ten; the sheet is the one a build reading every
+// picture makes. A cache that cannot be written is said once, after the first build.
+void TestBuildController::goAgainReadsOnlyAddedPictures()
+{
+    QFETCH(bool, cacheWorks);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList pictures;
+    for (int i = 0; i < 15; ++i)
+        pictures << writeFilledPng(dir.filePath(QStringLiteral("%1.png").arg(i)), { 40 + i, 30 },
+            QColor::fromHsv(i * 20, 200, 200));
+    QVERIFY(writeFileBytes(dir.filePath("plain"), "not a folder"));
+    const QString folder = dir.filePath(cacheWorks ? "cache" : "plain/cache");
+
+    FakeBuildHost host;
+    prepare(host, 0);
+    host.inputs.files = pictures.mid(0, 5);
+    BuildController run(host, host.live);
+    run.setCellCache(std::make_shared<CellCache>(folder, DefaultCellCacheBytes));
+    run.startOrStop();
+    run.runToEnd();
+    QCOMPARE(run.result().placed, 5);
+    QCOMPARE(run.result().cachedCells, 0);
+    QCOMPARE(run.result().cacheProblem.isEmpty(), cacheWorks);
+
+    host.inputs.files = pictures;
+    host.sheets.clear();
+    run.startOrStop();
+    run.runToEnd();
+    QCOMPARE(run.result().placed, 15);
+    QCOMPARE(run.result().cachedCells, cacheWorks ? 5 : 0);
+    QCOMPARE(run.result().cacheProblem, QString());
+    QCOMPARE(host.sheets.size(), 1);
+
+    FakeBuildHost uncachedHost;
+    prepare(uncachedHost, 0);
+    uncachedHost.inputs.files = pictures;
+    BuildController uncached(uncachedHost, uncachedHost.live);
+    uncached.startOrStop();
+    uncached.runToEnd();
+    QCOMPARE(uncachedHost.sheets.size(), 1);
+    QVERIFY(host.sheets.first() == uncachedHost.sheets.first());
 }
 
 QTEST_MAIN(TestBuildController)

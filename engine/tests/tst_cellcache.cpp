@@ -449,6 +449,12 @@ void TestCellCache::trimRemovesLeastRecentlyUsed()
         }
     }
     CellCache cache(cacheFolder(), room * entryBytes);
+    // What writers left: one killed long ago, one that may still be writing.
+    const QString stale = cache.entryPath(syntheticKey(0)) + QStringLiteral(".tmp-1f");
+    const QString fresh = cache.entryPath(syntheticKey(1)) + QStringLiteral(".tmp-2e");
+    QVERIFY(writeFileBytes(stale, QByteArray(100, 'x')));
+    QVERIFY(writeFileBytes(fresh, QByteArray(100, 'x')));
+    QVERIFY(setModified(stale, modifiedNs(stale) - 2 * 3600 * qint64(1'000'000'000)));
     QVERIFY(cache.find(syntheticKey(0))); // now the most recently used
     cache.trim();
     QList<int> left;
@@ -457,6 +463,8 @@ void TestCellCache::trimRemovesLeastRecentlyUsed()
             left += i;
     }
     QCOMPARE(left, kept);
+    QVERIFY(!QFile::exists(stale));
+    QVERIFY(QFile::exists(fresh));
 }
 
 void TestCellCache::roundTripKeepsWhatComposerReads_data()
