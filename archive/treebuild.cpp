@@ -1,5 +1,7 @@
 #include "archive/treebuild.h"
 
+#include "engine/cellcache.h"
+
 #include "engine/memorybudget.h"
 #include "output/sheetwriter.h"
 #include "picture/jpegcodec.h"
@@ -101,7 +103,8 @@ public:
         // The footer names the folder the sheet shows.
         const LiveBuildValues live { cell, int(pictures.size()),
             QDir::toNativeSeparators(withoutSeparator(m_plan.sourcePath)), sheet.sides };
-        const BuildRequest request { sheet, pictures, m_options.defaultImage, {}, stop };
+        const BuildRequest request { sheet, pictures, m_options.defaultImage, {}, stop,
+            m_options.cache, false };
         SheetComposer composer(request, live, *this, pool, memory);
         m_composer = &composer;
         composer.start();
@@ -268,5 +271,7 @@ QList<FolderOutcome> buildTree(const TreePlan &plan, const TreeBuildOptions &opt
     while (!folders.waitForDone(250))
         if (tick)
             tick();
+    if (options.cache)
+        options.cache->trim();
     return QList<FolderOutcome>(outcomes.begin(), outcomes.end());
 }

@@ -27,6 +27,9 @@ struct TreeBuildOptions
     int jobs = 0; // threads preparing pictures, 0: one per core
     qint64 memoryBytes = 0; // what their decodes may hold at once, 0: defaultMemoryBudget()
     int previewWidth = 320;
+    // Where finished cells are kept between runs, shared by every folder; none: every picture
+    // is read.
+    std::shared_ptr<CellCache> cache;
 };
 
 // How one folder's build ended.

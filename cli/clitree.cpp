@@ -7,6 +7,7 @@
 #include "cli/clistandarderror.h"
 #include "collect/localfilenames.h"
 #include "collect/treescan.h"
+#include "engine/cellcache.h"
 #include "platform/filewrite.h"
 #include "platform/usererror.h"
 
@@ -152,6 +153,8 @@ public:
             m_options.defaultImage.isEmpty() ? NoDefaultImage : m_options.defaultImage;
         build.jobs = m_options.jobs;
         build.memoryBytes = qint64(m_options.memory) * 1024 * 1024;
+        if (!m_options.cacheFolder.isEmpty())
+            build.cache = std::make_shared<CellCache>(m_options.cacheFolder, m_options.cacheBytes);
         qsizetype pictures = 0;
         for (const FolderPlan &folder : plan.folders)
             pictures += folder.files.size();
@@ -159,6 +162,9 @@ public:
         const QList<FolderOutcome> outcomes = buildTree(
             plan, build, console, InterruptCatcher::flag(), [&] { console.drawProgress(); });
         console.endProgress();
+        // Said once for the whole tree, not by the folder whose build saw it first.
+        if (build.cache && !m_options.quiet && !build.cache->problem().isEmpty())
+            QTextStream(ownMessages()) << withProgramPrefix(build.cache->problem()) << '\n';
         if (InterruptCatcher::interrupted())
             return aborted();
         return finish(plan, outcomes, console.seconds());

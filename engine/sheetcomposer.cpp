@@ -44,6 +44,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_files(request.files)
     , m_stop(request.stop)
     , m_cache(request.cache)
+    , m_trimCache(request.trimCache)
     , m_pool(pool)
     , m_live(live)
     , m_progress(progress)
@@ -448,7 +449,7 @@ void SheetComposer::end()
     if (m_cache) {
         // A build that took every cell from the cache added nothing to trim. Listing a large
         // cache takes a while: not on this thread, which may be the window's.
-        if (m_result.cachedCells < m_result.placed)
+        if (m_trimCache && m_result.cachedCells < m_result.placed)
             m_pool.start([cache = m_cache] { cache->trim(); });
         m_result.cacheProblem = m_cache->takeProblem();
     }

@@ -144,6 +144,9 @@ struct BuildRequest
     std::shared_ptr<const std::atomic_bool> stop;
     // Where finished cells are kept between builds; none: every picture is read.
     std::shared_ptr<CellCache> cache;
+    // Trimmed at the end when this build added to it; a caller running many builds over one
+    // cache trims it once itself.
+    bool trimCache = true;
 };
 
 // What a build gave, complete once it has ended.
@@ -226,6 +229,7 @@ private:
     const QStringList m_files;
     const std::shared_ptr<const std::atomic_bool> m_stop;
     const std::shared_ptr<CellCache> m_cache;
+    const bool m_trimCache;
     QThreadPool &m_pool;
     QStringList m_readInputs; // canonical paths of the default image and background picture
     QSet<QString> m_listedInputs; // canonical paths of the listed files, once needed
