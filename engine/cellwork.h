@@ -4,6 +4,7 @@
 #include "engine/sheetcomposer.h"
 #include "engine/thumbnails.h"
 #include "picture/metadata.h"
+#include "picture/pictureidentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -61,6 +62,9 @@ struct CellWork
     // placeholder (placeholder is set) or none.
     std::exception_ptr readError;
     bool placeholder = false;
+    // The listed file for the sheet's manifest, made for every cell (its path, number and sheet
+    // are the composer's to set).
+    PictureIdentity identity;
 };
 
 // A pure function of the job: it keeps nothing and shows nothing, so any number may run at

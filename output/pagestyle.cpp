@@ -4,13 +4,14 @@
 #include "output/mappage.h"
 
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
-    const MapAreas &mapAreas, const std::optional<SeriesLinks> &links)
+    const MapAreas &mapAreas, const std::optional<SeriesLinks> &links, const QByteArray &manifest)
 {
     switch (style) {
     case PageStyle::Gallery: {
-        if (!links)
-            return galleryPageBytes(galleryPageFor(imagePath, sheetSize, mapAreas));
         GalleryPage page = galleryPageFor(imagePath, sheetSize, mapAreas);
+        page.manifest = manifest;
+        if (!links)
+            return galleryPageBytes(page);
         if (links->sheetIndex > 0)
             page.previousPage = seriesPageName(imagePath, *links, links->sheetIndex - 1);
         if (links->sheetIndex + 1 < links->sheetCount)
