@@ -1,8 +1,8 @@
 #include "collect/folderwalker.h"
 
 #include "collect/localfilenames.h"
-#include "picture/picturefilters.h"
 #include "picture/ownsheet.h"
+#include "picture/picturefilters.h"
 #include "picture/pictureformats.h"
 #include "platform/naturalorder.h"
 

@@ -5,8 +5,8 @@
 #include "engine/sheetgeometry.h"
 #include "engine/thumbnails.h"
 #include "picture/maparea.h"
-#include "picture/pictureidentity.h"
 #include "picture/picture.h"
+#include "picture/pictureidentity.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -186,11 +186,11 @@ std::optional<ManifestPicture> parsePicture(QByteArrayView line)
 
 QByteArray sheetAttributes(const SheetManifest &manifest)
 {
-    return "    xmlns:vistrel=\"" + SheetManifestNamespace.toByteArray() + "\"\n    vistrel:Sheet=\""
-        + QByteArray::number(manifest.sheet) + "\"\n    vistrel:SheetCount=\""
-        + QByteArray::number(manifest.sheetCount) + "\"\n    vistrel:FirstNumber=\""
-        + QByteArray::number(manifest.firstNumber) + "\"\n    vistrel:LastNumber=\""
-        + QByteArray::number(manifest.lastNumber) + "\"";
+    return "    xmlns:vistrel=\"" + SheetManifestNamespace.toByteArray()
+        + "\"\n    vistrel:Sheet=\"" + QByteArray::number(manifest.sheet)
+        + "\"\n    vistrel:SheetCount=\"" + QByteArray::number(manifest.sheetCount)
+        + "\"\n    vistrel:FirstNumber=\"" + QByteArray::number(manifest.firstNumber)
+        + "\"\n    vistrel:LastNumber=\"" + QByteArray::number(manifest.lastNumber) + "\"";
 }
 
 QByteArray xmpMeta(const QByteArray &description)
@@ -237,15 +237,17 @@ bool readManifestPacket(QByteArrayView packet, ManifestProperties &properties, Q
     const QString note = QString::fromLatin1(ManifestNoteNamespace);
     const auto propertyIndex = [&](QStringView namespaceUri, QStringView name) -> int {
         for (int i = 0; i < int(ManifestPropertyNames.size()); ++i) {
-            if (name == ManifestPropertyNames[i] && namespaceUri == (i == PropertyHasExtendedXmp ? note : ours))
+            if (name == ManifestPropertyNames[i]
+                && namespaceUri == (i == PropertyHasExtendedXmp ? note : ours))
                 return i;
         }
         return -1;
     };
     const auto keep = [&](int index, const QString &value) {
         if (properties[index])
-            return failManifest(
-                error, damagedManifest(QStringLiteral("%1 appears twice").arg(ManifestPropertyNames[index])));
+            return failManifest(error,
+                damagedManifest(
+                    QStringLiteral("%1 appears twice").arg(ManifestPropertyNames[index])));
         properties[index] = value;
         return true;
     };
@@ -255,12 +257,15 @@ bool readManifestPacket(QByteArrayView packet, ManifestProperties &properties, Q
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return failManifest(error, damagedManifest(QStringLiteral("it holds a document type declaration")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("it holds a document type declaration")));
         case QXmlStreamReader::EntityReference:
-            return failManifest(error, damagedManifest(QStringLiteral("it refers to an unknown entity")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("it refers to an unknown entity")));
         case QXmlStreamReader::StartElement: {
             if (descriptions.size() >= deepestNesting)
-                return failManifest(error, damagedManifest(QStringLiteral("its elements are nested too deeply")));
+                return failManifest(
+                    error, damagedManifest(QStringLiteral("its elements are nested too deeply")));
             const int index = propertyIndex(reader.namespaceUri(), reader.name());
             if (index >= 0 && !descriptions.isEmpty() && descriptions.last()) {
                 const QString value =
@@ -294,15 +299,18 @@ bool readManifestPacket(QByteArrayView packet, ManifestProperties &properties, Q
     }
     if (reader.hasError())
         return failManifest(error,
-            damagedManifest(QStringLiteral("it is not well-formed XML (%1)").arg(reader.errorString())));
+            damagedManifest(
+                QStringLiteral("it is not well-formed XML (%1)").arg(reader.errorString())));
     return true;
 }
 
-std::optional<SheetManifest> manifestFromProperties(const ManifestProperties &properties, QString *error)
+std::optional<SheetManifest> manifestFromProperties(
+    const ManifestProperties &properties, QString *error)
 {
     for (int i = PropertySheet; i <= PropertyPictures; ++i) {
         if (!properties[i]) {
-            failManifest(error, damagedManifest(QStringLiteral("%1 is missing").arg(ManifestPropertyNames[i])));
+            failManifest(error,
+                damagedManifest(QStringLiteral("%1 is missing").arg(ManifestPropertyNames[i])));
             return std::nullopt;
         }
     }
@@ -311,7 +319,8 @@ std::optional<SheetManifest> manifestFromProperties(const ManifestProperties &pr
         const std::optional<qint64> number = parseCount(properties[i]->toLatin1(), INT_MAX);
         if (!number) {
             failManifest(error,
-                damagedManifest(QStringLiteral("%1 is not a number in range").arg(ManifestPropertyNames[i])));
+                damagedManifest(
+                    QStringLiteral("%1 is not a number in range").arg(ManifestPropertyNames[i])));
             return std::nullopt;
         }
         numbers[i] = *number;
@@ -328,7 +337,8 @@ std::optional<SheetManifest> manifestFromProperties(const ManifestProperties &pr
     }
     const QByteArray lines = properties[PropertyPictures]->toUtf8();
     if (lines.count('\n') > mostPictures) {
-        failManifest(error, damagedManifest(QStringLiteral("it lists more than 10,000,000 pictures")));
+        failManifest(
+            error, damagedManifest(QStringLiteral("it lists more than 10,000,000 pictures")));
         return std::nullopt;
     }
     for (qsizetype start = 0; start < lines.size();) {
@@ -343,13 +353,13 @@ std::optional<SheetManifest> manifestFromProperties(const ManifestProperties &pr
         if (!picture) {
             failManifest(error,
                 damagedManifest(QStringLiteral("picture line %1 is not valid")
-                            .arg(manifest.pictures.size() + 1)));
+                                    .arg(manifest.pictures.size() + 1)));
             return std::nullopt;
         }
         if (picture->number < manifest.firstNumber || picture->number > manifest.lastNumber) {
             failManifest(error,
                 damagedManifest(QStringLiteral("picture %1 is outside the sheet's numbers")
-                            .arg(picture->number)));
+                                    .arg(picture->number)));
             return std::nullopt;
         }
         manifest.pictures.append(*picture);

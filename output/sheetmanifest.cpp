@@ -68,13 +68,13 @@ QByteArray manifestSegments(const SheetManifest &manifest)
     const QByteArray whole = manifestXmp(manifest);
     if (whole.size() <= largestMainPacket)
         return app1Segment(xmpHeader.toByteArray() + whole);
-    const QByteArray extended = xmpMeta("    xmlns:vistrel=\"" + SheetManifestNamespace.toByteArray()
-        + "\">\n" + picturesElement(manifest));
+    const QByteArray extended = xmpMeta("    xmlns:vistrel=\""
+        + SheetManifestNamespace.toByteArray() + "\">\n" + picturesElement(manifest));
     const QByteArray guid =
         QCryptographicHash::hash(extended, QCryptographicHash::Md5).toHex().toUpper();
-    const QByteArray main =
-        wrappedPacket(xmpMeta(sheetAttributes(manifest) + "\n    xmlns:xmpNote=\""
-            + ManifestNoteNamespace.toByteArray() + "\"\n    xmpNote:HasExtendedXMP=\"" + guid + "\">\n"));
+    const QByteArray main = wrappedPacket(xmpMeta(sheetAttributes(manifest)
+        + "\n    xmlns:xmpNote=\"" + ManifestNoteNamespace.toByteArray()
+        + "\"\n    xmpNote:HasExtendedXMP=\"" + guid + "\">\n"));
     QByteArray segments = app1Segment(xmpHeader.toByteArray() + main);
     for (qsizetype offset = 0; offset < extended.size(); offset += largestExtendedChunk) {
         QByteArray payload = extendedHeader.toByteArray() + guid;
@@ -105,7 +105,8 @@ bool jpegPackets(QByteArrayView bytes, std::optional<QByteArrayView> &main,
             && quint8(bytes[at + 1]) == 0xff)
             ++at; // fill bytes
         if (at + 2 > bytes.size() || quint8(bytes[at]) != 0xff)
-            return failManifest(error, damagedManifest(QStringLiteral("the JPEG ends before its image data")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("the JPEG ends before its image data")));
         const quint8 marker = quint8(bytes[at + 1]);
         if (marker == 0xda || marker == 0xd9)
             return true;
@@ -114,22 +115,26 @@ bool jpegPackets(QByteArrayView bytes, std::optional<QByteArrayView> &main,
             continue;
         }
         if (at + 4 > bytes.size())
-            return failManifest(error, damagedManifest(QStringLiteral("the JPEG ends before its image data")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("the JPEG ends before its image data")));
         const qsizetype length = bigEndian(bytes, at + 2, 2);
         if (length < 2 || at + 2 + length > bytes.size())
-            return failManifest(error, damagedManifest(QStringLiteral("a JPEG segment is cut short")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("a JPEG segment is cut short")));
         const QByteArrayView payload = bytes.sliced(at + 4, length - 2);
         at += 2 + length;
         if (marker != 0xe1)
             continue;
         if (payload.startsWith(xmpHeader)) {
             if (main)
-                return failManifest(error, damagedManifest(QStringLiteral("the JPEG holds two XMP packets")));
+                return failManifest(
+                    error, damagedManifest(QStringLiteral("the JPEG holds two XMP packets")));
             main = payload.sliced(xmpHeader.size());
         } else if (payload.startsWith(extendedHeader)) {
             const qsizetype fixed = extendedHeader.size() + guidLength + 8;
             if (payload.size() < fixed)
-                return failManifest(error, damagedManifest(QStringLiteral("an extended XMP segment is cut short")));
+                return failManifest(
+                    error, damagedManifest(QStringLiteral("an extended XMP segment is cut short")));
             ExtendedChunk chunk;
             chunk.guid = payload.sliced(extendedHeader.size(), guidLength);
             chunk.fullLength = bigEndian(payload, extendedHeader.size() + guidLength, 4);
@@ -160,7 +165,8 @@ std::optional<QByteArray> extendedPacket(
     qint64 covered = 0;
     for (const ExtendedChunk &chunk : chunks) {
         if (chunk.fullLength != fullLength || chunk.offset != covered) {
-            failManifest(error, damagedManifest(QStringLiteral("its extended parts overlap or leave gaps")));
+            failManifest(
+                error, damagedManifest(QStringLiteral("its extended parts overlap or leave gaps")));
             return std::nullopt;
         }
         covered += chunk.data.size();
@@ -174,7 +180,8 @@ std::optional<QByteArray> extendedPacket(
     for (const ExtendedChunk &chunk : chunks)
         packet.append(chunk.data);
     if (QCryptographicHash::hash(packet, QCryptographicHash::Md5).toHex().toUpper() != guid) {
-        failManifest(error, damagedManifest(QStringLiteral("its extended part does not match its GUID")));
+        failManifest(
+            error, damagedManifest(QStringLiteral("its extended part does not match its GUID")));
         return std::nullopt;
     }
     return packet;
@@ -197,21 +204,26 @@ bool pngPacket(QByteArrayView bytes, std::optional<QByteArrayView> &packet, QStr
         if (type != "iTXt" || !data.startsWith(pngKeyword))
             continue;
         if (crc32(bytes.sliced(chunkStart + 4, 4 + length)) != bigEndian(bytes, at - 4, 4))
-            return failManifest(error, damagedManifest(QStringLiteral("its PNG chunk fails its CRC")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("its PNG chunk fails its CRC")));
         if (packet)
-            return failManifest(error, damagedManifest(QStringLiteral("the PNG holds two XMP packets")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("the PNG holds two XMP packets")));
         qsizetype textStart = pngKeyword.size() + 2;
         if (data.size() < textStart || data[pngKeyword.size()] != 0)
-            return failManifest(error, damagedManifest(QStringLiteral("its PNG chunk is compressed or cut short")));
+            return failManifest(
+                error, damagedManifest(QStringLiteral("its PNG chunk is compressed or cut short")));
         for (int skipped = 0; skipped < 2; ++skipped) { // language tag and translated keyword
             const qsizetype end = data.indexOf('\0', textStart);
             if (end < 0)
-                return failManifest(error, damagedManifest(QStringLiteral("its PNG chunk is cut short")));
+                return failManifest(
+                    error, damagedManifest(QStringLiteral("its PNG chunk is cut short")));
             textStart = end + 1;
         }
         packet = data.sliced(textStart);
     }
-    return failManifest(error, damagedManifest(QStringLiteral("the PNG ends before its image end")));
+    return failManifest(
+        error, damagedManifest(QStringLiteral("the PNG ends before its image end")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+
 #include <optional>
 
 // What a sheet says about the pictures it shows, so that they can be checked against the disk

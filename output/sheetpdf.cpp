@@ -191,8 +191,8 @@ void SheetPdf::addSheet(const QImage &sheet, const MapAreas &areas, const QByteA
 
     if (manifest.isEmpty())
         return;
-    const int stream = addStreamObject(
-        "/Type /EmbeddedFile /Subtype /application#2Frdf+xml", manifest);
+    const int stream =
+        addStreamObject("/Type /EmbeddedFile /Subtype /application#2Frdf+xml", manifest);
     const int file = beginObject();
     const QByteArray sheetNumber = QByteArray::number(m_pageObjects.size());
     m_bytes += "<</Type /Filespec /F (manifest.xmp) /UF (manifest.xmp) /Desc (Manifest of sheet "

@@ -144,8 +144,7 @@ void SheetWriter::addSheet(
     if (m_pdf) {
         const SheetManifest manifest =
             sheetManifest(pictures, m_added, m_sheetCount, m_files.imagePath);
-        m_pdf->addSheet(
-            sheet.convertToFormat(QImage::Format_RGB888), areas, manifestXmp(manifest));
+        m_pdf->addSheet(sheet.convertToFormat(QImage::Format_RGB888), areas, manifestXmp(manifest));
         ++m_added;
         return;
     }
@@ -154,8 +153,8 @@ void SheetWriter::addSheet(
 }
 
 // The manifest goes in as a segment of its own; the encoded image data is left as it was.
-void SheetWriter::addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas,
-    const PictureIdentities &pictures)
+void SheetWriter::addEncodedSheet(
+    QSize size, const QByteArray &bytes, const MapAreas &areas, const PictureIdentities &pictures)
 {
     Q_ASSERT(!m_pdf);
     const QString path = sheetPath(m_added);

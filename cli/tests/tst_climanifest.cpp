@@ -87,8 +87,8 @@ TestCliManifest::Result TestCliManifest::run(const QStringList &arguments) const
     return result;
 }
 
-void TestCliManifest::compareWithDisk(
-    const QList<SheetManifest> &manifests, const QString &carrier, const QStringList &pictures) const
+void TestCliManifest::compareWithDisk(const QList<SheetManifest> &manifests, const QString &carrier,
+    const QStringList &pictures) const
 {
     const QDir folder = QFileInfo(carrier).absoluteDir();
     int number = 0;
@@ -122,15 +122,13 @@ void TestCliManifest::outputsCarryManifests_data()
                           << QStringList { "jpeg/sheet.jpg" } << QList<int> { 1 };
     QTest::newRow("PNG") << QStringList { "-o", "png/sheet.png" } << QStringList { "png/sheet.png" }
                          << QList<int> { 1 };
-    QTest::newRow("PDF of two sheets")
-        << QStringList { "--per-sheet", "2", "-o", "pdf/sheets.pdf" }
-        << QStringList { "pdf/sheets.pdf" } << QList<int> { 2 };
+    QTest::newRow("PDF of two sheets") << QStringList { "--per-sheet", "2", "-o", "pdf/sheets.pdf" }
+                                       << QStringList { "pdf/sheets.pdf" } << QList<int> { 2 };
     QTest::newRow("series of two JPEGs")
         << QStringList { "--per-sheet", "2", "-o", "series/sheet.jpg" }
         << QStringList { "series/sheet.jpg", "series/sheet-2.jpg" } << QList<int> { 1, 1 };
-    QTest::newRow("gallery page")
-        << QStringList { "--page", "gallery", "-o", "gallery/sheet.jpg" }
-        << QStringList { "gallery/sheet_index.html" } << QList<int> { 1 };
+    QTest::newRow("gallery page") << QStringList { "--page", "gallery", "-o", "gallery/sheet.jpg" }
+                                  << QStringList { "gallery/sheet_index.html" } << QList<int> { 1 };
     // Pictures in the sheet's own folder are named bare, and one above it with "../".
     QTest::newRow("sheet beside its pictures")
         << QStringList { "-o", "pictures/sheet.jpg" } << QStringList { "pictures/sheet.jpg" }
@@ -221,12 +219,13 @@ void TestCliManifest::ownSheetsLeftOutOfScan()
 {
     QFETCH(QString, sheet);
     QFETCH(bool, quiet);
-    const Result first = run({ "-q", "-o", sheet, "pictures" });
+    // Every format, so that the PNG pictures and a PNG sheet are looked at too.
+    const Result first = run({ "-q", "--extensions", "*", "-o", sheet, "pictures" });
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     const auto removeSheet = qScopeGuard([&] { QFile::remove(path(sheet)); });
 
     QDir(m_dir.path()).mkpath("again");
-    QStringList arguments { "-o", "again/sheet.jpg", "pictures" };
+    QStringList arguments { "--extensions", "*", "-o", "again/sheet.jpg", "pictures" };
     if (quiet)
         arguments.prepend("-q");
     const Result second = run(arguments);

@@ -293,8 +293,8 @@ SheetManifest manifestOf(int pictureCount)
     manifest.lastNumber = pictureCount;
     for (int number = 1; number <= pictureCount; ++number)
         manifest.pictures.append({ number,
-            QStringLiteral("a long folder name for each picture/picture %1.jpg").arg(number),
-            1000, QDateTime(), QSize(40, 30), quint64(number) });
+            QStringLiteral("a long folder name for each picture/picture %1.jpg").arg(number), 1000,
+            QDateTime(), QSize(40, 30), quint64(number) });
     return manifest;
 }
 
@@ -314,8 +314,7 @@ QByteArray contentBytes(Content content)
         return jpegWithManifest(jpeg, manifestOf(3000));
     case Content::NamespaceFarIn: {
         // A picture whose comment names our namespace past the bytes a scan reads is a picture.
-        const QByteArray comment =
-            QByteArray(8000, ' ') + "http://ns.vistrel.org/manifest/1/";
+        const QByteArray comment = QByteArray(8000, ' ') + "http://ns.vistrel.org/manifest/1/";
         QByteArray segment("\xff\xfe", 2);
         segment.append(char((comment.size() + 2) >> 8)).append(char((comment.size() + 2) & 0xff));
         return jpeg.first(2) + segment + comment + jpeg.sliced(2);
@@ -333,7 +332,8 @@ void TestFolderWalker::ownSheetsAreLeftOut_data()
     QTest::addColumn<int>("ownSheets");
     QTest::newRow("a photo") << "photo.jpg" << int(Content::Photo) << 0;
     QTest::newRow("our JPEG sheet") << "index.jpg" << int(Content::JpegSheet) << 1;
-    QTest::newRow("our JPEG sheet, .JPEG in capitals") << "INDEX.JPEG" << int(Content::JpegSheet) << 1;
+    QTest::newRow("our JPEG sheet, .JPEG in capitals")
+        << "INDEX.JPEG" << int(Content::JpegSheet) << 1;
     QTest::newRow("our PNG sheet") << "index.png" << int(Content::PngSheet) << 1;
     QTest::newRow("our sheet with a large manifest")
         << "large.jpg" << int(Content::LargeJpegSheet) << 1;

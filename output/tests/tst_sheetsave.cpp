@@ -184,7 +184,8 @@ void TestSheetSave::formatAndPageFollowTheChoice()
     if (format == "png") // lossless: every pixel as drawn
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB888), window.image);
     const QByteArray file = readFileBytes(imagePath);
-    QCOMPARE(withoutManifest(file), sheetFileBytes(imagePath, window.image, window.settings.quality));
+    QCOMPARE(
+        withoutManifest(file), sheetFileBytes(imagePath, window.image, window.settings.quality));
     const SheetManifest manifest = sheetManifest(window.listed, 0, 1, imagePath);
     QCOMPARE(manifest.pictures.value(0).path, QStringLiteral("../in/a #1.jpg"));
     QString error;
@@ -450,7 +451,8 @@ void TestSheetSave::savesPdf()
     QCOMPARE(links, linked);
     // Each sheet's manifest is a file of its own in the PDF.
     QString error;
-    const std::optional<QList<SheetManifest>> manifests = readManifests(readFileBytes(path), &error);
+    const std::optional<QList<SheetManifest>> manifests =
+        readManifests(readFileBytes(path), &error);
     QVERIFY2(manifests, qPrintable(error));
     QCOMPARE(manifests->size(), sheets);
     for (int i = 0; i < sheets; ++i)
