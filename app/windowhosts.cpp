@@ -256,6 +256,12 @@ const MapAreas &SaveAdapter::mapAreas() const
     return sheetMapAreas(m_controller);
 }
 
+const PictureIdentities &SaveAdapter::pictures() const
+{
+    static const PictureIdentities none;
+    return m_controller ? m_controller->result().pictures : none;
+}
+
 QList<ProtectedFile> SaveAdapter::protectedFiles() const
 {
     return windowProtectedFiles(m_parts.settings, m_parts.files, sheetMapAreas(m_controller));

@@ -104,6 +104,7 @@ public:
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) override;
     SaveSettings saveSettings() const override;
     const MapAreas &mapAreas() const override;
+    const PictureIdentities &pictures() const override;
     QList<ProtectedFile> protectedFiles() const override;
     void mapPageWritten(const QString &pagePath) override;
     void openWithShell(const QString &path) override;

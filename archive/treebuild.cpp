@@ -185,7 +185,10 @@ private:
         m_previewing = false;
         const BuildResult &sofar = m_composer->result();
         const MapAreas areas = sheetMapAreas(sofar.mapAreas.first(sofar.placed), sheetIndex);
-        m_writer->addEncodedSheet(m_sheetSize, std::exchange(m_encoder, nullptr)->finish(), areas);
+        const PictureIdentities listed =
+            sheetPictures(sofar.pictures.first(sofar.placed), sheetIndex);
+        m_writer->addEncodedSheet(
+            m_sheetSize, std::exchange(m_encoder, nullptr)->finish(), areas, listed);
     }
 
     const FolderPlan &m_plan;

@@ -221,6 +221,8 @@ private:
         else if (leftOut.subFolders > 1)
             parts.append(QStringLiteral("%1 sub-folders were not entered (--subs enters them)")
                              .arg(leftOut.subFolders));
+        if (leftOut.ownSheets > 0)
+            parts.append(ownSheetsText(leftOut.ownSheets));
         if (!parts.isEmpty())
             QTextStream(ownMessages())
                 << withProgramPrefix(parts.join(QStringLiteral("; "))) << '\n';
@@ -351,12 +353,15 @@ private:
         const BuildResult &sofar = m_composer->result();
         const MapAreas areas =
             absolute(sheetMapAreas(sofar.mapAreas.first(sofar.placed), sheetIndex));
+        const PictureIdentities listed =
+            sheetPictures(sofar.pictures.first(sofar.placed), sheetIndex);
         const int pictures = m_series.countOn(sheetIndex, int(m_files.size()));
         try {
             if (m_encoder)
-                m_writer->addEncodedSheet(size, std::exchange(m_encoder, nullptr)->finish(), areas);
+                m_writer->addEncodedSheet(
+                    size, std::exchange(m_encoder, nullptr)->finish(), areas, listed);
             else
-                m_writer->addSheet(m_assembler.take(), areas);
+                m_writer->addSheet(m_assembler.take(), areas, listed);
             if (m_writer->writesPdf())
                 m_sheets.append({ m_options.output, size, pictures, m_writer->sheetsAdded() });
             else

@@ -62,6 +62,7 @@ void FolderScanner::scanFolder(const QString &folder)
     QThread *thread = workerThread(worker, [worker] { worker->run(); });
     connect(worker, &FolderWalker::entriesFound, this, &FolderScanner::entriesFound);
     connect(worker, &FolderWalker::undecodableNamesSkipped, this, &FolderScanner::noteSkipped);
+    connect(worker, &FolderWalker::ownSheetsLeftOut, this, &FolderScanner::noteOwnSheets);
     connect(thread, &QThread::finished, this, &FolderScanner::finishScan);
     m_threads.removeAll(nullptr);
     m_threads.append(thread);
@@ -81,16 +82,21 @@ void FolderScanner::finishScan()
     if (--m_running == 0) {
         m_host.setCaption(tr("Add files"));
         m_host.restorePointer();
+        QStringList messages;
+        if (m_ownSheets > 0)
+            messages.append(ownSheetsText(std::exchange(m_ownSheets, 0)));
         if (!m_skipped.isEmpty()) {
             QStringList shown;
             for (const QString &path : std::as_const(m_skipped))
                 shown.append(QDir::toNativeSeparators(shownFileName(path)));
             m_skipped.clear();
-            m_host.showMessage(
+            messages.append(
                 tr("Names that are not valid UTF-8 cannot be opened; not added (%1):\n%2")
                     .arg(shown.size())
                     .arg(shown.join(QLatin1Char('\n'))));
         }
+        if (!messages.isEmpty())
+            m_host.showMessage(messages.join(QStringLiteral("\n\n")));
     }
     emit scanFinished();
 }
@@ -98,4 +104,9 @@ void FolderScanner::finishScan()
 void FolderScanner::noteSkipped(const QStringList &paths)
 {
     m_skipped += paths;
+}
+
+void FolderScanner::noteOwnSheets(int count)
+{
+    m_ownSheets += count;
 }

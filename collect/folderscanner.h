@@ -56,10 +56,12 @@ signals:
 private:
     void finishScan();
     void noteSkipped(const QStringList &paths);
+    void noteOwnSheets(int count);
 
     ScanHost &m_host;
     const std::shared_ptr<std::atomic_bool> m_stop = std::make_shared<std::atomic_bool>(false);
     QList<QPointer<QThread>> m_threads;
     int m_running = 0;
     QStringList m_skipped; // names that are not UTF-8, told once the running scans have ended
+    int m_ownSheets = 0; // our own sheets left out, told with them
 };

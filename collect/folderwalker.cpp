@@ -1,11 +1,13 @@
 #include "collect/folderwalker.h"
 
 #include "collect/localfilenames.h"
+#include "picture/ownsheet.h"
 #include "picture/picturefilters.h"
 #include "picture/pictureformats.h"
 #include "platform/naturalorder.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -74,8 +76,16 @@ void FolderWalker::run()
         flush();
         if (!m_undecodable.isEmpty())
             emit undecodableNamesSkipped(m_undecodable);
+        if (m_leftOut.ownSheets > 0)
+            emit ownSheetsLeftOut(m_leftOut.ownSheets);
     } catch (...) {
     }
+}
+
+QString ownSheetsText(int count)
+{
+    return count == 1 ? QStringLiteral("1 index sheet made by Vistrel was left out")
+                      : QStringLiteral("%1 index sheets made by Vistrel were left out").arg(count);
 }
 
 bool FolderWalker::matchesExtension(const QString &nameInLowerCase) const
@@ -86,6 +96,16 @@ bool FolderWalker::matchesExtension(const QString &nameInLowerCase) const
 bool FolderWalker::isSubFolder(const QFileInfo &entry)
 {
     return entry.isDir() && !entry.fileName().startsWith(QLatin1Char('.'));
+}
+
+bool FolderWalker::isOwnSheetFile(const QString &path, const QString &nameInLowerCase)
+{
+    if (!nameInLowerCase.endsWith(QLatin1String(".jpg"))
+        && !nameInLowerCase.endsWith(QLatin1String(".jpeg"))
+        && !nameInLowerCase.endsWith(QLatin1String(".png")))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isOwnSheet(file.read(OwnSheetHeadBytes));
 }
 
 void FolderWalker::walkFolder(const QString &path)
@@ -125,8 +145,11 @@ void FolderWalker::walkFolder(const QString &path)
                 return;
         } else if (entry.name.startsWith(QLatin1Char('.'))) {
             continue;
-        } else if (matchesExtension(entry.name.toLower())) {
-            append(m_request.storeFullPaths ? folder + entry.name : entry.name);
+        } else if (const QString lower = entry.name.toLower(); matchesExtension(lower)) {
+            if (isOwnSheetFile(folder + entry.name, lower))
+                ++m_leftOut.ownSheets;
+            else
+                append(m_request.storeFullPaths ? folder + entry.name : entry.name);
         } else if (familyForPath(entry.name)) {
             ++m_leftOut.outsideFilter;
         }
@@ -171,6 +194,7 @@ QStringList listFiles(const ScanRequest &request, std::shared_ptr<const std::ato
     if (leftOut) {
         leftOut->outsideFilter += walk.leftOut().outsideFilter;
         leftOut->subFolders += walk.leftOut().subFolders;
+        leftOut->ownSheets += walk.leftOut().ownSheets;
     }
     return found;
 }

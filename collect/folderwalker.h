@@ -27,11 +27,17 @@ struct ScanRequest
 // picture format, anything else is taken as typed.
 QString scanFilterFor(const QString &extensionsText);
 
+// "1 index sheet made by Vistrel was left out" and its plural, for both programs.
+QString ownSheetsText(int count);
+
 // What a walk passed over without listing it, so the command line can say so.
 struct WalkLeftOut
 {
     int outsideFilter = 0; // files of a format the program reads whose extension is not asked for
     int subFolders = 0; // sub-folders not entered, as sub-folders were not asked for
+    // Index sheets of ours (their manifest tells), so a sheet saved among its pictures is not
+    // listed with them in the next run.
+    int ownSheets = 0;
     // Folders reached again through a link (to an ancestor, or to a folder walked already), as
     // the path that reached them: each real folder is walked once.
     QStringList revisited;
@@ -58,6 +64,9 @@ public:
     // nameInLowerCase's extension, dot included, is not "." and occurs in the filter.
     bool matchesExtension(const QString &nameInLowerCase) const;
     static bool isSubFolder(const QFileInfo &entry);
+    // Whether the file at path is one of our sheets: only a ".jpg", ".jpeg" or ".png" name is
+    // opened, and only its first few KB are read (isOwnSheet).
+    static bool isOwnSheetFile(const QString &path, const QString &nameInLowerCase);
     // Once run() has returned.
     const WalkLeftOut &leftOut() const { return m_leftOut; }
 
@@ -66,6 +75,8 @@ signals:
     // At the walk's end: entries that passed the filter but whose names are not valid UTF-8,
     // so they cannot be opened, as full paths for shownFileName().
     void undecodableNamesSkipped(const QStringList &paths);
+    // At the walk's end, when it left out any of our own sheets (WalkLeftOut::ownSheets).
+    void ownSheetsLeftOut(int count);
 
 private:
     void walkFolder(const QString &path);

@@ -20,7 +20,7 @@
 namespace {
 
 // Raised whenever what is cached, or how it is written, changes: older entries then miss.
-constexpr quint32 CellCacheVersion = 1;
+constexpr quint32 CellCacheVersion = 2; // 2: with the picture's manifest identity
 constexpr char EntryMagic[] = "VistrelCellCache";
 constexpr int EntryMagicSize = sizeof(EntryMagic) - 1;
 constexpr auto ChecksumAlgorithm = QCryptographicHash::Sha256;
@@ -98,6 +98,17 @@ QDataStream &operator>>(QDataStream &stream, PictureMetadata &metadata)
     return stream >> metadata.warnings;
 }
 
+// The path, number and sheet are the build's, not the cell's: they are not kept.
+QDataStream &operator<<(QDataStream &stream, const PictureIdentity &identity)
+{
+    return stream << identity.size << identity.modified << identity.pixelSize << identity.hash;
+}
+
+QDataStream &operator>>(QDataStream &stream, PictureIdentity &identity)
+{
+    return stream >> identity.size >> identity.modified >> identity.pixelSize >> identity.hash;
+}
+
 QByteArray keyBytes(const CellCacheKey &key)
 {
     QByteArray bytes;
@@ -141,7 +152,7 @@ QByteArray payloadBytes(const CachedCell &cell)
     const QImage thumbnail = cell.thumbnail.convertToFormat(QImage::Format_RGB888);
     stream << qint32(thumbnail.width()) << qint32(thumbnail.height()) << packedPixels(thumbnail)
            << cell.damage << cell.pictureSize << cell.shownSize << cell.captured << cell.fileSize
-           << cell.metadata;
+           << cell.metadata << cell.identity;
     return bytes;
 }
 
@@ -185,7 +196,7 @@ std::optional<CachedCell> cellFromEntry(const QByteArray &entry, const CellCache
     qint32 height = 0;
     QByteArray pixels;
     cellStream >> width >> height >> pixels >> cell.damage >> cell.pictureSize >> cell.shownSize
-        >> cell.captured >> cell.fileSize >> cell.metadata;
+        >> cell.captured >> cell.fileSize >> cell.metadata >> cell.identity;
     if (cellStream.status() != QDataStream::Ok || !cellStream.atEnd())
         return std::nullopt;
     cell.thumbnail = unpackedPixels(width, height, pixels);
@@ -310,7 +321,7 @@ bool isCacheable(const CellWork &work)
 CachedCell cachedCellFrom(const CellWork &work)
 {
     return { work.thumbnail.image, work.thumbnail.damage, work.pictureSize, work.shownSize,
-        work.captured, work.fileSize, work.metadata };
+        work.captured, work.fileSize, work.metadata, work.identity };
 }
 
 void applyCachedCell(const CachedCell &cell, CellWork &work)
@@ -324,6 +335,7 @@ void applyCachedCell(const CachedCell &cell, CellWork &work)
     work.captured = cell.captured;
     work.fileSize = cell.fileSize;
     work.metadata = cell.metadata;
+    work.identity = cell.identity;
 }
 
 QString defaultCellCacheFolder()

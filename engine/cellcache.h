@@ -57,6 +57,7 @@ struct CachedCell
     QDateTime captured;
     qint64 fileSize = -1;
     PictureMetadata metadata;
+    PictureIdentity identity; // for the sheet's manifest
 };
 
 // Whether the work may be cached: its listed picture was read fine and stands for itself (no

@@ -2,8 +2,10 @@
 
 #include "engine/copynames.h"
 #include "picture/bitmap.h"
+#include "picture/contenthash.h"
 #include "picture/draftpreview.h"
 #include "picture/picture.h"
+#include "platform/usererror.h"
 
 #include <QFileInfo>
 
@@ -96,6 +98,32 @@ qint64 decodeNeed(const Picture &picture, const QString &path, std::optional<QSi
     return need;
 }
 
+// What the loaded listed picture tells its manifest entry.
+void noteLoaded(CellWork &work, const Picture &picture)
+{
+    work.identity.pixelSize = picture.storedSize();
+    work.identity.hash = picture.contentHash().value_or(0);
+}
+
+// The listed file's size, time and content hash. A file whose decoder did not read it whole
+// (identity.hash still 0) is hashed now, while the decode has it in the page cache. A file
+// whose bytes cannot be read keeps size -1.
+void recordIdentity(CellWork &work)
+{
+    PictureIdentity &identity = work.identity;
+    const QFileInfo info(work.job.path);
+    if (!info.isFile())
+        return;
+    try {
+        if (identity.hash == 0)
+            identity.hash = contentHashOfFile(work.job.path);
+    } catch (const UserError &) {
+        return;
+    }
+    identity.size = info.size();
+    identity.modified = info.lastModified().toUTC();
+}
+
 // How the listed picture's thumbnail takes its square.
 ThumbnailShape shapeOf(const CellWork &work)
 {
@@ -158,6 +186,7 @@ void prepareCopiedCell(CellWork &work)
     std::exception_ptr loadError;
     try {
         picture = Picture::load(job.path, job.orientation);
+        noteLoaded(work, *picture);
         work.thumbnail.usedPath = job.path;
         work.shownSize = QSize(picture->width(), picture->height());
     } catch (...) {
@@ -228,6 +257,7 @@ void prepareUncopiedCell(CellWork &work)
     std::optional<QSize> headerSize;
     try {
         Picture picture = Picture::load(job.path, job.orientation);
+        noteLoaded(work, picture);
         work.thumbnail.usedPath = job.path;
         work.shownSize = QSize(picture.width(), picture.height());
         if (picture.sizeFromHeaders())
@@ -266,6 +296,7 @@ CellWork prepareCell(const CellJob &job)
         prepareCopiedCell(work);
     else
         prepareUncopiedCell(work);
+    recordIdentity(work);
     return work;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/sheetcomposer.h"
 #include "engine/thumbnails.h"
 #include "picture/metadata.h"
+#include "picture/pictureidentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -63,6 +64,9 @@ struct CellWork
     std::exception_ptr readError;
     bool placeholder = false;
     bool fromCache = false; // filled from the cell cache without opening the picture
+    // The listed file for the sheet's manifest, made for every cell (its path, number and sheet
+    // are the composer's to set).
+    PictureIdentity identity;
 };
 
 // A pure function of the job: it keeps nothing and shows nothing, so any number may run at

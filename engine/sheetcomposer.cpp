@@ -57,6 +57,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     // them.
     m_result.mapAreas = request.earlierMapAreas;
     m_result.mapAreas.resize(m_files.size());
+    m_result.pictures.resize(m_files.size());
     const SheetOptions &options = m_options;
     const QStringList &files = m_files;
     const QString &defaultImagePath = request.defaultImage;
@@ -350,6 +351,11 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         m_result.endedByUnreadable = work.sizeError == work.readError;
     recordMapArea(m_result.mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
         caption.join(QStringLiteral(", ")));
+    PictureIdentity &identity = m_result.pictures[index];
+    identity = work.identity;
+    identity.path = work.job.path;
+    identity.number = index + 1;
+    identity.sheet = m_sheetIndex;
     m_result.placed = index + 1;
     if (work.fromCache)
         ++m_result.cachedCells;

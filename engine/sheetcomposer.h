@@ -6,6 +6,7 @@
 #include "engine/thumbnails.h"
 #include "picture/maparea.h"
 #include "picture/picture.h"
+#include "picture/pictureidentity.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -153,6 +154,8 @@ struct BuildRequest
 struct BuildResult
 {
     MapAreas mapAreas; // one entry per listed file
+    // One entry per listed file, for the sheets' manifests: those of the cells placed are set.
+    PictureIdentities pictures;
     QList<QSize> sheetSizes; // of every sheet finished, in order
     QList<PictureProblem> problems; // in list order
     int placed = 0; // cells placed: the entries before this index are this build's

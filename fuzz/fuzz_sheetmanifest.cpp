@@ -1,4 +1,5 @@
-// The manifest a sheet file carries, as readManifest finds it in JPEG or PNG bytes.
+// The manifests a sheet file carries, as readManifest and readManifests find them in JPEG, PNG,
+// PDF or page bytes.
 
 #include "fuzz/fuzzinput.h"
 #include "output/sheetmanifest.h"
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = fuzzBytes(data, size);
     isOwnSheet(bytes);
     QString error;
+    if (!readManifests(bytes, &error) && error.isEmpty())
+        abort();
+    error.clear();
     const std::optional<SheetManifest> manifest = readManifest(bytes, &error);
     if (!manifest) {
         if (error.isEmpty())

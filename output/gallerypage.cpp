@@ -250,6 +250,10 @@ QByteArray galleryPageBytes(const GalleryPage &page)
     html += QStringLiteral("</div>\n");
     html += Viewer;
     html += Script;
+    if (!page.manifest.isEmpty())
+        html += QString::fromUtf8(GalleryManifestStart)
+            + QString::fromUtf8(page.manifest).replace(QLatin1String("</"), QLatin1String("<\\/"))
+            + QStringLiteral("\n</script>\n");
     html += QStringLiteral("</body>\n</html>\n");
     return html.toUtf8();
 }

@@ -4,6 +4,7 @@
 #include "picture/maparea.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,7 @@ struct GalleryPage
     QString previousPage;
     QString nextPage;
     std::optional<TreeLinks> tree; // a folder's page in a tree of sheets
+    QByteArray manifest; // the sheet's manifest as an XMP packet (UTF-8), or empty for none
 };
 
 // The URL of the picture fileName (an absolute path) seen from pageFolder (an absolute
@@ -39,5 +41,9 @@ QString galleryLink(const QString &pageFolder, const QString &fileName);
 GalleryPage galleryPageFor(const QString &imagePath, QSize sheetSize, const MapAreas &mapAreas);
 
 // One UTF-8 HTML5 file with its style and viewer inside: the sheet scaled to the window's
-// width, each thumbnail a link in percent of the sheet, and a viewer that opens the links.
+// width, each thumbnail a link in percent of the sheet, and a viewer that opens the links. The
+// manifest goes in a script element of a type no browser runs (GalleryManifestStart), each
+// "</" written "<\/" so that nothing in it can close the element.
 QByteArray galleryPageBytes(const GalleryPage &page);
+inline constexpr QByteArrayView GalleryManifestStart(
+    "<script type=\"application/rdf+xml\" id=\"manifest\">\n");

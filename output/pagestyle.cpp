@@ -5,12 +5,13 @@
 
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
     const MapAreas &mapAreas, const std::optional<SeriesLinks> &links,
-    const std::optional<TreeLinks> &tree)
+    const std::optional<TreeLinks> &tree, const QByteArray &manifest)
 {
     switch (style) {
     case PageStyle::Gallery: {
         GalleryPage page = galleryPageFor(imagePath, sheetSize, mapAreas);
         page.tree = tree;
+        page.manifest = manifest;
         if (!links)
             return galleryPageBytes(page);
         if (links->sheetIndex > 0)

@@ -14,7 +14,9 @@ enum class PageStyle {
 };
 
 // The page in the chosen style for the sheet saved at imagePath (absolute), with the sheet's
-// own areas (sheetMapAreas); a sheet of a series links to its neighbours' pages.
+// own areas (sheetMapAreas); a sheet of a series links to its neighbours' pages. The gallery
+// page carries the sheet's manifest packet when one is given; the classic page stays as it
+// always was, without it.
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
     const MapAreas &mapAreas, const std::optional<SeriesLinks> &links = std::nullopt,
-    const std::optional<TreeLinks> &tree = std::nullopt);
+    const std::optional<TreeLinks> &tree = std::nullopt, const QByteArray &manifest = {});

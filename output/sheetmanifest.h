@@ -1,5 +1,8 @@
 #pragma once
 
+#include "picture/contenthash.h"
+#include "picture/ownsheet.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -7,7 +10,6 @@
 #include <QSize>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 // What a sheet says about the pictures it shows, so that they can be checked against the disk
@@ -36,25 +38,6 @@ struct SheetManifest
     friend bool operator==(const SheetManifest &, const SheetManifest &) = default;
 };
 
-// XXH3-64 (seed 0) of a file's bytes, in one piece or fed block by block.
-quint64 contentHash(QByteArrayView bytes);
-
-class ContentHasher
-{
-public:
-    ContentHasher();
-    ~ContentHasher();
-    void add(QByteArrayView bytes);
-    quint64 result() const;
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-};
-
-// Throws UserError "Cannot read <file>: <reason>".
-quint64 contentHashOfFile(const QString &path);
-
 // The manifest as a whole XMP packet (UTF-8): the sheet's numbers as attributes of our namespace
 // and the pictures as one text value, a line each.
 QByteArray manifestXmp(const SheetManifest &manifest);
@@ -69,6 +52,7 @@ QByteArray pngWithManifest(const QByteArray &png, const SheetManifest &manifest)
 // file without one or with one that is damaged, too large or not ours.
 std::optional<SheetManifest> readManifest(const QByteArray &fileBytes, QString *error);
 
-// Whether a file's first bytes (a few hundred KB are plenty) are a JPEG or PNG that carries our
-// manifest; cheap, and not a check that the manifest is whole.
-bool isOwnSheet(const QByteArray &firstBytes);
+// The manifests a file carries: a JPEG's or PNG's one (readManifest), a PDF's one for each sheet
+// (its embedded files, found by scanning, as they are stored uncompressed), or a gallery page's
+// one; nothing, and the reason in *error, when there is none or one is damaged.
+std::optional<QList<SheetManifest>> readManifests(const QByteArray &fileBytes, QString *error);

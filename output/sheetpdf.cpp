@@ -132,7 +132,7 @@ int SheetPdf::addStreamObject(const QByteArray &dictionary, const QByteArray &st
     return object;
 }
 
-void SheetPdf::addSheet(const QImage &sheet, const MapAreas &areas)
+void SheetPdf::addSheet(const QImage &sheet, const MapAreas &areas, const QByteArray &manifest)
 {
     Q_ASSERT(sheet.format() == QImage::Format_RGB888 && !sheet.isNull());
     const double printableWidth = m_page.width() - 2 * PdfPageMargin;
@@ -188,12 +188,28 @@ void SheetPdf::addSheet(const QImage &sheet, const MapAreas &areas)
     m_bytes += ">>";
     endObject();
     m_pageObjects.append(page);
+
+    if (manifest.isEmpty())
+        return;
+    const int stream =
+        addStreamObject("/Type /EmbeddedFile /Subtype /application#2Frdf+xml", manifest);
+    const int file = beginObject();
+    const QByteArray sheetNumber = QByteArray::number(m_pageObjects.size());
+    m_bytes += "<</Type /Filespec /F (manifest.xmp) /UF (manifest.xmp) /Desc (Manifest of sheet "
+        + sheetNumber + ") /EF <</F " + reference(stream) + ">>>>";
+    endObject();
+    // A name tree's keys are unique and sorted: the sheet's number, zero-padded.
+    m_embeddedFiles += (m_embeddedFiles.isEmpty() ? "(" : " (") + sheetNumber.rightJustified(6, '0')
+        + ") " + reference(file);
 }
 
 QByteArray SheetPdf::finish()
 {
     m_offsets[0] = m_bytes.size();
-    m_bytes += "1 0 obj\n<</Type /Catalog /Pages 2 0 R>>\nendobj\n";
+    m_bytes += "1 0 obj\n<</Type /Catalog /Pages 2 0 R";
+    if (!m_embeddedFiles.isEmpty())
+        m_bytes += " /Names <</EmbeddedFiles <</Names [" + m_embeddedFiles + "]>>>>";
+    m_bytes += ">>\nendobj\n";
     m_offsets[1] = m_bytes.size();
     QByteArray kids;
     for (const int page : std::as_const(m_pageObjects))

@@ -34,7 +34,9 @@ public:
     SheetPdf(Paper paper, int dotsPerInch, int quality, const QString &title);
 
     // sheet is 24-bit (Format_RGB888); areas are in its pixels; empty fileNames get no link.
-    void addSheet(const QImage &sheet, const MapAreas &areas);
+    // manifest, the sheet's XMP packet, is embedded as a file "manifest.xmp", its stream left
+    // uncompressed so that a reader may find the packet by scanning the bytes.
+    void addSheet(const QImage &sheet, const MapAreas &areas, const QByteArray &manifest = {});
     int pageCount() const { return m_pageObjects.size(); }
 
     // The whole file; no sheet may be added after.
@@ -52,6 +54,7 @@ private:
     QByteArray m_bytes;
     QList<qint64> m_offsets; // of object n at index n - 1
     QList<int> m_pageObjects;
+    QByteArray m_embeddedFiles; // the name tree's entries: key and file specification, in order
 };
 
 // Margin kept blank on every side of a PDF page, in points (10 mm).

@@ -84,12 +84,15 @@ void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
     // The pages describe the index view and the map areas as they are after the pause; the
     // sheets of a series are read back one at a time, so no more than one is in memory.
     const MapAreas &areas = host.mapAreas();
+    const PictureIdentities &pictures = host.pictures();
     if (count == 1 && !pdf)
         writer.addEncodedSheet(host.sheet().size(),
-            sheetFileBytes(imagePath, taken.sheet, taken.quality), sheetMapAreas(areas, 0));
+            sheetFileBytes(imagePath, taken.sheet, taken.quality), sheetMapAreas(areas, 0),
+            sheetPictures(pictures, 0));
     else
         for (int index = 0; index < count; ++index)
-            writer.addSheet(host.seriesSheet(index), sheetMapAreas(areas, index));
+            writer.addSheet(host.seriesSheet(index), sheetMapAreas(areas, index),
+                sheetPictures(pictures, index));
     writer.commit(areas);
 
     if (pdf) {

@@ -43,6 +43,8 @@ public:
         const QString &filter, const QString &initialFolder, const QString &defaultSuffix) = 0;
     virtual SaveSettings saveSettings() const = 0;
     virtual const MapAreas &mapAreas() const = 0;
+    // The listed pictures for the sheets' manifests, as the last build recorded them.
+    virtual const PictureIdentities &pictures() const = 0;
     // What no save may replace: the listed pictures, the default image, the background picture
     // and the files the sheet links to.
     virtual QList<ProtectedFile> protectedFiles() const = 0;

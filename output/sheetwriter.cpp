@@ -4,6 +4,7 @@
 #include "picture/picture.h"
 #include "picture/pictureformats.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +44,41 @@ MapAreas sheetMapAreas(const MapAreas &areas, int sheetIndex)
         if (area.sheet == sheetIndex)
             own.append(area);
     return own;
+}
+
+PictureIdentities sheetPictures(const PictureIdentities &pictures, int sheetIndex)
+{
+    PictureIdentities own;
+    for (const PictureIdentity &picture : pictures)
+        if (picture.number > 0 && picture.sheet == sheetIndex)
+            own.append(picture);
+    return own;
+}
+
+SheetManifest sheetManifest(
+    const PictureIdentities &pictures, int sheetIndex, int sheetCount, const QString &sheetPath)
+{
+    SheetManifest manifest;
+    manifest.sheet = sheetIndex + 1;
+    manifest.sheetCount = std::max(sheetCount, manifest.sheet);
+    if (!pictures.isEmpty()) {
+        manifest.firstNumber = pictures.first().number;
+        manifest.lastNumber = pictures.last().number;
+    }
+    const QDir sheetFolder(QFileInfo(sheetPath).absolutePath());
+    for (const PictureIdentity &picture : pictures) {
+        if (!picture.known())
+            continue;
+        ManifestPicture listed;
+        listed.number = picture.number;
+        listed.path = sheetFolder.relativeFilePath(QFileInfo(picture.path).absoluteFilePath());
+        listed.size = picture.size;
+        listed.modified = picture.modified;
+        listed.pixelSize = picture.pixelSize;
+        listed.hash = picture.hash;
+        manifest.pictures.append(listed);
+    }
+    return manifest;
 }
 
 QByteArray mapAreasJson(const MapAreas &areas, bool series)
@@ -102,37 +138,48 @@ QList<SheetFileTarget> SheetWriter::targets() const
     return targets;
 }
 
-void SheetWriter::addSheet(const QImage &sheet, const MapAreas &areas)
+void SheetWriter::addSheet(
+    const QImage &sheet, const MapAreas &areas, const PictureIdentities &pictures)
 {
     if (m_pdf) {
-        m_pdf->addSheet(sheet.convertToFormat(QImage::Format_RGB888), areas);
+        const SheetManifest manifest =
+            sheetManifest(pictures, m_added, m_sheetCount, m_files.imagePath);
+        m_pdf->addSheet(sheet.convertToFormat(QImage::Format_RGB888), areas, manifestXmp(manifest));
         ++m_added;
         return;
     }
     const QString path = sheetPath(m_added);
-    addEncodedSheet(sheet.size(), sheetFileBytes(path, sheet, m_files.quality), areas);
+    addEncodedSheet(sheet.size(), sheetFileBytes(path, sheet, m_files.quality), areas, pictures);
 }
 
-void SheetWriter::addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas)
+// The manifest goes in as a segment of its own; the encoded image data is left as it was.
+void SheetWriter::addEncodedSheet(
+    QSize size, const QByteArray &bytes, const MapAreas &areas, const PictureIdentities &pictures)
 {
     Q_ASSERT(!m_pdf);
     const QString path = sheetPath(m_added);
-    m_group.add(path, bytes);
+    const SheetManifest manifest = sheetManifest(pictures, m_added, m_sheetCount, path);
+    m_group.add(path,
+        isPngSheetPath(path) ? pngWithManifest(bytes, manifest)
+                             : jpegWithManifest(bytes, manifest));
     if (m_files.mapPage)
-        addPage(path, size, areas);
+        addPage(path, size, areas,
+            m_files.pageStyle == PageStyle::Gallery ? manifestXmp(manifest) : QByteArray());
     ++m_added;
 }
 
 // A sheet of a series shows only its own areas and links to its neighbours' pages.
-void SheetWriter::addPage(const QString &sheetPath, QSize size, const MapAreas &areas)
+void SheetWriter::addPage(
+    const QString &sheetPath, QSize size, const MapAreas &areas, const QByteArray &manifest)
 {
     const QString absoluteSheet = QFileInfo(sheetPath).absoluteFilePath();
     const QString pagePath = QFileInfo(mapPagePath(absoluteSheet)).absoluteFilePath();
     std::optional<SeriesLinks> links;
     if (m_sheetCount > 1)
         links = SeriesLinks { m_added, m_sheetCount, size.height() };
-    m_group.add(pagePath, indexPageBytes(
-                             m_files.pageStyle, absoluteSheet, size, areas, links, m_files.treeLinks));
+    m_group.add(pagePath,
+        indexPageBytes(m_files.pageStyle, absoluteSheet, size, areas, links, m_files.treeLinks,
+            manifest));
     m_pagePaths.append(pagePath);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "output/pagestyle.h"
+#include "output/sheetmanifest.h"
 #include "output/sheetpdf.h"
 #include "picture/maparea.h"
+#include "picture/pictureidentity.h"
 #include "platform/filewrite.h"
 
 #include <QImage>
@@ -42,13 +44,23 @@ QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
 // The areas of one sheet of a build, in list order: those recorded for it.
 MapAreas sheetMapAreas(const MapAreas &areas, int sheetIndex);
 
+// The pictures of one sheet of a build, in list order: those placed on it.
+PictureIdentities sheetPictures(const PictureIdentities &pictures, int sheetIndex);
+
+// The manifest of the sheet saved at sheetPath from its pictures (sheetPictures): its number
+// range, and the pictures whose bytes were read, with paths relative to the sheet's folder.
+SheetManifest sheetManifest(
+    const PictureIdentities &pictures, int sheetIndex, int sheetCount, const QString &sheetPath);
+
 // The JSON map: every area, with the sheet it is on (from 1) when there are several.
 QByteArray mapAreasJson(const MapAreas &areas, bool series);
 
 // Writes the sheets of one build, their pages, the PDF and the JSON map as one group: every file
 // is written to a temporary file beside its target and checked before the first replaces an
 // earlier one, so they are all new or all as they were. Sheets are added in order as they are
-// ready, so no more than one need be in memory. Throws FileWriteError; the group is then dropped.
+// ready, so no more than one need be in memory. Every sheet carries its manifest (sheetManifest):
+// in the JPEG or PNG, as a file embedded in the PDF, and in a gallery page; the classic page has
+// none. Throws FileWriteError; the group is then dropped.
 class SheetWriter
 {
 public:
@@ -62,10 +74,11 @@ public:
     // Whether a sheet's file is a JPEG, which may be encoded as its rows are made.
     bool writesJpeg() const;
 
-    // The next sheet, with its own areas (sheetMapAreas).
-    void addSheet(const QImage &sheet, const MapAreas &areas);
+    // The next sheet, with its own areas (sheetMapAreas) and pictures (sheetPictures).
+    void addSheet(const QImage &sheet, const MapAreas &areas, const PictureIdentities &pictures);
     // The next sheet as its file's bytes, encoded as it was made (a JPEG only).
-    void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas);
+    void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas,
+        const PictureIdentities &pictures);
     // Another file of the group, such as a sheet's preview.
     void addFile(const QString &path, const QByteArray &bytes) { m_group.add(path, bytes); }
     // The PDF and the JSON map of every area, then every file replaces its earlier one.
@@ -77,7 +90,8 @@ public:
 
 private:
     QString sheetPath(int index) const;
-    void addPage(const QString &sheetPath, QSize size, const MapAreas &areas);
+    void addPage(
+        const QString &sheetPath, QSize size, const MapAreas &areas, const QByteArray &manifest);
 
     const SheetFiles m_files;
     const int m_sheetCount;

@@ -1,5 +1,6 @@
 #include "picture/jpegpicture.h"
 
+#include "picture/contenthash.h"
 #include "picture/jpegcodec.h"
 #include "picture/readerror.h"
 #include "platform/usererror.h"
@@ -46,6 +47,7 @@ OpenedPicture openJpegPicture(const QString &path)
 {
     OpenedPicture opened;
     opened.jpegData = readFile(path);
+    opened.contentHash = contentHash(opened.jpegData);
     const JpegHeader header = readJpegHeader(path, opened.jpegData);
     opened.size = header.size;
     opened.source = std::make_shared<JpegSource>(path, opened.jpegData, header.iccProfile);

@@ -98,6 +98,8 @@ Picture Picture::load(const QString &path, Orientation orientation)
     picture.m_kind = row.kind;
     picture.m_source = std::move(opened.source);
     picture.m_image = std::move(opened.image);
+    picture.m_storedSize = opened.size;
+    picture.m_contentHash = opened.contentHash;
     switch (row.profile) {
     case ProfileFrom::None:
     case ProfileFrom::JpegApp2: // applied by the decoder to each row as it is decoded

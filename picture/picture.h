@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class PictureSource;
 
@@ -41,6 +42,11 @@ public:
     // Whether width() and height() were read from the file's headers, as readPictureSize()
     // reads them: true for JPEG, HEIF, AVIF and camera raw files.
     bool sizeFromHeaders() const { return m_source != nullptr; }
+    // The size as the decoder gives it, before any EXIF turn: what the file stores.
+    QSize storedSize() const { return m_storedSize; }
+    // contentHash() of the file's bytes where the decoder read them whole (a JPEG), else none:
+    // the file is then hashed apart (contentHashOfFile).
+    std::optional<quint64> contentHash() const { return m_contentHash; }
 
     // The size the picture will be scaled to (both sides at least 1): toImage() may then give a
     // smaller picture than width() x height(), never one smaller than this. A JPEG takes the
@@ -64,6 +70,8 @@ private:
     QString m_path;
     PictureKind m_kind = PictureKind::Raster;
     QSize m_size;
+    QSize m_storedSize;
+    std::optional<quint64> m_contentHash;
     QSize m_targetSize; // invalid: the full size
     std::shared_ptr<const PictureSource> m_source; // decodes in toImage() when set
     int m_denominator = 1;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // How large a deferred picture must be decoded.
 struct DecodeRequest
@@ -42,6 +43,8 @@ struct OpenedPicture
     std::shared_ptr<const PictureSource> source; // set: decoded in Picture::toImage()
     QImage image; // the pixels as stored, when there is no source
     QByteArray jpegData; // a JPEG's bytes, where its Exif segment is found
+    // contentHash() of the file's bytes, when the decoder read them whole anyway.
+    std::optional<quint64> contentHash;
 };
 
 // What a file's header tells of its size, without decoding it.

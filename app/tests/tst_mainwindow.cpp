@@ -4,6 +4,7 @@
 #include "app/settingspanel.h"
 #include "app/tests/windowfixture.h"
 #include "app/vistrelapplication.h"
+#include "output/sheetmanifest.h"
 #include "picture/tests/jpegfixtures.h"
 #include "platform/privatetemp.h"
 #include "platform/usererror.h"
@@ -352,6 +353,16 @@ void TestMainWindow::savesPngAndThePageStyleKept()
     QVERIFY(page.startsWith(QStringLiteral("<!DOCTYPE html>\n")));
     QVERIFY(page.contains(QStringLiteral("<img src=\"sheet.png\"")));
     QVERIFY(page.contains(QStringLiteral("<a href=\"trip/a%20b.jpg\"")));
+    // The window saves from its last build's result: the sheet and the page carry the manifest.
+    QString error;
+    const std::optional<SheetManifest> manifest = readManifest(readFileBytes(sheetPath), &error);
+    QVERIFY2(manifest, qPrintable(error));
+    QCOMPARE(manifest->lastNumber, 2);
+    QCOMPARE(manifest->pictures.size(), 2);
+    QCOMPARE(manifest->pictures[0].path, QStringLiteral("trip/a b.jpg"));
+    QCOMPARE(manifest->pictures[1].hash, contentHashOfFile(folder + QStringLiteral("/c.jpg")));
+    QCOMPARE(manifest->pictures[1].pixelSize, QSize(120, 80));
+    QCOMPARE(readManifests(page.toUtf8(), &error), std::optional(QList { *manifest }));
 }
 
 void TestMainWindow::saveKeepsWhatTheUserOwns_data()

@@ -1,5 +1,7 @@
 #include "collect/folderscanner.h"
 #include "collect/localfilenames.h"
+#include "picture/ownsheet.h"
+#include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"
 
 #include <QScopeGuard>
@@ -58,6 +60,7 @@ private slots:
     void labelsAndCaptionAroundScan();
     void secondScanRunsInParallel();
     void undecodableNamesAreTold();
+    void ownSheetsAreTold();
     void closingDuringScan();
 };
 
@@ -160,6 +163,31 @@ void TestFolderScanner::undecodableNamesAreTold()
         QStringList({ "caption Add files", "restore",
             "message Names that are not valid UTF-8 cannot be opened; not added (2):\n" + dir.path()
                 + "/b\\xE9.jpg\n" + dir.path() + "/c\\xFF.jpg" }));
+    QCOMPARE(window.files.stringList(), pathsUnder(dir.path(), { "a.jpg" }));
+}
+
+// A sheet saved among its pictures stays out of the list, and the window says so once.
+void TestFolderScanner::ownSheetsAreTold()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeFileTree(dir.path(), { "a.jpg" }));
+    // The start of a JPEG whose first segment names our manifest's namespace.
+    const QByteArray sheet =
+        QByteArray("\xff\xd8\xff\xe1\x01\x00http://ns.adobe.com/xap/1.0/\0", 35)
+        + SheetManifestNamespace.toByteArray();
+    for (const char *name : { "/index.jpg", "/index-2.jpeg" })
+        QVERIFY(writeFileBytes(dir.path() + QLatin1String(name), sheet));
+    FakeScanHost window;
+    window.folder = dir.path();
+    FolderScanner scanner(window);
+    window.connectTo(scanner);
+    QSignalSpy finished(&scanner, &FolderScanner::scanFinished);
+
+    scanner.scanSourceFolder();
+    QVERIFY(finished.wait());
+    QCOMPARE(window.log.mid(4),
+        QStringList({ "caption Add files", "restore",
+            "message 2 index sheets made by Vistrel were left out" }));
     QCOMPARE(window.files.stringList(), pathsUnder(dir.path(), { "a.jpg" }));
 }
 

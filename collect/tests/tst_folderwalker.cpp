@@ -1,6 +1,9 @@
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
 #include "collect/treescan.h"
+#include "output/sheetmanifest.h"
+#include "picture/picture.h"
+#include "testsupport/filebytes.h"
 #include "testsupport/foldertree.h"
 
 #include <QScopeGuard>
@@ -30,6 +33,8 @@ private slots:
     void commandLineArguments();
     void leftOutIsCounted_data();
     void leftOutIsCounted();
+    void ownSheetsAreLeftOut_data();
+    void ownSheetsAreLeftOut();
     void undecodableNamesAreReported_data();
     void undecodableNamesAreReported();
     void treeGroupsFilesByFolder();
@@ -275,6 +280,85 @@ void TestFolderWalker::leftOutIsCounted()
     const PictureArguments expanded = expandPictureArguments(twice, extensions, subs);
     QCOMPARE(expanded.leftOut.outsideFilter, 2 * leftOut.outsideFilter);
     QCOMPARE(expanded.leftOut.subFolders, 2 * leftOut.subFolders);
+}
+
+namespace {
+
+// What a file of the ownSheetsAreLeftOut table holds.
+enum class Content { Photo, JpegSheet, PngSheet, LargeJpegSheet, NamespaceFarIn };
+
+SheetManifest manifestOf(int pictureCount)
+{
+    SheetManifest manifest;
+    manifest.lastNumber = pictureCount;
+    for (int number = 1; number <= pictureCount; ++number)
+        manifest.pictures.append({ number,
+            QStringLiteral("a long folder name for each picture/picture %1.jpg").arg(number), 1000,
+            QDateTime(), QSize(40, 30), quint64(number) });
+    return manifest;
+}
+
+QByteArray contentBytes(Content content)
+{
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    const QByteArray jpeg = encodeJpeg(image, 80);
+    switch (content) {
+    case Content::Photo:
+        return jpeg;
+    case Content::JpegSheet:
+        return jpegWithManifest(jpeg, manifestOf(3));
+    case Content::PngSheet:
+        return pngWithManifest(encodePng(image), manifestOf(3));
+    case Content::LargeJpegSheet: // Extended XMP: the main packet still comes first
+        return jpegWithManifest(jpeg, manifestOf(3000));
+    case Content::NamespaceFarIn: {
+        // A picture whose comment names our namespace past the bytes a scan reads is a picture.
+        const QByteArray comment = QByteArray(8000, ' ') + "http://ns.vistrel.org/manifest/1/";
+        QByteArray segment("\xff\xfe", 2);
+        segment.append(char((comment.size() + 2) >> 8)).append(char((comment.size() + 2) & 0xff));
+        return jpeg.first(2) + segment + comment + jpeg.sliced(2);
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+void TestFolderWalker::ownSheetsAreLeftOut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("content");
+    QTest::addColumn<int>("ownSheets");
+    QTest::newRow("a photo") << "photo.jpg" << int(Content::Photo) << 0;
+    QTest::newRow("our JPEG sheet") << "index.jpg" << int(Content::JpegSheet) << 1;
+    QTest::newRow("our JPEG sheet, .JPEG in capitals")
+        << "INDEX.JPEG" << int(Content::JpegSheet) << 1;
+    QTest::newRow("our PNG sheet") << "index.png" << int(Content::PngSheet) << 1;
+    QTest::newRow("our sheet with a large manifest")
+        << "large.jpg" << int(Content::LargeJpegSheet) << 1;
+    QTest::newRow("namespace past the first bytes")
+        << "comment.jpg" << int(Content::NamespaceFarIn) << 0;
+}
+
+// A sheet saved among its pictures is not listed with them in the next scan.
+void TestFolderWalker::ownSheetsAreLeftOut()
+{
+    QFETCH(QString, name);
+    QFETCH(int, content);
+    QFETCH(int, ownSheets);
+    QTemporaryDir dir;
+    QVERIFY(writeFileBytes(dir.filePath("picture.jpg"), contentBytes(Content::Photo)));
+    QVERIFY(writeFileBytes(dir.filePath(name), contentBytes(Content(content))));
+    WalkLeftOut leftOut;
+    const QStringList found = listFiles(
+        { dir.path(), QStringLiteral(".jpg.jpeg.png"), false, false }, nullptr, nullptr, &leftOut);
+    QStringList expected { "picture.jpg" };
+    if (ownSheets == 0)
+        expected.append(name);
+    expected.sort();
+    QCOMPARE(found, expected);
+    QCOMPARE(leftOut.ownSheets, ownSheets);
 }
 
 void TestFolderWalker::undecodableNamesAreReported_data()

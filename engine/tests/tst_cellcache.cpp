@@ -69,6 +69,11 @@ QString difference(const CachedCell &a, const CachedCell &b)
                 && x.artist == y.artist && x.copyright == y.copyright },
         { "focus", x.focus == y.focus },
         { "warnings", x.warnings == y.warnings },
+        { "identity",
+            a.identity.size == b.identity.size && a.identity.modified == b.identity.modified
+                && a.identity.modified.timeSpec() == b.identity.modified.timeSpec()
+                && a.identity.pixelSize == b.identity.pixelSize
+                && a.identity.hash == b.identity.hash },
     };
     for (const auto &[name, same] : fields) {
         if (!same)
@@ -86,6 +91,11 @@ CachedCell syntheticCell(int seed)
     cell.shownSize = cell.pictureSize;
     cell.captured = QDateTime(QDate(2024, 5, 1 + seed % 28), QTime(12, 0), QTimeZone(3600));
     cell.fileSize = 1000 + seed;
+    cell.identity.size = 2000 + seed;
+    cell.identity.modified =
+        QDateTime(QDate(2023, 1, 1 + seed % 28), QTime(8, 0, 0, seed % 1000), Qt::UTC);
+    cell.identity.pixelSize = QSize(300, 400 + seed);
+    cell.identity.hash = 0xfedcba9876543210u + quint64(seed);
     cell.damage = seed % 2 ? QStringLiteral("Premature end of JPEG file") : QString();
     // Every metadata field set, so that one left out on the way shows.
     PictureMetadata &metadata = cell.metadata;

@@ -1,4 +1,5 @@
 #include "engine/cellwork.h"
+#include "picture/contenthash.h"
 #include "picture/picture.h"
 #include "picture/tests/hostilefixtures.h"
 #include "platform/usererror.h"
@@ -7,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,8 @@ private slots:
     void failureAfterHeader();
     void damagedPictureIsPlaced_data();
     void damagedPictureIsPlaced();
+    void identityForManifest_data();
+    void identityForManifest();
 
 private:
     QTemporaryDir m_dir;
@@ -290,6 +294,56 @@ void TestCellWork::damagedPictureIsPlaced()
         < Tolerance);
     QVERIFY(qAbs(qGray(image.pixel(image.width() - 2, image.height() - 2)) - 128) < 8);
     QCOMPARE(work.copyJpeg.isEmpty(), !copies);
+}
+
+void TestCellWork::identityForManifest_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<QSize>("pixelSize"); // as stored; invalid when the header does not read
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(storedPicture(1).save(&buffer, "PNG"));
+    QTest::newRow("JPEG, hashed from the bytes decoded")
+        << "upright.jpg" << orientedJpeg(1) << storedPicture(1).size();
+    QTest::newRow("JPEG turned by its EXIF: the size as stored")
+        << "turned.jpg" << orientedJpeg(6) << storedPicture(6).size();
+    QTest::newRow("PNG, hashed from the file") << "picture.png" << png << storedPicture(1).size();
+    QTest::newRow("JPEG whose scans do not decode")
+        << "scan.jpg" << jpegBrokenAfterHeader(storedPicture(1)) << storedPicture(1).size();
+    QTest::newRow("not a picture") << "text.jpg" << QByteArray("not a picture") << QSize();
+    QTest::newRow("no file") << "missing.jpg" << QByteArray() << QSize();
+}
+
+// Every cell, copied or not, says what its listed file was for the manifest; one that cannot be
+// read at all says nothing.
+void TestCellWork::identityForManifest()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, pixelSize);
+    QTemporaryDir dir;
+    CellJob job;
+    job.path = dir.filePath(fileName);
+    job.maximumSide = 48;
+    if (!bytes.isEmpty())
+        QVERIFY(writeFileBytes(job.path, bytes));
+    for (const bool copies : { false, true }) {
+        job.options.copyFiles = copies;
+        job.options.destinationFolder = m_dir.filePath("copies/");
+        const PictureIdentity identity = prepareCell(job).identity;
+        QCOMPARE(identity.pixelSize, pixelSize);
+        if (bytes.isEmpty()) {
+            QCOMPARE(identity.size, qint64(-1));
+            continue;
+        }
+        QCOMPARE(identity.size, bytes.size());
+        QCOMPARE(identity.hash, contentHash(bytes));
+        QCOMPARE(identity.modified, QFileInfo(job.path).lastModified().toUTC());
+        QCOMPARE(identity.modified.timeSpec(), Qt::UTC);
+    }
 }
 
 QTEST_MAIN(TestCellWork)

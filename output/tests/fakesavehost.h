@@ -39,6 +39,7 @@ public:
     }
     SaveSettings saveSettings() const override { return settings; }
     const MapAreas &mapAreas() const override { return areas; }
+    const PictureIdentities &pictures() const override { return listed; }
     QList<ProtectedFile> protectedFiles() const override { return protectedList; }
     void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
     void openWithShell(const QString &path) override { opened.append(path); }
@@ -48,6 +49,7 @@ public:
     std::optional<QString> answer; // the dialog's: no value is a cancel
     SaveSettings settings;
     MapAreas areas;
+    PictureIdentities listed; // the pictures for the manifests
     QList<ProtectedFile> protectedList;
 
     QList<DialogCall> dialogCalls;

@@ -6,6 +6,7 @@
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/manifestbytes.h"
 #include "testsupport/poppler.h"
 
 #include <QDir>
@@ -163,6 +164,14 @@ void TestSheetSave::formatAndPageFollowTheChoice()
     window.settings.openPageAfterSave = false;
     window.settings.pageStyle = gallery ? PageStyle::Gallery : PageStyle::Classic;
     window.areas = { MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("a #1.jpg")), 800, 600 } };
+    // The picture lies in a folder beside the sheet's, so its manifest path climbs out.
+    window.listed = { PictureIdentity { dir.filePath(QStringLiteral("in/a #1.jpg")), 0, 1, 4321,
+        QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC), QSize(800, 600),
+        0x0123456789abcdefu } };
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")));
+    answer = QStringLiteral("out/") + answer;
+    page = QStringLiteral("out/") + page;
+    window.answer = dir.filePath(answer);
 
     saveWithoutPause(window);
 
@@ -174,10 +183,21 @@ void TestSheetSave::formatAndPageFollowTheChoice()
     QCOMPARE(saved.size(), QSize(120, 80));
     if (format == "png") // lossless: every pixel as drawn
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB888), window.image);
-    const QByteArray expectedPage = gallery
-        ? galleryPageBytes(galleryPageFor(imagePath, QSize(120, 80), window.areas))
-        : mapPageBytes(imagePath, 120, window.areas);
+    const QByteArray file = readFileBytes(imagePath);
+    QCOMPARE(
+        withoutManifest(file), sheetFileBytes(imagePath, window.image, window.settings.quality));
+    const SheetManifest manifest = sheetManifest(window.listed, 0, 1, imagePath);
+    QCOMPARE(manifest.pictures.value(0).path, QStringLiteral("../in/a #1.jpg"));
+    QString error;
+    QCOMPARE(readManifest(file, &error), std::optional(manifest));
+    // The gallery page carries the manifest too; the classic page stays as it always was.
+    GalleryPage galleryPage = galleryPageFor(imagePath, QSize(120, 80), window.areas);
+    galleryPage.manifest = manifestXmp(manifest);
+    const QByteArray expectedPage =
+        gallery ? galleryPageBytes(galleryPage) : mapPageBytes(imagePath, 120, window.areas);
     QCOMPARE(readFileBytes(dir.filePath(page)), expectedPage);
+    if (gallery)
+        QCOMPARE(readManifests(expectedPage, &error), std::optional(QList { manifest }));
 }
 
 void TestSheetSave::initialFolder_data()
@@ -224,7 +244,11 @@ void TestSheetSave::encodesAtQuality()
     window.answer = dir.filePath(QStringLiteral("q.jpg"));
     saveWithoutPause(window);
 
-    QCOMPARE(readFileBytes(*window.answer), encodeJpeg(window.image, quality));
+    // The manifest is the one segment added to the encoded sheet.
+    const QByteArray file = readFileBytes(*window.answer);
+    QCOMPARE(withoutManifest(file), encodeJpeg(window.image, quality));
+    QString error;
+    QVERIFY2(readManifest(file, &error), qPrintable(error));
 }
 
 void TestSheetSave::keepsTheSheetFromBeforeThePause()
@@ -425,6 +449,14 @@ void TestSheetSave::savesPdf()
         links.append(fields[0] + u' ' + QUrl(fields[2], QUrl::StrictMode).toLocalFile());
     }
     QCOMPARE(links, linked);
+    // Each sheet's manifest is a file of its own in the PDF.
+    QString error;
+    const std::optional<QList<SheetManifest>> manifests =
+        readManifests(readFileBytes(path), &error);
+    QVERIFY2(manifests, qPrintable(error));
+    QCOMPARE(manifests->size(), sheets);
+    for (int i = 0; i < sheets; ++i)
+        QCOMPARE(manifests->at(i).sheet, i + 1);
     QVERIFY(window.pagesNoted.isEmpty());
     QCOMPARE(window.opened, browser ? QStringList { path } : QStringList());
 }
