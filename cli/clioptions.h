@@ -41,6 +41,10 @@ struct CliOptions
     int memory = 0; // --memory: MB (MiB) their decodes may hold at once; 0 for the default
     bool help = false;
     bool version = false;
+    // --verify: the sheets (the arguments) checked against the disk; nothing is built.
+    bool verify = false;
+    QString verifyRoot; // --root; empty: the first sheet's folder
+    bool json = false; // --json
 };
 
 // A wrong command line: printed as one line, exit status 2.
