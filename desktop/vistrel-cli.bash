@@ -37,7 +37,7 @@ _vistrel_cli()
             mapfile -t COMPREPLY < <(compgen -f -- "$name")
             return
             ;;
-        --copy-to)
+        --copy-to|--root)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$name")
             return
@@ -87,7 +87,7 @@ _vistrel_cli()
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
             --no-map --page --captions --caption --numbers-style --fit --sort --reverse --min-rating
             --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --quiet
-            -q --settings --help -h --version' -- "$cur"))
+            -q --settings --verify --root --json --help -h --version' -- "$cur"))
         return
     fi
 
