@@ -98,11 +98,14 @@ SheetInput readSheet(const QString &sheet)
 {
     SheetInput input;
     input.sheet = sheet;
+    const QFileInfo info(sheet);
+    if (info.exists() && !info.isFile()) {
+        input.error = QStringLiteral("It is not a file");
+        return input;
+    }
     QFile file(sheet);
-    if (!QFileInfo(sheet).isFile() || !file.open(QIODevice::ReadOnly)) {
-        input.error = QFileInfo::exists(sheet) && !QFileInfo(sheet).isFile()
-            ? QStringLiteral("It is not a file")
-            : file.errorString();
+    if (!file.open(QIODevice::ReadOnly)) {
+        input.error = file.errorString();
         return input;
     }
     const qint64 size = file.size();

@@ -16,6 +16,7 @@ struct Listed
     qsizetype index = 0; // in its sheet's pictures
     QString file; // absolute, clean
     const ManifestPicture *picture = nullptr;
+    QString sheetFolder; // what the manifest's paths are relative to
 };
 
 bool sameTime(const QDateTime &listed, const QDateTime &onDisk)
@@ -76,7 +77,7 @@ void findMoved(QList<SheetCheck> &checks, const QList<Listed> &missing,
             claimed.insert(sameSize[i]);
             PictureCheck &check = checks[listed.sheet].pictures[listed.index];
             check.status = PictureStatus::Moved;
-            check.movedTo = QDir(QFileInfo(listed.file).path()).relativeFilePath(sameSize[i]);
+            check.movedTo = QDir(listed.sheetFolder).relativeFilePath(sameSize[i]);
             break;
         }
     }
@@ -157,7 +158,9 @@ VerifyReport verifySheets(
                 sheetCheck.pictures.append(check);
                 continue;
             }
-            const Listed listed { s, i, QDir::cleanPath(folder.filePath(picture.path)), &picture };
+            const Listed listed {
+                s, i, QDir::cleanPath(folder.filePath(picture.path)), &picture, folder.path()
+            };
             listedFiles.insert(listed.file);
             if (const std::optional<DiskFile> found = disk.file(listed.file)) {
                 check.sizeDiffers = found->size != picture.size;
