@@ -179,7 +179,11 @@ VerifyReport verifySheets(
 
     const QSet<QString> ownSheets(sheetFiles.cbegin(), sheetFiles.cend());
     QStringList candidates;
-    for (const QString &file : disk.picturesUnderRoot())
+    // With no manifest read, every picture under the root would be "not on any sheet": that
+    // says nothing the unread sheets' messages do not.
+    const QStringList underRoot =
+        report.unreadableSheets < sheets.size() ? disk.picturesUnderRoot() : QStringList();
+    for (const QString &file : underRoot)
         if (!listedFiles.contains(file) && !ownSheets.contains(file))
             candidates.append(file);
     QSet<QString> claimed;

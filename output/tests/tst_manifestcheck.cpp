@@ -72,6 +72,7 @@ private slots:
     void movedSearchHashesOnlyFilesOfMissingSizes();
     void twoMissingCopiesClaimTwoFiles();
     void refusedPathsAreNeverLookedAt();
+    void noSheetReadListsNothing();
 };
 
 // On a drive of thousands of pictures, only files as large as a missing one are read.
@@ -124,6 +125,20 @@ void TestManifestCheck::refusedPathsAreNeverLookedAt()
     QCOMPARE(report.sheets[0].pictures[2].status, PictureStatus::Refused);
     QCOMPARE(report.counts.present, 1);
     QCOMPARE(report.counts.refused, 2);
+}
+
+// A mistyped sheet name in a folder of thousands of pictures gives one message, not a line a
+// picture.
+void TestManifestCheck::noSheetReadListsNothing()
+{
+    FakeDisk disk;
+    disk.add("/drive/a.jpg", 100, 1);
+    const VerifyReport report = verifySheets(
+        { { "/drive/typo.jpg", std::nullopt, "No such file or directory" } }, {}, disk);
+
+    QCOMPARE(report.sheets[0].error, "No such file or directory");
+    QVERIFY(report.unlisted.isEmpty());
+    QVERIFY(!report.allMatch());
 }
 
 QTEST_GUILESS_MAIN(TestManifestCheck)
