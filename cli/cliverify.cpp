@@ -18,6 +18,8 @@
 #include <QTextStream>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <utility>
+
 namespace {
 
 // A sheet's first bytes hold its manifest segment when it is one of ours.

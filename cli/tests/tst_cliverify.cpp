@@ -24,6 +24,8 @@ private slots:
     void report_data();
     void report();
     void json();
+    void series_data();
+    void series();
     void sheetBesidePictureFolder();
     void unreadableManifests_data();
     void unreadableManifests();
@@ -286,6 +288,53 @@ void TestCliVerify::json()
     QCOMPARE(summary["missing"].toInt(), 1);
     QCOMPARE(summary["moved"].toInt(), 1);
     QCOMPARE(summary["notOnAnySheet"].toInt(), 1);
+}
+
+void TestCliVerify::series_data()
+{
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("both sheets") << QStringList { "index.jpg", "index-2.png" } << 0
+                                 << "4 pictures: 4 present, 0 missing, 0 changed, 0 moved, 0 "
+                                    "not on any sheet\n";
+    // The second sheet is ours, so it is no picture; what it shows is on no sheet given.
+    QTest::newRow("first sheet only")
+        << QStringList { "index.jpg" } << 1
+        << "c.png: not on any sheet\n"
+           "sub/d.jpg: not on any sheet\n"
+           "2 pictures: 2 present, 0 missing, 0 changed, 0 moved, 2 not on any sheet\n";
+}
+
+// A series: each sheet lists its own pictures, and a picture counts as shown when any sheet
+// given shows it.
+void TestCliVerify::series()
+{
+    QFETCH(QStringList, sheets);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFolder(dir.path());
+    SheetManifest first = manifestOf(dir.path(), dir.path(), { "a.jpg", "b.jpg" });
+    first.sheetCount = 2;
+    SheetManifest second = manifestOf(dir.path(), dir.path(), { "c.png", "sub/d.jpg" });
+    second.sheet = second.sheetCount = 2;
+    second.firstNumber = 3;
+    for (ManifestPicture &picture : second.pictures)
+        picture.number += 2;
+    second.lastNumber = 4;
+    QVERIFY(writeFileBytes(dir.filePath("index.jpg"),
+        jpegWithManifest(encoded(Qt::white, "JPEG", 64, 64), first)));
+    QVERIFY(writeFileBytes(dir.filePath("index-2.png"),
+        pngWithManifest(encoded(Qt::white, "PNG", 64, 64), second)));
+
+    const Result result = runCli(QStringList { "--verify" } + sheets, dir.path());
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.exitCode, exitCode);
 }
 
 // An index kept in its own folder shows the pictures as ../photos/...; the root given is the
