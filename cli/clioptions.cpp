@@ -351,8 +351,7 @@ QString cliHelpText()
     QString text = parser.helpText();
     // The parser names the program as it was invoked, path and all.
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
-    text.replace(
-        0, firstLineEnd,
+    text.replace(0, firstLineEnd,
         QStringLiteral("Usage: vistrel-cli [options] -o SHEET.jpg PICTURE...\n"
                        "       vistrel-cli --verify SHEET... [--root FOLDER] [--json]"));
     return text;

@@ -57,7 +57,8 @@ public:
         return files;
     }
 
-    QList<std::optional<quint64>> hashes(const QStringList &paths, QStringList *errors) const override
+    QList<std::optional<quint64>> hashes(
+        const QStringList &paths, QStringList *errors) const override
     {
         // Read in blocks, never whole, so a large file costs no more memory than a small one.
         const QList<HashResult> results =
@@ -240,7 +241,8 @@ void printJson(const VerifyReport &report, const QString &root, const QString &r
         unlisted.append(shownUnderRoot(file, root, rootGiven));
     const VerifyCounts &counts = report.counts;
     const QJsonObject summary { { QStringLiteral("pictures"), counts.pictures },
-        { QStringLiteral("present"), counts.present }, { QStringLiteral("missing"), counts.missing },
+        { QStringLiteral("present"), counts.present },
+        { QStringLiteral("missing"), counts.missing },
         { QStringLiteral("changed"), counts.changed }, { QStringLiteral("moved"), counts.moved },
         { QStringLiteral("notOnAnySheet"), counts.unlisted },
         { QStringLiteral("unreadable"), counts.unreadable },
@@ -263,16 +265,16 @@ int runVerify(const CliOptions &options)
         sheets.append(readSheet(sheet));
         sheetFiles.append(absoluteClean(sheet));
         if (!sheets.last().manifest)
-            err << withProgramPrefix(QStringLiteral("Cannot verify %1: %2")
-                                         .arg(safe(sheet), safe(sheets.last().error)))
+            err << withProgramPrefix(
+                QStringLiteral("Cannot verify %1: %2").arg(safe(sheet), safe(sheets.last().error)))
                 << '\n';
     }
     const QString rootGiven = options.verifyRoot.isEmpty()
         ? QFileInfo(options.pictures.first()).path()
         : options.verifyRoot;
     if (!options.verifyRoot.isEmpty() && !QFileInfo(rootGiven).isDir()) {
-        err << withProgramPrefix(QStringLiteral("The folder for --root does not exist: %1")
-                                     .arg(safe(rootGiven)))
+        err << withProgramPrefix(
+            QStringLiteral("The folder for --root does not exist: %1").arg(safe(rootGiven)))
             << '\n';
         return ExitFailed;
     }

@@ -22,8 +22,7 @@ struct Listed
 bool sameTime(const QDateTime &listed, const QDateTime &onDisk)
 {
     // The manifest keeps whole milliseconds; an unknown time is no difference.
-    return !listed.isValid()
-        || listed.toMSecsSinceEpoch() == onDisk.toMSecsSinceEpoch();
+    return !listed.isValid() || listed.toMSecsSinceEpoch() == onDisk.toMSecsSinceEpoch();
 }
 
 // The present pictures hashed, each compared with its listing.
@@ -158,9 +157,8 @@ VerifyReport verifySheets(
                 sheetCheck.pictures.append(check);
                 continue;
             }
-            const Listed listed {
-                s, i, QDir::cleanPath(folder.filePath(picture.path)), &picture, folder.path()
-            };
+            const Listed listed { s, i, QDir::cleanPath(folder.filePath(picture.path)), &picture,
+                folder.path() };
             listedFiles.insert(listed.file);
             if (const std::optional<DiskFile> found = disk.file(listed.file)) {
                 check.sizeDiffers = found->size != picture.size;

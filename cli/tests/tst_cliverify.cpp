@@ -84,7 +84,8 @@ QByteArray encoded(QColor colour, const char *format, int width = 24, int height
 
 // The manifest as a sheet writer would make it, for the files under folder, their paths
 // taken from sheetFolder.
-SheetManifest manifestOf(const QString &sheetFolder, const QString &folder, const QStringList &names)
+SheetManifest manifestOf(
+    const QString &sheetFolder, const QString &folder, const QStringList &names)
 {
     SheetManifest manifest;
     for (const QString &name : names) {
@@ -94,8 +95,8 @@ SheetManifest manifestOf(const QString &sheetFolder, const QString &folder, cons
         picture.number = int(manifest.pictures.size()) + 1;
         picture.path = QDir(sheetFolder).relativeFilePath(file);
         picture.size = info.size();
-        picture.modified = QDateTime::fromMSecsSinceEpoch(
-            info.lastModified().toMSecsSinceEpoch(), Qt::UTC);
+        picture.modified =
+            QDateTime::fromMSecsSinceEpoch(info.lastModified().toMSecsSinceEpoch(), Qt::UTC);
         picture.hash = contentHashOfFile(file);
         manifest.pictures.append(picture);
     }
@@ -106,7 +107,8 @@ SheetManifest manifestOf(const QString &sheetFolder, const QString &folder, cons
 bool setModified(const QString &path, const QDateTime &time)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 // A JPEG sheet whose APP1 XMP segment holds exactly packet.
@@ -132,7 +134,8 @@ void writeFolder(const QString &folder)
     QVERIFY(writeFileBytes(folder + "/sub/d.jpg", encoded(Qt::yellow, "JPEG")));
     QVERIFY(QDir(folder).mkpath("elsewhere"));
     QVERIFY(writeFileBytes(folder + "/index.jpg",
-        jpegWithManifest(encoded(Qt::white, "JPEG", 64, 64), manifestOf(folder, folder, Pictures))));
+        jpegWithManifest(
+            encoded(Qt::white, "JPEG", 64, 64), manifestOf(folder, folder, Pictures))));
 }
 
 void apply(Change change, const QString &folder)
@@ -172,7 +175,8 @@ void apply(Change change, const QString &folder)
         break;
     case Change::OtherSheet:
         QVERIFY(writeFileBytes(folder + "/sub/older.png",
-            pngWithManifest(encoded(Qt::white, "PNG"), manifestOf(folder + "/sub", folder, { "a.jpg" }))));
+            pngWithManifest(
+                encoded(Qt::white, "PNG"), manifestOf(folder + "/sub", folder, { "a.jpg" }))));
         break;
     }
 }
@@ -276,7 +280,8 @@ void TestCliVerify::json()
                             .arg(picture["number"].toInt())
                             .arg(picture["path"].toString(), picture["status"].toString()));
     QCOMPARE(statuses,
-        QStringList({ "1 a.jpg changed", "2 b.jpg moved", "3 c.png missing", "4 sub/d.jpg present" }));
+        QStringList(
+            { "1 a.jpg changed", "2 b.jpg moved", "3 c.png missing", "4 sub/d.jpg present" }));
     const QJsonArray pictures = sheets[0]["pictures"].toArray();
     QCOMPARE(pictures[0]["differs"].toArray(), QJsonArray({ "size", "time", "hash" }));
     QCOMPARE(pictures[1]["movedTo"].toString(), "sub/b.jpg");
@@ -326,10 +331,10 @@ void TestCliVerify::series()
     for (ManifestPicture &picture : second.pictures)
         picture.number += 2;
     second.lastNumber = 4;
-    QVERIFY(writeFileBytes(dir.filePath("index.jpg"),
-        jpegWithManifest(encoded(Qt::white, "JPEG", 64, 64), first)));
-    QVERIFY(writeFileBytes(dir.filePath("index-2.png"),
-        pngWithManifest(encoded(Qt::white, "PNG", 64, 64), second)));
+    QVERIFY(writeFileBytes(
+        dir.filePath("index.jpg"), jpegWithManifest(encoded(Qt::white, "JPEG", 64, 64), first)));
+    QVERIFY(writeFileBytes(
+        dir.filePath("index-2.png"), pngWithManifest(encoded(Qt::white, "PNG", 64, 64), second)));
 
     const Result result = runCli(QStringList { "--verify" } + sheets, dir.path());
     QCOMPARE(result.err, QString());
@@ -374,25 +379,23 @@ void TestCliVerify::unreadableManifests_data()
     QTest::newRow("no such file") << QByteArray() << "No such file or directory";
     QTest::newRow("no manifest") << encoded(Qt::white, "JPEG")
                                  << "The file carries no sheet manifest";
-    QTest::newRow("not a picture") << QByteArray("just text\n")
-                                   << "The file is neither a JPEG nor a PNG";
-    QTest::newRow("another program's XMP")
-        << jpegWithPacket(rdf + "<rdf:Description rdf:about=\"\" "
-                                "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"/>"
-                                "</rdf:RDF></x:xmpmeta>")
-        << "The file carries no sheet manifest";
+    QTest::newRow("not a picture")
+        << QByteArray("just text\n") << "The file is neither a JPEG nor a PNG";
+    QTest::newRow("another program's XMP") << jpegWithPacket(rdf
+        + "<rdf:Description rdf:about=\"\" "
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"/>"
+          "</rdf:RDF></x:xmpmeta>") << "The file carries no sheet manifest";
     QTest::newRow("not XML") << jpegWithPacket("\x01\x02 binary { not xml")
                              << "The sheet manifest is damaged: it is not well-formed XML";
     QByteArray deep = rdf;
     for (int i = 0; i < 5000; ++i) // within one segment
         deep += "<rdf:Bag>";
-    QTest::newRow("deeply nested")
-        << jpegWithPacket(deep) << "The sheet manifest is damaged: its elements are nested too deeply";
-    QTest::newRow("invalid UTF-8")
-        << jpegWithPacket(rdf + "<rdf:Description rdf:about=\"\" " + ours
-               + " vistrel:Sheet=\"1\"><vistrel:Pictures>\xff\xfe</vistrel:Pictures>"
-                 "</rdf:Description></rdf:RDF></x:xmpmeta>")
-        << "The sheet manifest is damaged: it is not valid UTF-8";
+    QTest::newRow("deeply nested") << jpegWithPacket(
+        deep) << "The sheet manifest is damaged: its elements are nested too deeply";
+    QTest::newRow("invalid UTF-8") << jpegWithPacket(rdf + "<rdf:Description rdf:about=\"\" " + ours
+        + " vistrel:Sheet=\"1\"><vistrel:Pictures>\xff\xfe</vistrel:Pictures>"
+          "</rdf:Description></rdf:RDF></x:xmpmeta>")
+                                   << "The sheet manifest is damaged: it is not valid UTF-8";
     // The extended part claims 2 GiB: refused before anything is gathered.
     const QByteArray guid(32, 'A');
     QByteArray huge = jpegWithPacket(rdf + "<rdf:Description rdf:about=\"\" " + ours
@@ -418,7 +421,8 @@ void TestCliVerify::unreadableManifests()
     if (!sheet.isNull())
         QVERIFY(writeFileBytes(dir.filePath("bad.jpg"), sheet));
     const Result result = runCli({ "--verify", "index.jpg", "bad.jpg" }, dir.path());
-    QVERIFY2(result.err.startsWith("vistrel-cli: Cannot verify bad.jpg: " + reason), qPrintable(result.err));
+    QVERIFY2(result.err.startsWith("vistrel-cli: Cannot verify bad.jpg: " + reason),
+        qPrintable(result.err));
     QCOMPARE(result.err.count('\n'), 1);
     // The other sheet is still checked, and the one that could not be read is no picture.
     QCOMPARE(result.out, AllPresent);

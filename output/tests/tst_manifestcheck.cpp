@@ -34,7 +34,8 @@ public:
         return DiskFile { files[path].size, Time };
     }
     QStringList picturesUnderRoot() const override { return order; }
-    QList<std::optional<quint64>> hashes(const QStringList &paths, QStringList *errors) const override
+    QList<std::optional<quint64>> hashes(
+        const QStringList &paths, QStringList *errors) const override
     {
         QList<std::optional<quint64>> result;
         for (const QString &path : paths) {
@@ -83,15 +84,16 @@ void TestManifestCheck::movedSearchHashesOnlyFilesOfMissingSizes()
     disk.add("/drive/other/big.jpg", 5000, 7);
     disk.add("/drive/other/same-size.jpg", 200, 8);
     disk.add("/drive/other/b.jpg", 200, 2);
-    const VerifyReport report = verifySheets(
-        { sheetOf({ listed(1, "a.jpg", 100, 1), listed(2, "b.jpg", 200, 2) }) },
-        { "/drive/index.jpg" }, disk);
+    const VerifyReport report =
+        verifySheets({ sheetOf({ listed(1, "a.jpg", 100, 1), listed(2, "b.jpg", 200, 2) }) },
+            { "/drive/index.jpg" }, disk);
 
     QCOMPARE(disk.hashed,
         QStringList({ "/drive/a.jpg", "/drive/other/same-size.jpg", "/drive/other/b.jpg" }));
     QCOMPARE(report.sheets[0].pictures[1].status, PictureStatus::Moved);
     QCOMPARE(report.sheets[0].pictures[1].movedTo, "other/b.jpg");
-    QCOMPARE(report.unlisted, QStringList({ "/drive/other/big.jpg", "/drive/other/same-size.jpg" }));
+    QCOMPARE(
+        report.unlisted, QStringList({ "/drive/other/big.jpg", "/drive/other/same-size.jpg" }));
     QVERIFY(!report.allMatch());
 }
 
@@ -115,10 +117,10 @@ void TestManifestCheck::refusedPathsAreNeverLookedAt()
 {
     FakeDisk disk;
     disk.add("/drive/a.jpg", 100, 1);
-    const VerifyReport report = verifySheets(
-        { sheetOf({ listed(1, "a.jpg", 100, 1), listed(2, "sub//a.jpg", 100, 1),
-            listed(3, "sub/", 100, 1) }) },
-        { "/drive/index.jpg" }, disk);
+    const VerifyReport report =
+        verifySheets({ sheetOf({ listed(1, "a.jpg", 100, 1), listed(2, "sub//a.jpg", 100, 1),
+                         listed(3, "sub/", 100, 1) }) },
+            { "/drive/index.jpg" }, disk);
 
     QCOMPARE(disk.looked, QStringList({ "/drive/a.jpg" }));
     QCOMPARE(report.sheets[0].pictures[1].status, PictureStatus::Refused);
