@@ -68,10 +68,14 @@ void findMoved(QList<SheetCheck> &checks, const QList<Listed> &missing,
         return;
     QStringList errors;
     const QList<std::optional<quint64>> hashes = disk.hashes(sameSize, &errors);
+    // By content, so that thousands of missing pictures on a large drive are matched at once.
+    QMultiHash<quint64, qsizetype> byHash;
+    for (qsizetype i = sameSize.size() - 1; i >= 0; --i) // values() then runs in listed order
+        if (hashes.value(i))
+            byHash.insert(*hashes[i], i);
     for (const Listed &listed : missing) {
-        for (qsizetype i = 0; i < sameSize.size(); ++i) {
-            if (claimed.contains(sameSize[i]) || sameSizeBytes[i] != listed.picture->size
-                || hashes.value(i) != listed.picture->hash)
+        for (const qsizetype i : byHash.values(listed.picture->hash)) {
+            if (claimed.contains(sameSize[i]) || sameSizeBytes[i] != listed.picture->size)
                 continue;
             claimed.insert(sameSize[i]);
             PictureCheck &check = checks[listed.sheet].pictures[listed.index];
