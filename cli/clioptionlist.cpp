@@ -144,6 +144,23 @@ private:
             QStringLiteral("WxH"));
     }
 
+    // Checking sheets against the disk instead of making one.
+    void addVerifyOptions()
+    {
+        flag({ QStringLiteral("verify") },
+            QStringLiteral("Check the pictures that each SHEET (the arguments, in place of "
+                           "PICTURE; no -o) shows: report each one missing, changed (size, time "
+                           "or content) or moved (its content found elsewhere under the root), "
+                           "and the pictures under the root that no sheet shows. Exit status 0 "
+                           "when everything matches, 1 otherwise."));
+        value(QStringLiteral("root"),
+            QStringLiteral("With --verify: the folder searched for moved pictures and for "
+                           "pictures that no sheet shows (the first sheet's folder)."),
+            QStringLiteral("FOLDER"));
+        flag({ QStringLiteral("json") },
+            QStringLiteral("With --verify: the report as one JSON document."));
+    }
+
     void addListOptions()
     {
         value(QStringLiteral("folder-text"), QStringLiteral("The folder named in the footer."),
@@ -219,6 +236,7 @@ private:
             QStringLiteral("Most the cache may hold, in bytes or with K, M or G for KiB, MiB or "
                            "GiB (1G); the thumbnails used least recently go first."),
             QStringLiteral("SIZE"));
+        addVerifyOptions();
         flag({ QStringLiteral("quiet"), QStringLiteral("q") },
             QStringLiteral("No progress and no summary; errors are still shown."));
         flag({ QStringLiteral("help"), QStringLiteral("h") }, QStringLiteral("Show this help."));

@@ -254,6 +254,30 @@ void readCellOptions(const QCommandLineParser &parser, CellOptions &cell)
     readPopupSize(parser, cell);
 }
 
+// --verify's options, with the sheets in place of the pictures. Outside it --root and --json
+// mean nothing and are refused, so that a mistyped command does not build a sheet instead.
+void readVerifyOptions(const QCommandLineParser &parser, CliOptions &options)
+{
+    options.verify = parser.isSet(QStringLiteral("verify"));
+    if (!options.verify) {
+        for (const QString &name : { QStringLiteral("root"), QStringLiteral("json") })
+            if (parser.isSet(name))
+                throw CliUsageError(QStringLiteral("%1 needs --verify").arg(dashedOption(name)));
+        return;
+    }
+    if (parser.isSet(QStringLiteral("o")))
+        throw CliUsageError(QStringLiteral("--verify writes no sheet: leave out -o"));
+    options.verifyRoot = nonEmpty(parser, QStringLiteral("root"));
+    options.json = parser.isSet(QStringLiteral("json"));
+    // Every picture format counts as a picture under the root unless --extensions narrows it.
+    options.extensions = parser.isSet(QStringLiteral("extensions"))
+        ? parser.value(QStringLiteral("extensions"))
+        : QStringLiteral("*");
+    options.pictures = parser.positionalArguments();
+    if (options.pictures.isEmpty())
+        throw CliUsageError(QStringLiteral("no SHEET given"));
+}
+
 } // namespace
 
 CliOptions defaultCliOptions()
@@ -284,6 +308,9 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.help = parser.isSet(QStringLiteral("help"));
     options.version = parser.isSet(QStringLiteral("version"));
     if (options.help || options.version)
+        return options;
+    readVerifyOptions(parser, options);
+    if (options.verify)
         return options;
 
     if (parser.isSet(QStringLiteral("settings")))
@@ -371,7 +398,8 @@ QString cliHelpText()
     QString text = parser.helpText();
     // The parser names the program as it was invoked, path and all.
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
-    text.replace(
-        0, firstLineEnd, QStringLiteral("Usage: vistrel-cli [options] -o SHEET.jpg PICTURE..."));
+    text.replace(0, firstLineEnd,
+        QStringLiteral("Usage: vistrel-cli [options] -o SHEET.jpg PICTURE...\n"
+                       "       vistrel-cli --verify SHEET... [--root FOLDER] [--json]"));
     return text;
 }

@@ -45,6 +45,10 @@ struct CliOptions
     qint64 cacheBytes = 0; // --cache-size
     bool help = false;
     bool version = false;
+    // --verify: the sheets (the arguments) checked against the disk; nothing is built.
+    bool verify = false;
+    QString verifyRoot; // --root; empty: the first sheet's folder
+    bool json = false; // --json
 };
 
 // A wrong command line: printed as one line, exit status 2.

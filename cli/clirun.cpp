@@ -6,6 +6,7 @@
 #include "cli/clioutputplan.h"
 #include "cli/clistandarderror.h"
 #include "cli/clitree.h"
+#include "cli/cliverify.h"
 #include "collect/localfilenames.h"
 #include "engine/buildcontroller.h"
 #include "engine/cellcache.h"
@@ -479,6 +480,8 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
         QTextStream(ownOutput()) << "vistrel-cli " << VISTREL_VERSION_STRING << '\n';
         return ExitWritten;
     }
+    if (options.verify)
+        return runVerify(options);
 
     // Caught from the folder walk to the last write, so no Ctrl+C ends a write halfway.
     const InterruptCatcher interrupts;

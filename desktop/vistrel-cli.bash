@@ -37,7 +37,7 @@ _vistrel_cli()
             mapfile -t COMPREPLY < <(compgen -f -- "$name")
             return
             ;;
-        --copy-to|--tree|--cache)
+        --copy-to|--tree|--cache|--root)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$name")
             return
@@ -87,7 +87,7 @@ _vistrel_cli()
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
             --tree --no-map --page --captions --caption --numbers-style --fit --draft --sort --reverse --min-rating
             --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --cache
-            --no-cache --cache-size --quiet -q --settings --help -h --version' -- "$cur"))
+            --no-cache --cache-size --quiet -q --settings --verify --root --json --help -h --version' -- "$cur"))
         return
     fi
 
