@@ -24,8 +24,6 @@
 
 namespace {
 
-// A sheet's first bytes hold its manifest segment when it is one of ours.
-
 struct HashResult
 {
     std::optional<quint64> hash;
