@@ -4,6 +4,7 @@
 #include "cli/cliinterrupt.h"
 #include "cli/clioptions.h"
 #include "cli/clioutputplan.h"
+#include "cli/clireports.h"
 #include "cli/clistandarderror.h"
 #include "cli/clitree.h"
 #include "cli/cliverify.h"
@@ -187,46 +188,6 @@ private:
         }
         if (!lines.isEmpty())
             throw UserError(lines.join(QLatin1Char('\n')));
-    }
-
-    // Said even with --quiet, as a picture that cannot be loaded is.
-    static void reportSkippedNames(const QStringList &paths)
-    {
-        if (paths.isEmpty())
-            return;
-        QStringList shown;
-        for (const QString &path : paths)
-            shown.append(QDir::toNativeSeparators(shownFileName(path)));
-        const QString count = paths.size() == 1
-            ? QStringLiteral("1 file or folder")
-            : QStringLiteral("%1 files or folders").arg(paths.size());
-        QTextStream(ownMessages()) << withProgramPrefix(
-            QStringLiteral("Skipped %1 whose name is not valid UTF-8 (rename to list): %2")
-                .arg(count, shown.join(QStringLiteral(", "))))
-                                   << '\n';
-    }
-
-    // Once a run, so that a folder listed in part does not pass unnoticed.
-    static void reportLeftOut(const WalkLeftOut &leftOut)
-    {
-        QStringList parts;
-        if (leftOut.outsideFilter == 1)
-            parts.append(QStringLiteral("1 file of a format vistrel-cli reads was left out by "
-                                        "--extensions (--extensions '*' takes it)"));
-        else if (leftOut.outsideFilter > 1)
-            parts.append(QStringLiteral("%1 files of formats vistrel-cli reads were left out by "
-                                        "--extensions (--extensions '*' takes them)")
-                             .arg(leftOut.outsideFilter));
-        if (leftOut.subFolders == 1)
-            parts.append(QStringLiteral("1 sub-folder was not entered (--subs enters it)"));
-        else if (leftOut.subFolders > 1)
-            parts.append(QStringLiteral("%1 sub-folders were not entered (--subs enters them)")
-                             .arg(leftOut.subFolders));
-        if (leftOut.ownSheets > 0)
-            parts.append(ownSheetsText(leftOut.ownSheets));
-        if (!parts.isEmpty())
-            QTextStream(ownMessages())
-                << withProgramPrefix(parts.join(QStringLiteral("; "))) << '\n';
     }
 
     // GO's own message speaks of resizing, which may not have been asked for.

@@ -214,6 +214,8 @@ private:
                 << '\n';
         if (m_options.quiet)
             return;
+        if (scan.leftOut.ownSheets > 0)
+            err << withProgramPrefix(ownSheetsText(scan.leftOut.ownSheets)) << '\n';
         for (const QString &folder : scan.outsideRoot)
             err << withProgramPrefix(
                 QStringLiteral("Followed a link out of the tree: %1").arg(shown(folder)))
