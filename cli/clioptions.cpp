@@ -400,6 +400,7 @@ QString cliHelpText()
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
     text.replace(0, firstLineEnd,
         QStringLiteral("Usage: vistrel-cli [options] -o SHEET.jpg PICTURE...\n"
+                       "       vistrel-cli [options] --tree ROOT -o OUTDIR\n"
                        "       vistrel-cli --verify SHEET... [--root FOLDER] [--json]"));
     return text;
 }
