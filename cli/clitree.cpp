@@ -133,7 +133,10 @@ public:
     int run()
     {
         InterruptCatcher::catchTermination();
-        const QString root = withoutTrailingSeparators(m_options.tree);
+        // Absolute, so that the pages and manifests, written elsewhere, name the pictures from
+        // where they are and not from the folder the run started in.
+        const QString root =
+            withoutTrailingSeparators(QDir::cleanPath(QFileInfo(m_options.tree).absoluteFilePath()));
         const QString output = withoutTrailingSeparators(m_options.output);
         checkFolders(root, output);
         const TreeScan scan = scanTree(root, m_options.extensions, InterruptCatcher::flag());

@@ -3,8 +3,11 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -59,6 +62,36 @@ private slots:
         QCOMPARE(stdOut.contains("Index page written to " + out + "/index.html"), told);
         QCOMPARE(stdErr.contains("Followed a link out of the tree: " + m_root + "/away/"), told);
         QCOMPARE(stdErr.contains("not walked again: " + m_root + "/2019/loop"), told);
+    }
+
+    // A root given relative to the folder the run starts in: each page still links its
+    // pictures from where the page is.
+    void relativeRootLinkedFromThePages()
+    {
+        const QString out = m_dir.path() + "/out-relative";
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.start(VISTREL_CLI_PATH,
+            QStringList { "--tree", QDir(m_dir.path()).relativeFilePath(m_root), "-o",
+                "out-relative", "--width", "400", "--sides", "10", "--cols", "3", "--quiet",
+                "--no-cache" });
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        int links = 0;
+        QDirIterator pages(out, { "*_index.html" }, QDir::Files, QDirIterator::Subdirectories);
+        while (pages.hasNext()) {
+            QFile page(pages.next());
+            QVERIFY(page.open(QIODevice::ReadOnly));
+            const QString text = QStringDecoder(QStringConverter::Utf16)(page.readAll());
+            const QRegularExpression opened("NewWindow\\('([^']*)'");
+            for (const QRegularExpressionMatch &match : opened.globalMatch(text)) {
+                const QString linked = QUrl::fromPercentEncoding(match.captured(1).toUtf8());
+                QVERIFY2(QFileInfo::exists(QFileInfo(page).path() + "/" + linked),
+                    qPrintable(page.fileName() + ": " + linked));
+                ++links;
+            }
+        }
+        QCOMPARE(links, 7);
     }
 
     void refused_data()
