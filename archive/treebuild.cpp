@@ -1,7 +1,6 @@
 #include "archive/treebuild.h"
 
 #include "engine/cellcache.h"
-
 #include "engine/memorybudget.h"
 #include "output/sheetwriter.h"
 #include "picture/jpegcodec.h"
