@@ -32,7 +32,8 @@ QString relativeToOutput(const FolderPlan &folder, const QString &path)
 
 } // namespace
 
-QByteArray folderOptionsDigest(const TreePlan &plan, qsizetype index, const TreeBuildOptions &options)
+QByteArray folderOptionsDigest(
+    const TreePlan &plan, qsizetype index, const TreeBuildOptions &options)
 {
     const FolderPlan &folder = plan.folders.at(index);
     const SheetOptions &sheet = options.sheet;

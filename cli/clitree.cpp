@@ -277,7 +277,8 @@ private:
         const QString title = QFileInfo(plan.root).fileName().isEmpty()
             ? plan.root
             : QFileInfo(plan.root).fileName();
-        const bool indexWritten = writeIfChanged(plan.indexPagePath(), treeIndexPageBytes(title, summaries));
+        const bool indexWritten =
+            writeIfChanged(plan.indexPagePath(), treeIndexPageBytes(title, summaries));
         if (!m_options.quiet) {
             QTextStream out(ownOutput());
             if (upToDate > 0)
@@ -287,7 +288,8 @@ private:
                            .arg(written);
             if (written > 0 || upToDate == 0)
                 out << QStringLiteral("%1 written for %2 (%3) in %4 s under %5\n")
-                           .arg(countText(sheets, QStringLiteral("sheet"), QStringLiteral("sheets")),
+                           .arg(countText(sheets, QStringLiteral("sheet"),
+                                    QStringLiteral("sheets")),
                                countText(written, QStringLiteral("folder"),
                                    QStringLiteral("folders")),
                                countText(pictures, QStringLiteral("picture"),
@@ -317,7 +319,8 @@ private:
     static bool writeIfChanged(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size() && file.readAll() == bytes)
+        if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size()
+            && file.readAll() == bytes)
             return false;
         file.close();
         try {

@@ -22,7 +22,8 @@ QMap<QString, QPair<quint64, qint64>> fileStamps(const QString &folder)
         struct stat info {};
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             stamps.insert(path.mid(folder.size() + 1),
-                { quint64(info.st_ino), qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec });
+                { quint64(info.st_ino),
+                    qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec });
     }
     return stamps;
 }
@@ -183,7 +184,8 @@ private slots:
                                          << "2 folders up to date, 1 rebuilt";
         // The folder before the new one links to it now.
         QTest::newRow("a folder added")
-            << "folder" << QStringList() << folderFiles("c/d") + folderFiles("e") + QStringList { "index.html" }
+            << "folder" << QStringList()
+            << folderFiles("c/d") + folderFiles("e") + QStringList { "index.html" }
             << "2 folders up to date, 2 rebuilt";
     }
 

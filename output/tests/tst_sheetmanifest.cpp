@@ -454,7 +454,8 @@ void TestSheetManifest::refusesHostileInput_data()
     QTest::newRow("options digest not hex") << editedTree("OptionsDigest=\"00ff\"",
         "OptionsDigest=\"00fg\"") << damaged("OptionsDigest is not valid");
     QTest::newRow("capture time not in UTC milliseconds") << editedTree(
-        "2020-05-06T07:08:09.010Z", "2020-05-06T07:08:09Z") << damaged("LatestCapture is not a time");
+        "2020-05-06T07:08:09.010Z", "2020-05-06T07:08:09Z")
+                                                         << damaged("LatestCapture is not a time");
     QTest::newRow("more than ten million pictures")
         << pngWithPacket(png,
                QByteArray(packet).replace(
