@@ -1,5 +1,7 @@
 #include "archive/treebuild.h"
 
+#include "archive/treeuptodate.h"
+
 #include "engine/cellcache.h"
 #include "engine/memorybudget.h"
 #include "output/sheetwriter.h"
@@ -62,7 +64,7 @@ class FolderSheet : private BuildProgress
 {
 public:
     FolderSheet(const TreePlan &plan, qsizetype index, const TreeBuildOptions &options,
-        TreeBuildEvents &events)
+        TreeBuildEvents &events, const QByteArray &optionsDigest)
         : m_plan(plan.folders.at(index))
         , m_outputRoot(plan.outputFolder)
         , m_options(options)
@@ -74,6 +76,7 @@ public:
         files.mapPage = options.mapPage;
         files.pageStyle = options.pageStyle;
         files.treeLinks = treeLinksFor(plan, index);
+        files.optionsDigest = optionsDigest;
         m_files = files;
     }
 
@@ -186,6 +189,7 @@ private:
         const MapAreas areas = sheetMapAreas(sofar.mapAreas.first(sofar.placed), sheetIndex);
         const PictureIdentities listed =
             sheetPictures(sofar.pictures.first(sofar.placed), sheetIndex);
+        m_writer->setCaptureRange(sofar.earliestCapture, sofar.latestCapture);
         m_writer->addEncodedSheet(
             m_sheetSize, std::exchange(m_encoder, nullptr)->finish(), areas, listed);
     }
@@ -215,6 +219,17 @@ FolderOutcome buildFolder(const TreePlan &plan, qsizetype index, const TreeBuild
     try {
         QStringList pictures = plan.folders.at(index).files;
         const PictureSelection &selection = options.selection;
+        const QByteArray digest = folderOptionsDigest(plan, index, options);
+        // A choice or order of pictures, or copies that may have gone since, are not told by
+        // the manifest: such folders are always built.
+        if (!selection.chooses() && !selection.orders() && !options.cell.copyFiles) {
+            if (std::optional<FolderSummary> summary =
+                    upToDateSummary(plan, index, options, digest)) {
+                outcome.state = FolderOutcome::State::UpToDate;
+                outcome.summary = std::move(*summary);
+                return outcome;
+            }
+        }
         if (selection.chooses() || selection.orders()) {
             const SelectedPictures selected = selectPictures(pictures, selection, pool, stop);
             if (selected.stopped) {
@@ -231,7 +246,7 @@ FolderOutcome buildFolder(const TreePlan &plan, qsizetype index, const TreeBuild
         if (const QString problem = sheetProblem(options.sheet, int(pictures.size()));
             !problem.isEmpty())
             throw UserError(problem);
-        FolderSheet sheet(plan, index, options, events);
+        FolderSheet sheet(plan, index, options, events, digest);
         outcome = sheet.run(pictures, pool, memory, stop);
     } catch (const FileWriteError &error) {
         outcome.state = FolderOutcome::State::Failed;

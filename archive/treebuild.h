@@ -35,9 +35,11 @@ struct TreeBuildOptions
 // How one folder's build ended.
 struct FolderOutcome
 {
-    enum class State { NotStarted, Written, Empty, Stopped, Failed };
+    // UpToDate: its outputs were already those of its pictures and options, and are left as
+    // they are; the summary then comes from them.
+    enum class State { NotStarted, Written, UpToDate, Empty, Stopped, Failed };
     State state = State::NotStarted;
-    FolderSummary summary; // when written
+    FolderSummary summary; // when written or up to date
     QString error; // when failed
     QStringList unreadable; // pictures a stand-in took the place of
     QStringList leftOutWarnings; // from the choice of pictures

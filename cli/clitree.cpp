@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -259,38 +260,50 @@ private:
         QList<FolderSummary> summaries;
         qsizetype pictures = 0;
         int sheets = 0;
+        qsizetype written = 0;
+        qsizetype upToDate = 0;
         QStringList unreadable;
         bool failed = false;
         for (const FolderOutcome &outcome : outcomes) {
             failed = failed || outcome.state == FolderOutcome::State::Failed;
             unreadable += outcome.unreadable;
+            if (outcome.state == FolderOutcome::State::UpToDate) {
+                summaries.append(outcome.summary);
+                ++upToDate;
+                continue;
+            }
             if (outcome.state != FolderOutcome::State::Written)
                 continue;
             summaries.append(outcome.summary);
+            ++written;
             pictures += outcome.summary.pictures;
             sheets += outcome.summary.sheets;
         }
         const QString title = QFileInfo(plan.root).fileName().isEmpty()
             ? plan.root
             : QFileInfo(plan.root).fileName();
-        try {
-            writeFileAtomically(plan.indexPagePath(), treeIndexPageBytes(title, summaries));
-        } catch (const FileWriteError &error) {
-            throw UserError(QStringLiteral("Cannot write %1: %2")
-                                .arg(QDir::toNativeSeparators(error.path()), error.reason()));
-        }
+        const bool indexWritten =
+            writeIfChanged(plan.indexPagePath(), treeIndexPageBytes(title, summaries));
         if (!m_options.quiet) {
             QTextStream out(ownOutput());
-            out << QStringLiteral("%1 written for %2 (%3) in %4 s under %5\n")
-                       .arg(countText(sheets, QStringLiteral("sheet"), QStringLiteral("sheets")),
-                           countText(summaries.size(), QStringLiteral("folder"),
-                               QStringLiteral("folders")),
-                           countText(pictures, QStringLiteral("picture"),
-                               QStringLiteral("pictures")),
-                           QString::number(seconds, 'f', 1),
-                           QDir::toNativeSeparators(plan.outputFolder));
-            out << QStringLiteral("Index page written to %1\n")
-                       .arg(QDir::toNativeSeparators(plan.indexPagePath()));
+            if (upToDate > 0)
+                out << QStringLiteral("%1 up to date, %2 rebuilt\n")
+                           .arg(countText(upToDate, QStringLiteral("folder"),
+                                    QStringLiteral("folders")))
+                           .arg(written);
+            if (written > 0 || upToDate == 0)
+                out << QStringLiteral("%1 written for %2 (%3) in %4 s under %5\n")
+                           .arg(countText(sheets, QStringLiteral("sheet"),
+                                    QStringLiteral("sheets")),
+                               countText(written, QStringLiteral("folder"),
+                                   QStringLiteral("folders")),
+                               countText(pictures, QStringLiteral("picture"),
+                                   QStringLiteral("pictures")),
+                               QString::number(seconds, 'f', 1),
+                               QDir::toNativeSeparators(plan.outputFolder));
+            if (indexWritten)
+                out << QStringLiteral("Index page written to %1\n")
+                           .arg(QDir::toNativeSeparators(plan.indexPagePath()));
         }
         if (failed)
             return ExitFailed;
@@ -304,6 +317,24 @@ private:
                 return ExitWrittenWithUnreadable;
         }
         return ExitWritten;
+    }
+
+    // The top page is left alone when it would not change, so a run over an unchanged tree
+    // writes nothing at all.
+    static bool writeIfChanged(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.size() == bytes.size()
+            && file.readAll() == bytes)
+            return false;
+        file.close();
+        try {
+            writeFileAtomically(path, bytes);
+        } catch (const FileWriteError &error) {
+            throw UserError(QStringLiteral("Cannot write %1: %2")
+                                .arg(QDir::toNativeSeparators(error.path()), error.reason()));
+        }
+        return true;
     }
 
     const CliOptions &m_options;

@@ -182,6 +182,31 @@ std::optional<ManifestPicture> parsePicture(QByteArrayView line)
     return picture;
 }
 
+// Only what is set, so a sheet built without them keeps the bytes it always had.
+QByteArray optionalAttributes(const SheetManifest &manifest)
+{
+    QByteArray attributes;
+    if (!manifest.optionsDigest.isEmpty())
+        attributes += "\n    vistrel:OptionsDigest=\"" + manifest.optionsDigest + "\"";
+    const auto addTime = [&](const char *name, const QDateTime &value) {
+        const QByteArray text = value.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+        if (!text.isEmpty())
+            attributes += "\n    vistrel:" + QByteArray(name) + "=\"" + text + "\"";
+    };
+    addTime("EarliestCapture", manifest.earliestCapture);
+    addTime("LatestCapture", manifest.latestCapture);
+    return attributes;
+}
+
+// A time as optionalAttributes writes it; nothing for any other text.
+std::optional<QDateTime> parseTime(const QString &text)
+{
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs).toUTC();
+    if (!time.isValid() || time.toString(Qt::ISODateWithMs) != text)
+        return std::nullopt;
+    return time;
+}
+
 } // namespace
 
 QByteArray sheetAttributes(const SheetManifest &manifest)
@@ -190,7 +215,8 @@ QByteArray sheetAttributes(const SheetManifest &manifest)
         + "\"\n    vistrel:Sheet=\"" + QByteArray::number(manifest.sheet)
         + "\"\n    vistrel:SheetCount=\"" + QByteArray::number(manifest.sheetCount)
         + "\"\n    vistrel:FirstNumber=\"" + QByteArray::number(manifest.firstNumber)
-        + "\"\n    vistrel:LastNumber=\"" + QByteArray::number(manifest.lastNumber) + "\"";
+        + "\"\n    vistrel:LastNumber=\"" + QByteArray::number(manifest.lastNumber) + "\""
+        + optionalAttributes(manifest);
 }
 
 QByteArray xmpMeta(const QByteArray &description)
@@ -330,6 +356,26 @@ std::optional<SheetManifest> manifestFromProperties(
     manifest.sheetCount = int(numbers[PropertySheetCount]);
     manifest.firstNumber = int(numbers[PropertyFirstNumber]);
     manifest.lastNumber = int(numbers[PropertyLastNumber]);
+    if (const std::optional<QString> &digest = properties[PropertyOptionsDigest]) {
+        if (digest->isEmpty() || digest->size() > 128
+            || !std::all_of(digest->begin(), digest->end(),
+                [](QChar c) { return c.unicode() < 0x80 && isxdigit(c.unicode()); })) {
+            failManifest(error, damagedManifest(QStringLiteral("OptionsDigest is not valid")));
+            return std::nullopt;
+        }
+        manifest.optionsDigest = digest->toLatin1();
+    }
+    for (const int i : { PropertyEarliestCapture, PropertyLatestCapture }) {
+        if (!properties[i])
+            continue;
+        const std::optional<QDateTime> time = parseTime(*properties[i]);
+        if (!time) {
+            failManifest(error,
+                damagedManifest(QStringLiteral("%1 is not a time").arg(ManifestPropertyNames[i])));
+            return std::nullopt;
+        }
+        (i == PropertyEarliestCapture ? manifest.earliestCapture : manifest.latestCapture) = *time;
+    }
     if (manifest.sheet < 1 || manifest.sheetCount < manifest.sheet || manifest.firstNumber < 1
         || manifest.lastNumber < manifest.firstNumber - 1) {
         failManifest(error, damagedManifest(QStringLiteral("its sheet numbers do not agree")));

@@ -19,18 +19,23 @@ inline constexpr QByteArrayView ManifestNoteNamespace("http://ns.adobe.com/xmp/n
 inline constexpr qsizetype LargestManifestPacket = 64 * 1024 * 1024;
 
 // The packet's properties by their names in our namespace (and xmpNote's HasExtendedXMP).
-inline constexpr std::array<QLatin1String, 6> ManifestPropertyNames = { QLatin1String("Sheet"),
+inline constexpr std::array<QLatin1String, 9> ManifestPropertyNames = { QLatin1String("Sheet"),
     QLatin1String("SheetCount"), QLatin1String("FirstNumber"), QLatin1String("LastNumber"),
-    QLatin1String("Pictures"), QLatin1String("HasExtendedXMP") };
+    QLatin1String("Pictures"), QLatin1String("HasExtendedXMP"), QLatin1String("OptionsDigest"),
+    QLatin1String("EarliestCapture"), QLatin1String("LatestCapture") };
 enum ManifestProperty {
     PropertySheet,
     PropertySheetCount,
     PropertyFirstNumber,
     PropertyLastNumber,
     PropertyPictures,
-    PropertyHasExtendedXmp
+    PropertyHasExtendedXmp,
+    // Optional: a manifest without them is read all the same.
+    PropertyOptionsDigest,
+    PropertyEarliestCapture,
+    PropertyLatestCapture
 };
-using ManifestProperties = std::array<std::optional<QString>, 6>;
+using ManifestProperties = std::array<std::optional<QString>, 9>;
 
 // The parts of a packet, for a manifest split over Extended XMP.
 QByteArray sheetAttributes(const SheetManifest &manifest);

@@ -34,6 +34,13 @@ struct SheetManifest
     int firstNumber = 1;
     int lastNumber = 0;
     QList<ManifestPicture> pictures;
+    // Set by a tree build, so that a later run can tell the folder is up to date and list it
+    // on the top page without building it again; written only when set, read when present.
+    QByteArray optionsDigest; // of every option that shapes the folder's outputs; hex
+    // Capture times of the series' pictures up to this sheet's last, so the last sheet's
+    // are the folder's; invalid when unknown.
+    QDateTime earliestCapture;
+    QDateTime latestCapture;
 
     friend bool operator==(const SheetManifest &, const SheetManifest &) = default;
 };

@@ -142,8 +142,7 @@ void SheetWriter::addSheet(
     const QImage &sheet, const MapAreas &areas, const PictureIdentities &pictures)
 {
     if (m_pdf) {
-        const SheetManifest manifest =
-            sheetManifest(pictures, m_added, m_sheetCount, m_files.imagePath);
+        const SheetManifest manifest = manifestFor(pictures, m_files.imagePath);
         m_pdf->addSheet(sheet.convertToFormat(QImage::Format_RGB888), areas, manifestXmp(manifest));
         ++m_added;
         return;
@@ -158,7 +157,7 @@ void SheetWriter::addEncodedSheet(
 {
     Q_ASSERT(!m_pdf);
     const QString path = sheetPath(m_added);
-    const SheetManifest manifest = sheetManifest(pictures, m_added, m_sheetCount, path);
+    const SheetManifest manifest = manifestFor(pictures, path);
     m_group.add(path,
         isPngSheetPath(path) ? pngWithManifest(bytes, manifest)
                              : jpegWithManifest(bytes, manifest));
@@ -169,6 +168,15 @@ void SheetWriter::addEncodedSheet(
 }
 
 // A sheet of a series shows only its own areas and links to its neighbours' pages.
+SheetManifest SheetWriter::manifestFor(const PictureIdentities &pictures, const QString &path) const
+{
+    SheetManifest manifest = sheetManifest(pictures, m_added, m_sheetCount, path);
+    manifest.optionsDigest = m_files.optionsDigest;
+    manifest.earliestCapture = m_earliestCapture;
+    manifest.latestCapture = m_latestCapture;
+    return manifest;
+}
+
 void SheetWriter::addPage(
     const QString &sheetPath, QSize size, const MapAreas &areas, const QByteArray &manifest)
 {

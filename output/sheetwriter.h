@@ -23,6 +23,7 @@ struct SheetFiles
     int dotsPerInch = 300; // of a PDF
     QString mapJson; // the JSON map of every area, or empty for none
     std::optional<TreeLinks> treeLinks; // the pages' links in a tree of sheets, one a folder
+    QByteArray optionsDigest; // carried by every manifest when set (SheetManifest::optionsDigest)
 };
 
 // One file a save writes, known before anything is written.
@@ -81,6 +82,12 @@ public:
         const PictureIdentities &pictures);
     // Another file of the group, such as a sheet's preview.
     void addFile(const QString &path, const QByteArray &bytes) { m_group.add(path, bytes); }
+    // The capture times the manifests of the sheets added from now on carry.
+    void setCaptureRange(const QDateTime &earliest, const QDateTime &latest)
+    {
+        m_earliestCapture = earliest;
+        m_latestCapture = latest;
+    }
     // The PDF and the JSON map of every area, then every file replaces its earlier one.
     void commit(const MapAreas &allAreas);
 
@@ -90,6 +97,7 @@ public:
 
 private:
     QString sheetPath(int index) const;
+    SheetManifest manifestFor(const PictureIdentities &pictures, const QString &path) const;
     void addPage(
         const QString &sheetPath, QSize size, const MapAreas &areas, const QByteArray &manifest);
 
@@ -99,4 +107,6 @@ private:
     AtomicFileGroup m_group;
     QStringList m_pagePaths;
     int m_added = 0;
+    QDateTime m_earliestCapture;
+    QDateTime m_latestCapture;
 };

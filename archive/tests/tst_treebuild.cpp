@@ -71,12 +71,8 @@ struct Built
     QList<FolderOutcome> outcomes;
 };
 
-Built buildSample(const QString &base, PageStyle style, RecordedEvents &events, bool copies)
+TreeBuildOptions sampleOptions(PageStyle style, bool copies)
 {
-    const QString root = makeSampleTree(base);
-    const TreeScan scan = scanTree(root, ".jpg");
-    Built built;
-    built.plan = planTree(root, scan, base + "/out", copies ? base + "/copies/" : QString());
     TreeBuildOptions options;
     options.sheet.width = 400;
     options.sheet.columns = 3;
@@ -88,8 +84,28 @@ Built buildSample(const QString &base, PageStyle style, RecordedEvents &events, 
     options.pageStyle = style;
     options.defaultImage = "(none)";
     options.jobs = 1;
-    built.outcomes = buildTree(built.plan, options, events, events.stop);
+    return options;
+}
+
+Built buildSample(const QString &base, PageStyle style, RecordedEvents &events, bool copies)
+{
+    const QString root = makeSampleTree(base);
+    const TreeScan scan = scanTree(root, ".jpg");
+    Built built;
+    built.plan = planTree(root, scan, base + "/out", copies ? base + "/copies/" : QString());
+    built.outcomes = buildTree(built.plan, sampleOptions(style, copies), events, events.stop);
     return built;
+}
+
+// What the top page shows of a folder, as one comparable text.
+QString summaryText(const FolderSummary &summary)
+{
+    return QStringList { summary.relativePath, summary.displayName,
+        QString::number(summary.pictures), summary.earliest.toString(Qt::ISODateWithMs),
+        summary.latest.toString(Qt::ISODateWithMs), summary.pagePath, summary.previewPath,
+        QString::number(summary.previewSize.width()), QString::number(summary.previewSize.height()),
+        QString::number(summary.sheets) }
+        .join('|');
 }
 
 } // namespace
@@ -194,6 +210,39 @@ private slots:
         found.sort();
         expected.sort();
         QCOMPARE(found, expected);
+    }
+
+    // After a stop, a second run builds only the folders the first did not finish, and a third
+    // builds none; the top page's summary of a folder left as it was is the one its build gave,
+    // capture dates included.
+    void rerunAfterStopFinishesTheRest()
+    {
+        QTemporaryDir dir;
+        RecordedEvents first;
+        first.stopAfterFirst = true;
+        const Built stopped = buildSample(dir.path(), PageStyle::Classic, first, false);
+        const TreeBuildOptions options = sampleOptions(PageStyle::Classic, false);
+        RecordedEvents second;
+        const QList<FolderOutcome> finished = buildTree(stopped.plan, options, second, second.stop);
+        QStringList summaries;
+        for (qsizetype i = 0; i < stopped.plan.folders.size(); ++i) {
+            const bool wasWritten = stopped.outcomes.at(i).state == FolderOutcome::State::Written;
+            const FolderOutcome &outcome = finished.at(i);
+            QCOMPARE(outcome.state,
+                wasWritten ? FolderOutcome::State::UpToDate : FolderOutcome::State::Written);
+            if (wasWritten)
+                QCOMPARE(summaryText(outcome.summary), summaryText(stopped.outcomes.at(i).summary));
+            summaries.append(summaryText(outcome.summary));
+        }
+        RecordedEvents third;
+        const QList<FolderOutcome> again = buildTree(stopped.plan, options, third, third.stop);
+        QStringList unchanged;
+        for (const FolderOutcome &outcome : again) {
+            QCOMPARE(outcome.state, FolderOutcome::State::UpToDate);
+            unchanged.append(summaryText(outcome.summary));
+        }
+        QCOMPARE(unchanged, summaries);
+        QCOMPARE(again.at(1).summary.earliest.date(), QDate(2019, 6, 12));
     }
 };
 

@@ -10,6 +10,35 @@
 #include <QUrl>
 
 #include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+// Every file under folder by its relative path, with its inode and modification time in ns, so
+// that a file written again (even with the same bytes) shows.
+QMap<QString, QPair<quint64, qint64>> fileStamps(const QString &folder)
+{
+    QMap<QString, QPair<quint64, qint64>> stamps;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            stamps.insert(path.mid(folder.size() + 1),
+                { quint64(info.st_ino),
+                    qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec });
+    }
+    return stamps;
+}
+
+QStringList folderFiles(const QString &name)
+{
+    const QString base = name.mid(name.lastIndexOf('/') + 1);
+    return { name + "/" + base + "-preview.jpg", name + "/" + base + ".jpg",
+        name + "/" + base + "_index.html" };
+}
+
+} // namespace
 
 // Runs the built vistrel-cli --tree on the sample tree, as a script would.
 class TestCliTree : public QObject
@@ -164,7 +193,105 @@ private slots:
         QVERIFY2(found.isEmpty() || found == whole, qPrintable(found.join(", ")));
     }
 
+    void rerunRebuildsOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QStringList>("rewritten");
+        QTest::addColumn<QString>("summary");
+        const QStringList all = folderFiles("a") + folderFiles("b") + folderFiles("c/d")
+            + QStringList { "index.html" };
+        QTest::newRow("nothing changed, nothing written")
+            << "" << QStringList() << QStringList() << "3 folders up to date, 0 rebuilt";
+        // The top page's bytes stay the same: count and dates are as they were.
+        QTest::newRow("a picture touched") << "touch" << QStringList() << folderFiles("a")
+                                           << "2 folders up to date, 1 rebuilt";
+        QTest::newRow("a picture replaced by one of another size")
+            << "resize" << QStringList() << folderFiles("a") << "2 folders up to date, 1 rebuilt";
+        QTest::newRow("a picture added")
+            << "add" << QStringList() << folderFiles("b") + QStringList { "index.html" }
+            << "2 folders up to date, 1 rebuilt";
+        QTest::newRow("an option changed") << "" << QStringList { "--width", "420" } << all
+                                           << "3 sheets written for 3 folders";
+        QTest::newRow("a sheet deleted") << "delete" << QStringList() << folderFiles("b")
+                                         << "2 folders up to date, 1 rebuilt";
+        // The folder before the new one links to it now.
+        QTest::newRow("a folder added")
+            << "folder" << QStringList()
+            << folderFiles("c/d") + folderFiles("e") + QStringList { "index.html" }
+            << "2 folders up to date, 2 rebuilt";
+    }
+
+    // A second run leaves every output whose folder's pictures and options are as they were
+    // untouched (same inode and time), and writes the top page only when its bytes differ.
+    void rerunRebuildsOnlyWhatChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, extra);
+        QFETCH(QStringList, rewritten);
+        QFETCH(QString, summary);
+        const QString base = m_dir.path() + "/rerun-" + QString::number(m_rerun++);
+        const QString root = base + "/root";
+        const QString out = base + "/out";
+        const QByteArray picture = encodeJpeg(filledPicture({ 64, 48 }, Qt::red), 90);
+        for (const char *path : { "a/1.jpg", "a/2.jpg", "b/3.jpg", "c/d/4.jpg" }) {
+            QVERIFY(QDir().mkpath(QFileInfo(root + "/" + path).path()));
+            QVERIFY(writeFileBytes(root + "/" + path, picture));
+        }
+        const QStringList options { "--tree", root, "-o", out, "--width", "400", "--sides", "10",
+            "--cols", "3" };
+        const auto run = [&](const QStringList &arguments, QString *stdOut) {
+            QProcess process;
+            process.start(VISTREL_CLI_PATH, arguments);
+            if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+                qWarning() << process.readAllStandardError();
+                return false;
+            }
+            *stdOut = QString::fromUtf8(process.readAllStandardOutput());
+            return true;
+        };
+        QString told;
+        QVERIFY(run(options, &told));
+        const auto before = fileStamps(out);
+        QCOMPARE(before.size(), 10);
+
+        if (change == "touch") {
+            QFile file(root + "/a/2.jpg");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(5),
+                QFileDevice::FileModificationTime));
+        } else if (change == "resize") {
+            // The same time, another size.
+            const QDateTime time = QFileInfo(root + "/a/2.jpg").lastModified();
+            QVERIFY(writeFileBytes(root + "/a/2.jpg", picture + QByteArray(100, '\0')));
+            QFile file(root + "/a/2.jpg");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        } else if (change == "add") {
+            QVERIFY(writeFileBytes(root + "/b/5.jpg", picture));
+        } else if (change == "delete") {
+            QVERIFY(QFile::remove(out + "/b/b.jpg"));
+        } else if (change == "folder") {
+            QVERIFY(QDir().mkpath(root + "/e"));
+            QVERIFY(writeFileBytes(root + "/e/6.jpg", picture));
+        }
+        QVERIFY(run(options + extra, &told));
+        QVERIFY2(told.contains(summary), qPrintable(told));
+        const auto after = fileStamps(out);
+        QStringList changed;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            if (before.value(it.key()) != it.value())
+                changed.append(it.key());
+        for (const QString &gone : before.keys())
+            if (!after.contains(gone))
+                changed.append(gone);
+        changed.sort();
+        rewritten.sort();
+        QCOMPARE(changed, rewritten);
+    }
+
 private:
+    int m_rerun = 0;
     QTemporaryDir m_dir;
     QString m_root;
 };

@@ -217,13 +217,20 @@ void TestSheetManifest::roundTrip_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<bool>("extended");
+    QTest::addColumn<bool>("treeFolder");
     for (const QByteArray &format : { QByteArray("jpg"), QByteArray("png") }) {
         const bool jpeg = format == "jpg";
-        QTest::addRow("%s, empty", format.constData()) << format << 0 << awkwardPaths() << false;
+        QTest::addRow("%s, empty", format.constData())
+            << format << 0 << awkwardPaths() << false << false;
         QTest::addRow("%s, awkward names", format.constData())
-            << format << int(awkwardPaths().size()) << awkwardPaths() << false;
+            << format << int(awkwardPaths().size()) << awkwardPaths() << false << false;
         QTest::addRow("%s, 4000 long UTF-8 names", format.constData())
-            << format << 4000 << longUtf8Paths() << jpeg;
+            << format << 4000 << longUtf8Paths() << jpeg << false;
+        // A tree's folder: its options digest and capture range ride in the main packet.
+        QTest::addRow("%s, a tree's folder", format.constData())
+            << format << int(awkwardPaths().size()) << awkwardPaths() << false << true;
+        QTest::addRow("%s, a tree's folder, 4000 names", format.constData())
+            << format << 4000 << longUtf8Paths() << jpeg << true;
     }
 }
 
@@ -234,8 +241,14 @@ void TestSheetManifest::roundTrip()
     QFETCH(int, count);
     QFETCH(QStringList, paths);
     QFETCH(bool, extended);
+    QFETCH(bool, treeFolder);
     const QByteArray sheet = encodedSheet(format);
-    const SheetManifest manifest = manifestOf(count, paths);
+    SheetManifest manifest = manifestOf(count, paths);
+    if (treeFolder) {
+        manifest.optionsDigest = QByteArray("0123456789abcdef").repeated(4);
+        manifest.earliestCapture = QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 7), Qt::UTC);
+        manifest.latestCapture = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+    }
     const QByteArray file = withManifest(format, sheet, manifest);
 
     QString error;
@@ -427,6 +440,22 @@ void TestSheetManifest::refusesHostileInput_data()
         << edited("\t9e3779b97f4a7c15", "") << damaged("picture line 1 is not valid");
     QTest::newRow("time not in UTC milliseconds") << edited("2024-02-29T23:59:58.123Z",
         "2024-02-29T23:59:58Z") << damaged("picture line 1 is not valid");
+    const QByteArray treePacket = [] {
+        SheetManifest tree = manifestOf(3, awkwardPaths());
+        tree.optionsDigest = "00ff";
+        tree.latestCapture = QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9, 10), Qt::UTC);
+        return manifestXmp(tree);
+    }();
+    const auto editedTree = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray copy = treePacket;
+        Q_ASSERT(copy.contains(from));
+        return jpegWithPacket(jpeg, copy.replace(from, to));
+    };
+    QTest::newRow("options digest not hex") << editedTree("OptionsDigest=\"00ff\"",
+        "OptionsDigest=\"00fg\"") << damaged("OptionsDigest is not valid");
+    QTest::newRow("capture time not in UTC milliseconds") << editedTree(
+        "2020-05-06T07:08:09.010Z", "2020-05-06T07:08:09Z")
+                                                         << damaged("LatestCapture is not a time");
     QTest::newRow("more than ten million pictures")
         << pngWithPacket(png,
                QByteArray(packet).replace(
