@@ -137,7 +137,8 @@ void MainWindow::createCommands()
     // GO again reads only the pictures added or changed since.
     const auto cache = std::make_shared<CellCache>(defaultCellCacheFolder(), DefaultCellCacheBytes);
     m_buildController->setCellCache(cache);
-    m_tree = std::make_unique<WindowTree>(parts, cache, [this] { buildStateChanged(BuildState::Idle); });
+    m_tree =
+        std::make_unique<WindowTree>(parts, cache, [this] { buildStateChanged(BuildState::Idle); });
     m_buildHost->setController(m_buildController.get());
     m_previewHost->setController(m_buildController.get());
     m_saveHost = std::make_unique<SaveAdapter>(parts);
@@ -167,16 +168,15 @@ void MainWindow::connectCommands()
         m_settingsPanel, &SettingsPanel::sourceFolderChosen, this, &MainWindow::sourceFolderChosen);
     connect(m_settingsPanel, &SettingsPanel::headerFontChosen, this,
         [this] { runCommand([this] { saveHeaderFont(); }); });
-    connect(m_settingsPanel->addFilesButton(), &QPushButton::clicked, this,
-        [this] {
-            runCommand([this] {
-                // The root of "One sheet per folder".
-                const QString folder = m_settingsPanel->sourceFolder();
-                if (!folder.isEmpty() && QFileInfo(folder).isDir())
-                    m_tree->setListFolder(folder);
-                m_scanner->scanSourceFolder();
-            });
+    connect(m_settingsPanel->addFilesButton(), &QPushButton::clicked, this, [this] {
+        runCommand([this] {
+            // The root of "One sheet per folder".
+            const QString folder = m_settingsPanel->sourceFolder();
+            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+                m_tree->setListFolder(folder);
+            m_scanner->scanSourceFolder();
         });
+    });
     connect(m_settingsPanel->goButton(), &QPushButton::clicked, this,
         [this] { runCommand([this] { startOrStop(); }); });
     connect(m_settingsPanel->saveButton(), &QPushButton::clicked, this,
@@ -301,8 +301,8 @@ bool MainWindow::building() const
 
 void MainWindow::buildStateChanged(BuildState state)
 {
-    const bool building = (m_buildController && m_buildController->isRunning())
-        || (m_tree && m_tree->running());
+    const bool building =
+        (m_buildController && m_buildController->isRunning()) || (m_tree && m_tree->running());
     Q_UNUSED(state);
     if (building == m_building)
         return;

@@ -86,9 +86,8 @@ private:
         }
         if (summaries.isEmpty())
             return;
-        const QString title = QFileInfo(plan.root).fileName().isEmpty()
-            ? plan.root
-            : QFileInfo(plan.root).fileName();
+        const QString title =
+            QFileInfo(plan.root).fileName().isEmpty() ? plan.root : QFileInfo(plan.root).fileName();
         try {
             writeFileAtomically(plan.indexPagePath(), treeIndexPageBytes(title, summaries));
         } catch (const FileWriteError &error) {
@@ -121,8 +120,8 @@ TreeRunner::~TreeRunner()
     m_thread->wait();
 }
 
-void TreeRunner::start(const QString &root, const QString &extensions,
-    const QString &outputFolder, const TreeBuildOptions &options)
+void TreeRunner::start(const QString &root, const QString &extensions, const QString &outputFolder,
+    const TreeBuildOptions &options)
 {
     if (m_running)
         return;

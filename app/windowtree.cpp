@@ -48,7 +48,8 @@ WindowTree::WindowTree(
     });
     connect(&m_runner, &TreeRunner::picturePlaced, this,
         [bar] { bar->setValue(qMin(bar->value() + 1, bar->maximum())); });
-    connect(&m_runner, &TreeRunner::message, this, [](const QString &text) { showMessageBox(text); });
+    connect(
+        &m_runner, &TreeRunner::message, this, [](const QString &text) { showMessageBox(text); });
     connect(&m_runner, &TreeRunner::finished, this, &WindowTree::ended);
 }
 
@@ -70,10 +71,11 @@ void WindowTree::startOrStop()
                                       "listed: list a folder with \"Add files\" first."));
         return;
     }
-    auto built = std::make_unique<QTemporaryDir>(
-        privateTempFolder() + QStringLiteral("/tree-XXXXXX"));
+    auto built =
+        std::make_unique<QTemporaryDir>(privateTempFolder() + QStringLiteral("/tree-XXXXXX"));
     if (!built->isValid()) {
-        showMessageBox(QStringLiteral("Cannot make a temporary folder: %1").arg(built->errorString()));
+        showMessageBox(
+            QStringLiteral("Cannot make a temporary folder: %1").arg(built->errorString()));
         return;
     }
     m_parts.preview.clearSheet();
@@ -96,11 +98,12 @@ void WindowTree::save()
         return;
     const QString output = withoutTrailingSeparators(QDir::cleanPath(chosen));
     // The root's sheets would be among the folder's outputs, and the next run would list them.
-    if (isInside(QFileInfo(m_listFolder).canonicalFilePath(), QFileInfo(output).canonicalFilePath())) {
-        showMessageBox(QStringLiteral("Save the sheets into a folder outside %1 or inside it, "
-                                      "not into %2")
-                           .arg(QDir::toNativeSeparators(m_listFolder),
-                               QDir::toNativeSeparators(output)));
+    if (isInside(
+            QFileInfo(m_listFolder).canonicalFilePath(), QFileInfo(output).canonicalFilePath())) {
+        showMessageBox(
+            QStringLiteral("Save the sheets into a folder outside %1 or inside it, "
+                           "not into %2")
+                .arg(QDir::toNativeSeparators(m_listFolder), QDir::toNativeSeparators(output)));
         return;
     }
     m_saving = true;
@@ -120,8 +123,7 @@ bool WindowTree::start(const QString &outputFolder)
     }
     m_parts.statusBar.clearMessage();
     m_parts.settings.progressBar()->setValue(0);
-    m_runner.start(m_listFolder, m_parts.settings.extensions(),
-        outputFolder, buildOptions());
+    m_runner.start(m_listFolder, m_parts.settings.extensions(), outputFolder, buildOptions());
     m_parts.settings.goButton()->setText(goButtonCaption(BuildState::Building));
     m_runningChanged();
     return true;
@@ -168,6 +170,6 @@ void WindowTree::ended(const TreeRunEnd &end)
                                           .arg(end.pictures));
         return;
     }
-    m_parts.statusBar.showMessage(QStringLiteral("Index page written to %1")
-                                      .arg(QDir::toNativeSeparators(end.indexPage)));
+    m_parts.statusBar.showMessage(
+        QStringLiteral("Index page written to %1").arg(QDir::toNativeSeparators(end.indexPage)));
 }

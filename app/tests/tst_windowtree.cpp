@@ -1,7 +1,7 @@
-#include "app/settingspanel.h"
-#include "app/tests/windowfixture.h"
 #include "app/numberbox.h"
 #include "app/previewpane.h"
+#include "app/settingspanel.h"
+#include "app/tests/windowfixture.h"
 #include "testsupport/filebytes.h"
 
 #include <QDir>
@@ -98,15 +98,16 @@ void TestWindowTree::goAndSaveBuildEveryFolder()
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->building(), 30000);
     QCOMPARE(m_messages, QStringList());
     QVERIFY(QFileInfo::exists(out + QStringLiteral("/index.html")));
-    for (const QString &prefix : { QStringLiteral("/Photos"), QStringLiteral("/day1/day1"),
-             QStringLiteral("/day2/day2") }) {
+    for (const QString &prefix :
+        { QStringLiteral("/Photos"), QStringLiteral("/day1/day1"), QStringLiteral("/day2/day2") }) {
         QVERIFY2(QImageReader(out + prefix + QStringLiteral(".jpg")).canRead(), qPrintable(prefix));
-        QVERIFY2(QFileInfo::exists(out + prefix + QStringLiteral("_index.html")), qPrintable(prefix));
+        QVERIFY2(
+            QFileInfo::exists(out + prefix + QStringLiteral("_index.html")), qPrintable(prefix));
     }
     // The page links to its pictures where they are, not where GO built it.
     const QByteArray bytes = readFileBytes(out + QStringLiteral("/day1/day1_index.html"));
-    const QString page = QString::fromUtf16(
-        reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    const QString page =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     QVERIFY2(page.contains(QStringLiteral("'../../Photos/day1/c.jpg'")), qPrintable(page));
     QCOMPARE(fileNamesIn(root), (QStringList { "a.jpg", "b.jpg" }));
 }
