@@ -33,6 +33,12 @@ QString SystemDesktop::selectFolder(QWidget *parent, const QString &startFolder)
     return pickFolder(startFolder, parent);
 }
 
+QString SystemDesktop::selectOutputFolder(QWidget *parent, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Save the sheets into"), startFolder);
+}
+
 QString SystemDesktop::openPicture(
     QWidget *parent, const QString &filter, const QString &startFolder)
 {

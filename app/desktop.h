@@ -20,6 +20,9 @@ public:
     // The folder picker titled "Select source folder", opening in startFolder; the chosen
     // folder with a trailing separator, or empty when cancelled.
     virtual QString selectFolder(QWidget *parent, const QString &startFolder) = 0;
+    // The folder picker of SAVE with "One sheet per folder", opening in startFolder; the
+    // chosen folder, or empty when cancelled.
+    virtual QString selectOutputFolder(QWidget *parent, const QString &startFolder) = 0;
     // The open-picture dialog, opening in startFolder; the chosen file's full path, or empty
     // when cancelled.
     virtual QString openPicture(
@@ -43,6 +46,7 @@ public:
     SystemDesktop();
     ~SystemDesktop() override;
     QString selectFolder(QWidget *parent, const QString &startFolder) override;
+    QString selectOutputFolder(QWidget *parent, const QString &startFolder) override;
     QString openPicture(
         QWidget *parent, const QString &filter, const QString &startFolder) override;
     std::optional<QColor> chooseColor(QWidget *parent, const QColor &initial) override;

@@ -11,6 +11,7 @@
 #include "app/shellintegration.h"
 #include "app/usermessage.h"
 #include "app/windowhosts.h"
+#include "app/windowtree.h"
 #include "collect/clipboardintake.h"
 #include "collect/clipboardwatcher.h"
 #include "collect/folderscanner.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -133,8 +135,10 @@ void MainWindow::createCommands()
         parts, [this](BuildState state) { buildStateChanged(state); });
     m_buildController = std::make_unique<BuildController>(*m_buildHost, m_buildHost->live());
     // GO again reads only the pictures added or changed since.
-    m_buildController->setCellCache(
-        std::make_shared<CellCache>(defaultCellCacheFolder(), DefaultCellCacheBytes));
+    const auto cache = std::make_shared<CellCache>(defaultCellCacheFolder(), DefaultCellCacheBytes);
+    m_buildController->setCellCache(cache);
+    m_tree =
+        std::make_unique<WindowTree>(parts, cache, [this] { buildStateChanged(BuildState::Idle); });
     m_buildHost->setController(m_buildController.get());
     m_previewHost->setController(m_buildController.get());
     m_saveHost = std::make_unique<SaveAdapter>(parts);
@@ -164,8 +168,15 @@ void MainWindow::connectCommands()
         m_settingsPanel, &SettingsPanel::sourceFolderChosen, this, &MainWindow::sourceFolderChosen);
     connect(m_settingsPanel, &SettingsPanel::headerFontChosen, this,
         [this] { runCommand([this] { saveHeaderFont(); }); });
-    connect(m_settingsPanel->addFilesButton(), &QPushButton::clicked, this,
-        [this] { runCommand([this] { m_scanner->scanSourceFolder(); }); });
+    connect(m_settingsPanel->addFilesButton(), &QPushButton::clicked, this, [this] {
+        runCommand([this] {
+            // The root of "One sheet per folder".
+            const QString folder = m_settingsPanel->sourceFolder();
+            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+                m_tree->setListFolder(folder);
+            m_scanner->scanSourceFolder();
+        });
+    });
     connect(m_settingsPanel->goButton(), &QPushButton::clicked, this,
         [this] { runCommand([this] { startOrStop(); }); });
     connect(m_settingsPanel->saveButton(), &QPushButton::clicked, this,
@@ -263,6 +274,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // The build ends at its next row; the window closes once it has ended.
         if (m_buildController->state() == BuildState::Building)
             m_buildController->startOrStop();
+        if (m_tree->running())
+            m_tree->startOrStop();
         m_closeAfterBuild = true;
         event->ignore();
         return;
@@ -288,7 +301,8 @@ bool MainWindow::building() const
 
 void MainWindow::buildStateChanged(BuildState state)
 {
-    const bool building = m_buildController && m_buildController->isRunning();
+    const bool building =
+        (m_buildController && m_buildController->isRunning()) || (m_tree && m_tree->running());
     Q_UNUSED(state);
     if (building == m_building)
         return;
@@ -350,6 +364,10 @@ void MainWindow::startOrStop()
 {
     // A build started during SAVE's pause would change the map areas its page is about to be
     // written from; GO pressed then is ignored.
+    if (m_tree->running() || (!m_pendingSave && m_settingsPanel->settings().tree != 0)) {
+        m_tree->startOrStop();
+        return;
+    }
     if (!m_pendingSave) {
         m_buildHost->updateLive();
         m_buildController->startOrStop();
@@ -363,6 +381,10 @@ void MainWindow::save()
 {
     if (m_pendingSave)
         return;
+    if (m_settingsPanel->settings().tree != 0) {
+        m_tree->save();
+        return;
+    }
     m_pendingSave = chooseSheetToSave(*m_saveHost);
     if (m_pendingSave)
         QTimer::singleShot(

@@ -31,6 +31,7 @@ class QStatusBar;
 class SaveAdapter;
 class ScanAdapter;
 class SettingsPanel;
+class WindowTree;
 
 // "Vistrel v<major>.<minor>" from the version compiled in; 65535 for a part that is missing.
 QString versionCaption();
@@ -124,5 +125,6 @@ private:
     std::unique_ptr<SaveAdapter> m_saveHost;
     std::unique_ptr<ScanAdapter> m_scanHost;
     std::unique_ptr<BuildController> m_buildController;
+    std::unique_ptr<WindowTree> m_tree; // GO and SAVE with "One sheet per folder"
     std::unique_ptr<FolderScanner> m_scanner; // ends before its host and the list go
 };

@@ -235,11 +235,16 @@ QWidget *MoreDialog::createPageGroup(const SheetSettings &values)
         values.paper);
     m_dotsPerInchBox = makeSpinBox(group, DotsPerInch, values.dotsPerInch);
     m_dotsPerInchBox->setSuffix(tr(" dpi"));
+    m_treeBox = makeCheckBox(group, TreeChoice.control, tr("One sheet per folder"),
+        QStringLiteral("GO builds a sheet for every folder under the list's folder; SAVE asks "
+                       "for a folder"),
+        TreeChoice.clamped(values.tree) != 0);
     auto *form = new QFormLayout(group);
     form->addRow(tr("Pictures per sheet:"), m_perSheetBox);
     form->addRow(tr("Page style:"), m_pageStyleBox);
     form->addRow(tr("PDF paper:"), m_paperBox);
     form->addRow(tr("PDF resolution:"), m_dotsPerInchBox);
+    form->addRow(QString(), m_treeBox);
     return group;
 }
 
@@ -285,6 +290,7 @@ SheetSettings MoreDialog::applied(SheetSettings values) const
     values.fit = m_fitBox->currentIndex();
     values.numberStyle = m_numberStyleBox->currentIndex();
     values.draft = m_draftBox->isChecked() ? 1 : 0;
+    values.tree = m_treeBox->isChecked() ? 1 : 0;
     values.sort = m_sortBox->currentIndex();
     values.reverse = m_reverseBox->isChecked() ? 1 : 0;
     values.minimumRating = m_minimumRatingBox->currentIndex() - 1;

@@ -40,6 +40,7 @@ SheetSettings withMoreSettings(SheetSettings values, const SheetSettings &more)
     values.fit = more.fit;
     values.numberStyle = more.numberStyle;
     values.draft = more.draft;
+    values.tree = more.tree;
     return values;
 }
 

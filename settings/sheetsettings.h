@@ -105,6 +105,8 @@ inline constexpr NumberParameter NumberStyleChoice { "Number_Style", "numberStyl
     "numbers-style", 0, 1, 0 };
 // Thumbnails from the pictures' own previews (SheetOptions::draft), a flag.
 inline constexpr NumberParameter DraftChoice { "Draft", "draftBox", "draft", 0, 1, 0 };
+// The window's GO and SAVE build one sheet per folder of the list's folder, a flag.
+inline constexpr NumberParameter TreeChoice { "Tree", "treeBox", "tree", 0, 1, 0 };
 inline constexpr qint32 BackgroundColor = storedRgbValue(SheetDefault::BackgroundColor);
 } // namespace SheetParameter
 
@@ -141,6 +143,7 @@ struct SheetSettings
     int fit = SheetParameter::FitChoice.defaultValue; // "Fit"
     int numberStyle = SheetParameter::NumberStyleChoice.defaultValue; // "Number_Style"
     int draft = SheetParameter::DraftChoice.defaultValue; // "Draft"
+    int tree = SheetParameter::TreeChoice.defaultValue; // "Tree"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;

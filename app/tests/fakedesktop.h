@@ -21,6 +21,11 @@ public:
         startFolders << startFolder;
         return folder;
     }
+    QString selectOutputFolder(QWidget *, const QString &startFolder) override
+    {
+        outputStartFolders << startFolder;
+        return outputFolder;
+    }
     QString openPicture(QWidget *, const QString &filter, const QString &startFolder) override
     {
         pictureFilters << filter;
@@ -48,12 +53,14 @@ public:
 
     QString folder;
     QString picture;
+    QString outputFolder;
     std::optional<QColor> color;
     std::optional<QFont> font;
     QString savePath;
     int folderPickers = 0;
     QStringList startFolders; // of every folder and picture picker, in order
     QStringList pictureFilters;
+    QStringList outputStartFolders; // of every picker SAVE opened for a tree
     QList<QColor> colorsOffered;
     QList<QFont> fontsOffered;
     QStringList saveFilters;

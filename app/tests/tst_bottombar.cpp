@@ -32,6 +32,7 @@ QVariant settingsField(const SheetSettings &values, const QString &field)
         { "fit", values.fit },
         { "numberStyle", values.numberStyle },
         { "draft", values.draft },
+        { "tree", values.tree },
         { "sort", values.sort },
         { "reverse", values.reverse },
         { "minimumRating", values.minimumRating },
@@ -221,6 +222,7 @@ void TestBottomBar::moreDialogNewFields_data()
     QTest::newRow("outlined numbers")
         << "numberStyleBox" << QVariant(1) << "numberStyle" << QVariant(1);
     QTest::newRow("fast draft") << "draftBox" << QVariant(true) << "draft" << QVariant(1);
+    QTest::newRow("one sheet per folder") << "treeBox" << QVariant(true) << "tree" << QVariant(1);
     QTest::newRow("by capture date") << "sortBox" << QVariant(2) << "sort" << QVariant(2);
     QTest::newRow("by size, the last item") << "sortBox" << QVariant(4) << "sort" << QVariant(4);
     QTest::newRow("reversed") << "reverseBox" << QVariant(true) << "reverse" << QVariant(1);
@@ -257,8 +259,8 @@ void TestBottomBar::moreDialogNewFields()
     const SheetSettings after = panel->settings();
     QCOMPARE(settingsField(after, field), stored);
     // Nothing else moved, and the sheet options follow.
-    for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft", "sort",
-             "reverse", "minimumRating", "labels", "keywords" })
+    for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft", "tree",
+             "sort", "reverse", "minimumRating", "labels", "keywords" })
         if (name != field)
             QCOMPARE(settingsField(after, name), settingsField(before, name));
     QCOMPARE(after.perSheet, before.perSheet);

@@ -149,6 +149,7 @@ void TestBuildSettings::laterKeysWrittenOnceChanged_data()
     QTest::newRow("fill and outline")
         << more + five << "fit" << more + five + "Fit=1\r\nNumber_Style=1\r\n";
     QTest::newRow("draft alone") << QString() << "draft" << more + five + "Draft=1\r\n";
+    QTest::newRow("tree alone") << QString() << "tree" << more + five + "Tree=1\r\n";
     QTest::newRow("choices") << more + five << "choose"
                              << more + five
             + "Min_Rating=0\r\nLabels=Red,Green\r\nKeywords=alps\r\n";
@@ -173,6 +174,8 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
         values.numberStyle = 1;
     } else if (change == QLatin1String("draft")) {
         values.draft = 1;
+    } else if (change == QLatin1String("tree")) {
+        values.tree = 1;
     } else if (change == QLatin1String("choose")) {
         values.minimumRating = 0;
         values.labels = QStringLiteral("Red,Green");
@@ -198,6 +201,7 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
     QCOMPARE(read.minimumRating, values.minimumRating);
     QCOMPARE(read.numberStyle, values.numberStyle);
     QCOMPARE(read.draft, values.draft);
+    QCOMPARE(read.tree, values.tree);
 }
 
 QTEST_GUILESS_MAIN(TestBuildSettings)
