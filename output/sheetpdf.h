@@ -54,7 +54,7 @@ private:
     QByteArray m_bytes;
     QList<qint64> m_offsets; // of object n at index n - 1
     QList<int> m_pageObjects;
-    QByteArray m_embeddedFiles; // the name tree's entries: key and file specification, in order
+    QByteArray m_embeddedFiles; // the name tree's entries: key and file dictionary, in order
 };
 
 // Margin kept blank on every side of a PDF page, in points (10 mm).
