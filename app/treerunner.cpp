@@ -73,7 +73,6 @@ private:
         const QList<FolderOutcome> outcomes = buildTree(plan, m_options, *this, m_stop);
         if (m_stop->load())
             return;
-        QList<FolderSummary> summaries;
         for (qsizetype i = 0; i < outcomes.size(); ++i) {
             const FolderOutcome &outcome = outcomes.at(i);
             if (outcome.state == FolderOutcome::State::Failed && end.error.isEmpty())
@@ -83,16 +82,13 @@ private:
             if (outcome.state != FolderOutcome::State::Written
                 && outcome.state != FolderOutcome::State::UpToDate)
                 continue;
-            summaries.append(outcome.summary);
             end.sheets.append(plan.folders.at(i).sheetPath);
             end.pictures += outcome.summary.pictures;
         }
-        if (summaries.isEmpty())
+        if (end.sheets.isEmpty())
             return;
-        const QString title =
-            QFileInfo(plan.root).fileName().isEmpty() ? plan.root : QFileInfo(plan.root).fileName();
         try {
-            writeFileAtomically(plan.indexPagePath(), treeIndexPageBytes(title, summaries));
+            writeFileAtomically(plan.indexPagePath(), treeIndexPageFor(plan, outcomes));
         } catch (const FileWriteError &error) {
             throw UserError(QStringLiteral("Cannot write %1: %2")
                                 .arg(QDir::toNativeSeparators(error.path()), error.reason()));

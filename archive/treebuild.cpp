@@ -292,3 +292,14 @@ QList<FolderOutcome> buildTree(const TreePlan &plan, const TreeBuildOptions &opt
         options.cache->trim();
     return QList<FolderOutcome>(outcomes.begin(), outcomes.end());
 }
+
+QByteArray treeIndexPageFor(const TreePlan &plan, const QList<FolderOutcome> &outcomes)
+{
+    QList<FolderSummary> summaries;
+    for (const FolderOutcome &outcome : outcomes)
+        if (outcome.state == FolderOutcome::State::Written
+            || outcome.state == FolderOutcome::State::UpToDate)
+            summaries.append(outcome.summary);
+    const QString name = QFileInfo(plan.root).fileName();
+    return treeIndexPageBytes(name.isEmpty() ? plan.root : name, summaries);
+}

@@ -71,3 +71,7 @@ QList<FolderOutcome> buildTree(const TreePlan &plan, const TreeBuildOptions &opt
 FolderOutcome buildFolder(const TreePlan &plan, qsizetype index, const TreeBuildOptions &options,
     QThreadPool &pool, MemoryBudget &memory, TreeBuildEvents &events,
     const std::shared_ptr<const std::atomic_bool> &stop);
+
+// The top page of a built plan: the folders written or already up to date, in the plan's order,
+// under the root's name.
+QByteArray treeIndexPageFor(const TreePlan &plan, const QList<FolderOutcome> &outcomes);

@@ -257,7 +257,6 @@ private:
 
     int finish(const TreePlan &plan, const QList<FolderOutcome> &outcomes, double seconds) const
     {
-        QList<FolderSummary> summaries;
         qsizetype pictures = 0;
         int sheets = 0;
         qsizetype written = 0;
@@ -268,22 +267,17 @@ private:
             failed = failed || outcome.state == FolderOutcome::State::Failed;
             unreadable += outcome.unreadable;
             if (outcome.state == FolderOutcome::State::UpToDate) {
-                summaries.append(outcome.summary);
                 ++upToDate;
                 continue;
             }
             if (outcome.state != FolderOutcome::State::Written)
                 continue;
-            summaries.append(outcome.summary);
             ++written;
             pictures += outcome.summary.pictures;
             sheets += outcome.summary.sheets;
         }
-        const QString title = QFileInfo(plan.root).fileName().isEmpty()
-            ? plan.root
-            : QFileInfo(plan.root).fileName();
         const bool indexWritten =
-            writeIfChanged(plan.indexPagePath(), treeIndexPageBytes(title, summaries));
+            writeIfChanged(plan.indexPagePath(), treeIndexPageFor(plan, outcomes));
         if (!m_options.quiet) {
             QTextStream out(ownOutput());
             if (upToDate > 0)
