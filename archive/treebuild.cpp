@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -266,6 +267,15 @@ QList<FolderOutcome> buildTree(const TreePlan &plan, const TreeBuildOptions &opt
     TreeBuildEvents &events, const std::shared_ptr<const std::atomic_bool> &stop,
     const std::function<void()> &tick)
 {
+    QList<qsizetype> all(plan.folders.size());
+    std::iota(all.begin(), all.end(), 0);
+    return buildTree(plan, all, options, events, stop, tick);
+}
+
+QList<FolderOutcome> buildTree(const TreePlan &plan, const QList<qsizetype> &which,
+    const TreeBuildOptions &options, TreeBuildEvents &events,
+    const std::shared_ptr<const std::atomic_bool> &stop, const std::function<void()> &tick)
+{
     // One element each, written by its folder's thread alone.
     std::vector<FolderOutcome> outcomes(size_t(plan.folders.size()));
     MemoryBudget memory(options.memoryBytes > 0 ? options.memoryBytes : defaultMemoryBudget());
@@ -276,7 +286,7 @@ QList<FolderOutcome> buildTree(const TreePlan &plan, const TreeBuildOptions &opt
     // writing overlap the next folder's first decodes.
     QThreadPool folders;
     folders.setMaxThreadCount(std::max(2, workers.maxThreadCount()));
-    for (qsizetype index = 0; index < plan.folders.size(); ++index) {
+    for (const qsizetype index : which) {
         folders.start([&, index] {
             if (stop && stop->load())
                 return;

@@ -67,6 +67,13 @@ QList<FolderOutcome> buildTree(const TreePlan &plan, const TreeBuildOptions &opt
     TreeBuildEvents &events, const std::shared_ptr<const std::atomic_bool> &stop,
     const std::function<void()> &tick = {});
 
+// The same for some of the plan's folders only (indexes into plan.folders, as shardFolders
+// gives them); the others' outcomes stay NotStarted. Their pages still link to the plan's other
+// folders, which another run builds.
+QList<FolderOutcome> buildTree(const TreePlan &plan, const QList<qsizetype> &folders,
+    const TreeBuildOptions &options, TreeBuildEvents &events,
+    const std::shared_ptr<const std::atomic_bool> &stop, const std::function<void()> &tick = {});
+
 // One folder's build on the caller's thread; buildTree runs it for each folder.
 FolderOutcome buildFolder(const TreePlan &plan, qsizetype index, const TreeBuildOptions &options,
     QThreadPool &pool, MemoryBudget &memory, TreeBuildEvents &events,

@@ -19,3 +19,10 @@ QByteArray folderOptionsDigest(
 // time, stat'ed only). Nothing when any of that differs, so the folder is built again.
 std::optional<FolderSummary> upToDateSummary(const TreePlan &plan, qsizetype index,
     const TreeBuildOptions &options, const QByteArray &optionsDigest);
+
+// The summary of a folder as its written sheets' manifests give it, whatever options or
+// pictures they were built from (for a top page made after the folders were built apart):
+// its first sheet names the series, and every file of that series must be there. Nothing when
+// the folder has not been built.
+std::optional<FolderSummary> writtenSummary(
+    const TreePlan &plan, qsizetype index, const TreeBuildOptions &options);

@@ -175,6 +175,13 @@ private:
                            "page in -o's folder under the folder's own path, and a top page "
                            "index.html that links them; no PICTURE."),
             QStringLiteral("ROOT"));
+        value(QStringLiteral("shard"),
+            QStringLiteral("With --tree: build only the folders of shard K of N, about as many "
+                           "pictures each, and no top page; run every shard, then --index-only."),
+            QStringLiteral("K/N"));
+        flag({ QStringLiteral("index-only") },
+            QStringLiteral("With --tree: write only the top page, from the sheets the folders "
+                           "already have."));
         value(optionName(SortOrder),
             QStringLiteral("Order of the pictures: given (as listed, the default), name (natural "
                            "order of the names, folder by folder), date (when taken, else the "

@@ -278,6 +278,27 @@ void readVerifyOptions(const QCommandLineParser &parser, CliOptions &options)
         throw CliUsageError(QStringLiteral("no SHEET given"));
 }
 
+// --shard K/N and --index-only, with --tree.
+void readShardOptions(const QCommandLineParser &parser, CliOptions &options)
+{
+    options.indexOnly = parser.isSet(QStringLiteral("index-only"));
+    if (!parser.isSet(QStringLiteral("shard")))
+        return;
+    if (options.indexOnly)
+        throw CliUsageError(QStringLiteral("--shard and --index-only exclude each other"));
+    const QString text = parser.value(QStringLiteral("shard"));
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{1,6})/([0-9]{1,6})$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    const int shard = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int count = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (shard < 1 || shard > count)
+        throw CliUsageError(
+            QStringLiteral("--shard takes K/N, shard K of N from 1/N to N/N, not \"%1\"")
+                .arg(text));
+    options.shard = shard;
+    options.shardCount = count;
+}
+
 } // namespace
 
 CliOptions defaultCliOptions()
@@ -373,8 +394,12 @@ CliOptions parseCliOptions(const QStringList &arguments)
                                                               : QString();
         if (!refused.isEmpty())
             throw CliUsageError(QStringLiteral("--tree takes no %1").arg(refused));
+        readShardOptions(parser, options);
         return options;
     }
+    for (const QString &name : { QStringLiteral("shard"), QStringLiteral("index-only") })
+        if (parser.isSet(name))
+            throw CliUsageError(QStringLiteral("%1 needs --tree").arg(dashedOption(name)));
     if (options.pictures.isEmpty())
         throw CliUsageError(QStringLiteral("no PICTURE given"));
     return options;
@@ -400,7 +425,7 @@ QString cliHelpText()
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
     text.replace(0, firstLineEnd,
         QStringLiteral("Usage: vistrel-cli [options] -o SHEET.jpg PICTURE...\n"
-                       "       vistrel-cli [options] --tree ROOT -o OUTDIR\n"
+                       "       vistrel-cli [options] --tree ROOT -o OUTDIR [--shard K/N | --index-only]\n"
                        "       vistrel-cli --verify SHEET... [--root FOLDER] [--json]"));
     return text;
 }

@@ -20,6 +20,10 @@ struct CliOptions
     CellOptions cell;
     QString output; // -o: the sheet's file, JPEG, PNG or PDF by its extension; with --tree, the folder
     QString tree; // --tree: the root of a tree built a sheet a folder, or empty
+    // --shard K/N: only the folders of shard K of N (1-based); 0 of 0 for the whole tree.
+    int shard = 0;
+    int shardCount = 0;
+    bool indexOnly = false; // --index-only: the top page from the folders' sheets, nothing built
     QStringList pictures; // in the order given
     QString defaultImage; // empty: a placeholder stands in for a picture that cannot be loaded
     bool strict = false; // --strict: such a picture ends the run instead

@@ -2,6 +2,8 @@
 
 #include "archive/treebuild.h"
 #include "archive/treeplan.h"
+#include "archive/treeshard.h"
+#include "archive/treeuptodate.h"
 #include "cli/cliinterrupt.h"
 #include "cli/clirun.h"
 #include "cli/clistandarderror.h"
@@ -17,8 +19,10 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -145,7 +149,35 @@ public:
             return aborted();
         reportScan(scan);
         const TreePlan plan = makePlan(root, output, scan);
+        const TreeBuildOptions build = buildOptions();
+        if (m_options.indexOnly)
+            return writeIndexOnly(plan, build);
+        const QList<qsizetype> folders = m_options.shardCount > 0
+            ? shardFolders(plan, m_options.shard, m_options.shardCount)
+            : allFolders(plan);
+        if (folders.isEmpty()) {
+            if (!m_options.quiet)
+                QTextStream(ownOutput()) << shardPrefix() << "no folder falls in this shard\n";
+            return ExitWritten;
+        }
+        qsizetype pictures = 0;
+        for (const qsizetype index : folders)
+            pictures += plan.folders.at(index).files.size();
+        TreeConsole console(m_terminal && !m_options.quiet, folders.size(), pictures);
+        const QList<FolderOutcome> outcomes = buildTree(plan, folders, build, console,
+            InterruptCatcher::flag(), [&] { console.drawProgress(); });
+        console.endProgress();
+        // Said once for the whole tree, not by the folder whose build saw it first.
+        if (build.cache && !m_options.quiet && !build.cache->problem().isEmpty())
+            QTextStream(ownMessages()) << withProgramPrefix(build.cache->problem()) << '\n';
+        if (InterruptCatcher::interrupted())
+            return aborted();
+        return finish(plan, outcomes, console.seconds());
+    }
 
+private:
+    TreeBuildOptions buildOptions() const
+    {
         TreeBuildOptions build;
         build.sheet = m_options.sheet;
         build.cell = m_options.cell;
@@ -157,24 +189,72 @@ public:
             m_options.defaultImage.isEmpty() ? NoDefaultImage : m_options.defaultImage;
         build.jobs = m_options.jobs;
         build.memoryBytes = qint64(m_options.memory) * 1024 * 1024;
-        if (!m_options.cacheFolder.isEmpty())
+        if (!m_options.cacheFolder.isEmpty() && !m_options.indexOnly)
             build.cache = std::make_shared<CellCache>(m_options.cacheFolder, m_options.cacheBytes);
-        qsizetype pictures = 0;
-        for (const FolderPlan &folder : plan.folders)
-            pictures += folder.files.size();
-        TreeConsole console(m_terminal && !m_options.quiet, plan.folders.size(), pictures);
-        const QList<FolderOutcome> outcomes = buildTree(
-            plan, build, console, InterruptCatcher::flag(), [&] { console.drawProgress(); });
-        console.endProgress();
-        // Said once for the whole tree, not by the folder whose build saw it first.
-        if (build.cache && !m_options.quiet && !build.cache->problem().isEmpty())
-            QTextStream(ownMessages()) << withProgramPrefix(build.cache->problem()) << '\n';
-        if (InterruptCatcher::interrupted())
-            return aborted();
-        return finish(plan, outcomes, console.seconds());
+        return build;
     }
 
-private:
+    static QList<qsizetype> allFolders(const TreePlan &plan)
+    {
+        QList<qsizetype> folders(plan.folders.size());
+        std::iota(folders.begin(), folders.end(), 0);
+        return folders;
+    }
+
+    // Said before a shard's summary, as the shards' lines may end up in one log.
+    QString shardPrefix() const
+    {
+        return m_options.shardCount > 0
+            ? QStringLiteral("Shard %1/%2: ").arg(m_options.shard).arg(m_options.shardCount)
+            : QString();
+    }
+
+    // The top page from the sheets the folders have, after shards built them apart.
+    int writeIndexOnly(const TreePlan &plan, const TreeBuildOptions &build) const
+    {
+        QList<FolderOutcome> outcomes(plan.folders.size());
+        QStringList missing;
+        for (qsizetype index = 0; index < plan.folders.size(); ++index) {
+            if (InterruptCatcher::interrupted())
+                return aborted();
+            if (std::optional<FolderSummary> summary = writtenSummary(plan, index, build)) {
+                outcomes[index].state = FolderOutcome::State::UpToDate;
+                outcomes[index].summary = std::move(*summary);
+            } else {
+                missing.append(shown(plan.folders.at(index).sourcePath));
+            }
+        }
+        if (missing.size() == plan.folders.size())
+            throw UserError(QStringLiteral("No folder of %1 has its sheet under %2 yet; build "
+                                           "them with --tree first")
+                                .arg(shown(plan.root), shown(plan.outputFolder)));
+        const bool written = writeIfChanged(plan.indexPagePath(), treeIndexPageFor(plan, outcomes));
+        if (!m_options.quiet)
+            QTextStream(ownOutput())
+                << (written ? QStringLiteral("Index page written to %1 for %2\n")
+                            : QStringLiteral("Index page %1 was up to date for %2\n"))
+                       .arg(QDir::toNativeSeparators(plan.indexPagePath()),
+                           countText(plan.folders.size() - missing.size(),
+                               QStringLiteral("folder"), QStringLiteral("folders")));
+        // A folder whose pictures the choice left out all has no sheet, and is not missed.
+        if (missing.isEmpty() || m_options.selection.chooses())
+            return ExitWritten;
+        constexpr qsizetype Named = 5;
+        QString names = missing.first(std::min(Named, missing.size())).join(QStringLiteral(", "));
+        if (missing.size() > Named)
+            names += QStringLiteral(" and %1 more").arg(missing.size() - Named);
+        QTextStream(ownMessages())
+            << withProgramPrefix(missing.size() == 1
+                       ? QStringLiteral("1 folder has no sheet yet and is not on the top page: %1")
+                             .arg(names)
+                       : QStringLiteral("%1 folders have no sheet yet and are not on the top "
+                                        "page: %2")
+                             .arg(missing.size())
+                             .arg(names))
+            << '\n';
+        return ExitFailed;
+    }
+
     static int aborted()
     {
         QTextStream(ownMessages()) << withProgramPrefix(QStringLiteral("Operation aborted")) << '\n';
@@ -276,17 +356,20 @@ private:
             pictures += outcome.summary.pictures;
             sheets += outcome.summary.sheets;
         }
-        const bool indexWritten =
-            writeIfChanged(plan.indexPagePath(), treeIndexPageFor(plan, outcomes));
+        // Another shard may still be building; --index-only writes the top page after them all.
+        const bool indexWritten = m_options.shardCount == 0
+            && writeIfChanged(plan.indexPagePath(), treeIndexPageFor(plan, outcomes));
         if (!m_options.quiet) {
             QTextStream out(ownOutput());
             if (upToDate > 0)
-                out << QStringLiteral("%1 up to date, %2 rebuilt\n")
+                out << shardPrefix()
+                    << QStringLiteral("%1 up to date, %2 rebuilt\n")
                            .arg(countText(upToDate, QStringLiteral("folder"),
                                     QStringLiteral("folders")))
                            .arg(written);
             if (written > 0 || upToDate == 0)
-                out << QStringLiteral("%1 written for %2 (%3) in %4 s under %5\n")
+                out << shardPrefix()
+                    << QStringLiteral("%1 written for %2 (%3) in %4 s under %5\n")
                            .arg(countText(sheets, QStringLiteral("sheet"),
                                     QStringLiteral("sheets")),
                                countText(written, QStringLiteral("folder"),

@@ -1,5 +1,6 @@
 #include "archive/treeindex.h"
 #include "archive/treeplan.h"
+#include "archive/treeshard.h"
 
 #include <QTest>
 
@@ -100,6 +101,44 @@ private slots:
         QCOMPARE(links.nextName, QString("2019.jpg"));
         QVERIFY(treeLinksFor(plan, 0).previous.isEmpty());
         QVERIFY(treeLinksFor(plan, plan.folders.size() - 1).next.isEmpty());
+    }
+
+    void shards_data()
+    {
+        QTest::addColumn<QList<int>>("pictures"); // of each folder, in the plan's order
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected"); // each folder's shard
+        QTest::newRow("even") << QList<int> { 5, 5, 5, 5 } << 2 << "1122";
+        QTest::newRow("by pictures, not folders") << QList<int> { 10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 }
+                                                   << 2 << "12222222222";
+        QTest::newRow("one shard") << QList<int> { 3, 1, 4 } << 1 << "111";
+        QTest::newRow("more shards than folders") << QList<int> { 1, 1 } << 4 << "24";
+        QTest::newRow("a folder larger than a shard's share")
+            << QList<int> { 1, 100, 1, 1 } << 3 << "1233";
+        // The choice of pictures may leave a folder empty; it still counts.
+        QTest::newRow("empty folders") << QList<int> { 0, 0, 0, 0 } << 2 << "1122";
+    }
+    // Every folder falls in exactly one shard, the shards are runs of the plan's order, and
+    // they hold about as many pictures each.
+    void shards()
+    {
+        QFETCH(QList<int>, pictures);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        TreePlan plan;
+        for (int i = 0; i < pictures.size(); ++i) {
+            FolderPlan folder;
+            for (int p = 0; p < pictures.at(i); ++p)
+                folder.files.append(QString("/in/%1/%2.jpg").arg(i).arg(p));
+            plan.folders.append(folder);
+        }
+        QString found(pictures.size(), u'?');
+        for (int shard = 1; shard <= count; ++shard)
+            for (const qsizetype index : shardFolders(plan, shard, count)) {
+                QCOMPARE(found.at(index), u'?');
+                found[index] = QChar(u'0' + shard);
+            }
+        QCOMPARE(found, expected);
     }
 
     // Names are outside input: escaped in text, encoded in links; folders nest as on disk.

@@ -318,6 +318,17 @@ void TestCliOptions::usageError_data()
                                                     << "--settings names caf\\xE9.dat";
     QTest::newRow("value missing at the end")
         << QStringList { "-o", "sheet.jpg", "a.jpg", "--width" } << "--width";
+    const auto tree = [](const char *name, const QStringList &extra, const char *named) {
+        QTest::newRow(name) << (QStringList { "--tree", "root", "-o", "out" } + extra)
+                            << QString::fromLatin1(named);
+    };
+    tree("shard zero", { "--shard", "0/4" }, "--shard takes K/N");
+    tree("shard past the count", { "--shard", "5/4" }, "not \"5/4\"");
+    tree("shard without a count", { "--shard", "2" }, "--shard takes K/N");
+    tree("shard with spaces", { "--shard", "1 / 4" }, "--shard takes K/N");
+    tree("shard and index only", { "--shard", "1/4", "--index-only" }, "exclude each other");
+    row("shard without a tree", { "--shard", "1/4" }, "--shard needs --tree");
+    row("index only without a tree", { "--index-only" }, "--index-only needs --tree");
     QTest::newRow("no output") << QStringList { "a.jpg" } << "-o";
     QTest::newRow("no picture") << QStringList { "-o", "sheet.jpg" } << "PICTURE";
 }
