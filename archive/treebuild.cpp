@@ -282,10 +282,10 @@ QList<FolderOutcome> buildTree(const TreePlan &plan, const QList<qsizetype> &whi
     QThreadPool workers; // waits for its jobs before the budget goes
     if (options.jobs > 0)
         workers.setMaxThreadCount(options.jobs);
-    // One folder in flight per worker, and at least two, so a folder's last cells and its
-    // writing overlap the next folder's first decodes.
+    // One folder in flight per worker (at least two) and one more, so a folder's last cells and
+    // its writing, which waits for the disk, overlap the next folders' first decodes.
     QThreadPool folders;
-    folders.setMaxThreadCount(std::max(2, workers.maxThreadCount()));
+    folders.setMaxThreadCount(std::max(2, workers.maxThreadCount()) + 1);
     for (const qsizetype index : which) {
         folders.start([&, index] {
             if (stop && stop->load())

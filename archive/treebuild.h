@@ -57,7 +57,7 @@ public:
 };
 
 // Builds every folder of a plan, each into its own files, written as one group when the folder
-// is complete. Up to one folder per worker is in flight, each on a thread of its own that
+// is complete. Up to one folder per worker, and one more, is in flight, each on a thread of its own that
 // places its cells and encodes its sheet as the rows come (SheetComposer::runToEnd); all of
 // them share one pool of workers that decode, and one memory budget, so a tree holds at most
 // what a sheet would and the workers never wait at the end of a folder. A raised stop flag
