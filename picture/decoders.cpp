@@ -11,6 +11,7 @@
 #include "picture/rawdecoder.h"
 #include "picture/readerror.h"
 #include "picture/sgidecoder.h"
+#include "picture/videodecoder.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ const QList<FamilyDecoder> &familyDecoders()
             "JXL" },
         { F::CameraRaw, K::Raster, O::Decoder, P::None, sizeAsAsked<rawPictureSize>,
             openedAsAsked<openRawPicture> },
+        { F::Video, K::Raster, O::Decoder, P::None, sizeAsAsked<videoPictureSize>,
+            openedAsAsked<openVideoPicture> },
     };
     return rows;
 }

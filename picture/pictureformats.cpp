@@ -80,6 +80,18 @@ const QList<PictureFormat> &registeredPictureFormats()
         { QStringLiteral("dcr"), QStringLiteral("Kodak raw images"), F::CameraRaw },
         { QStringLiteral("mos"), QStringLiteral("Leaf raw images"), F::CameraRaw },
         { QStringLiteral("rwl"), QStringLiteral("Leica raw images"), F::CameraRaw },
+        { QStringLiteral("mp4"), QStringLiteral("MPEG-4 videos"), F::Video },
+        { QStringLiteral("m4v"), QStringLiteral("MPEG-4 videos"), F::Video },
+        { QStringLiteral("mov"), QStringLiteral("QuickTime videos"), F::Video },
+        { QStringLiteral("3gp"), QStringLiteral("3GPP videos"), F::Video },
+        { QStringLiteral("mkv"), QStringLiteral("Matroska videos"), F::Video },
+        { QStringLiteral("webm"), QStringLiteral("WebM videos"), F::Video },
+        { QStringLiteral("avi"), QStringLiteral("AVI videos"), F::Video },
+        { QStringLiteral("mts"), QStringLiteral("AVCHD videos"), F::Video },
+        { QStringLiteral("m2ts"), QStringLiteral("AVCHD videos"), F::Video },
+        { QStringLiteral("wmv"), QStringLiteral("Windows Media videos"), F::Video },
+        { QStringLiteral("mpg"), QStringLiteral("MPEG videos"), F::Video },
+        { QStringLiteral("mpeg"), QStringLiteral("MPEG videos"), F::Video },
     };
     return formats;
 }
@@ -109,4 +121,9 @@ std::optional<PictureFamily> familyForPath(const QString &path)
             return row->family;
     }
     return std::nullopt;
+}
+
+bool isVideoPath(const QString &path)
+{
+    return familyForPath(path) == PictureFamily::Video;
 }

@@ -30,6 +30,7 @@ enum class PictureFamily {
     Avif,
     JpegXl,
     CameraRaw,
+    Video,
 };
 
 struct PictureFormat
@@ -52,3 +53,6 @@ QString extensionOf(const QString &name);
 
 // The family registered last for the path's extension, compared without regard to case.
 std::optional<PictureFamily> familyForPath(const QString &path);
+
+// Whether the path's extension names a video clip, which shows as its poster frame.
+bool isVideoPath(const QString &path);

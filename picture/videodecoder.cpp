@@ -1,0 +1,607 @@
+#include "picture/videodecoder.h"
+
+#include "picture/readerror.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr int MaxVideoSide = 16384;
+constexpr auto FrameDeadline = std::chrono::seconds(5);
+constexpr int PosterTries = 5;
+
+// The demuxers of the clip extensions, and no other: content that probes as a playlist, a
+// concatenation script or an image sequence would open other files.
+constexpr const char *AllowedDemuxers =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,mpeg,mpegvideo,asf";
+
+// FFmpeg's messages, caught on the thread that is decoding so that they can become the
+// reason of its error; any other thread's are dropped.
+thread_local QString *t_lastMessage = nullptr;
+
+void logMessage(void *context, int level, const char *format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR || !t_lastMessage)
+        return;
+    char line[512];
+    int printPrefix = 0;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix);
+    QString text = QString::fromUtf8(line).simplified();
+    if (!text.isEmpty())
+        *t_lastMessage = text.left(200);
+}
+
+void initializeFfmpeg()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(logMessage); });
+}
+
+// Catches FFmpeg's messages on this thread while it lives.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+        : m_earlier(std::exchange(t_lastMessage, &m_message))
+    {
+        initializeFfmpeg();
+    }
+    ~MessageCatcher() { t_lastMessage = m_earlier; }
+    MessageCatcher(const MessageCatcher &) = delete;
+    MessageCatcher &operator=(const MessageCatcher &) = delete;
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+    QString *m_earlier;
+};
+
+QString errorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+struct FormatCloser
+{
+    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+struct CodecFreer
+{
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer
+{
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer
+{
+    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer
+{
+    void operator()(SwsContext *context) const { sws_freeContext(context); }
+};
+using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+
+// dcraw's and EXIF's orientations from a display matrix, as the ffmpeg program turns clips.
+int orientationOf(const int32_t *matrix)
+{
+    if (!matrix)
+        return 1;
+    double theta = -std::round(av_display_rotation_get(matrix));
+    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
+    if (std::abs(theta - 90) < 1)
+        return matrix[3] > 0 ? 5 : 6;
+    if (std::abs(theta - 270) < 1)
+        return matrix[3] < 0 ? 7 : 8;
+    if (std::abs(theta - 180) < 1) {
+        const bool horizontal = matrix[0] < 0;
+        const bool vertical = matrix[4] < 0;
+        return horizontal && vertical ? 3 : horizontal ? 2 : vertical ? 4 : 1;
+    }
+    return 1;
+}
+
+QDateTime creationTime(const AVDictionary *metadata)
+{
+    // Apple's own tag keeps the phone's offset from UTC; the common one is UTC.
+    for (const char *key : { "com.apple.quicktime.creationdate", "creation_time" }) {
+        const AVDictionaryEntry *entry = av_dict_get(metadata, key, nullptr, 0);
+        if (!entry || !entry->value)
+            continue;
+        QString text = QString::fromUtf8(entry->value).trimmed();
+        // "+0200" as ISO 8601 writes it with a colon.
+        if (text.size() > 5 && (text.at(text.size() - 5) == u'+' || text.at(text.size() - 5) == u'-'))
+            text.insert(text.size() - 2, u':');
+        QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+        // Muxers without a clock write the epoch of 1904 or 1970.
+        if (time.isValid() && time.date().year() > 1970)
+            return time;
+    }
+    return {};
+}
+
+// An open clip: its container, its video stream and, once asked, the stream's decoder.
+class Clip
+{
+public:
+    explicit Clip(const QString &path)
+        : m_path(path)
+    {
+        initializeFfmpeg();
+        m_started = std::chrono::steady_clock::now();
+        AVFormatContext *context = avformat_alloc_context();
+        if (!context)
+            throw readError(path, QStringLiteral("out of memory"));
+        context->interrupt_callback = { &Clip::interrupted, this };
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "format_whitelist", AllowedDemuxers, 0);
+        // "file:" keeps a name such as "http:x.mp4" a name.
+        const QByteArray url = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+        const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0)
+            fail(opened);
+        m_format.reset(context);
+        if (const int found = avformat_find_stream_info(context, nullptr); found < 0)
+            fail(found);
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVStream *stream = context->streams[i];
+            const AVCodecParameters *parameters = stream->codecpar;
+            if (parameters->codec_type == AVMEDIA_TYPE_VIDEO
+                && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && m_stream < 0)
+                m_stream = int(i);
+            if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && m_audioCodec.isEmpty())
+                m_audioCodec = QString::fromUtf8(avcodec_get_name(parameters->codec_id));
+        }
+        if (m_stream < 0)
+            throw readError(path, QStringLiteral("the file holds no video"));
+        const AVCodecParameters *parameters = stream()->codecpar;
+        if (parameters->width > MaxVideoSide || parameters->height > MaxVideoSide)
+            throw readError(path,
+                QStringLiteral("video too large (%1 x %2 pixels; at most %3 a side are read)")
+                    .arg(parameters->width)
+                    .arg(parameters->height)
+                    .arg(MaxVideoSide));
+        if (parameters->width <= 0 || parameters->height <= 0)
+            throw readError(path, QStringLiteral("the video stream has no size"));
+    }
+
+    AVStream *stream() const { return m_format->streams[m_stream]; }
+
+    VideoInfo info() const
+    {
+        const AVStream *video = stream();
+        const AVCodecParameters *parameters = video->codecpar;
+        VideoInfo info;
+        info.storedSize = displaySize(parameters->width, parameters->height);
+        info.orientation = orientationOf(reinterpret_cast<const int32_t *>(
+            av_stream_get_side_data(video, AV_PKT_DATA_DISPLAYMATRIX, nullptr)));
+        if (m_format->duration > 0)
+            info.durationMs = m_format->duration / (AV_TIME_BASE / 1000);
+        else if (video->duration > 0)
+            info.durationMs = av_rescale_q(video->duration, video->time_base, { 1, 1000 });
+        const AVRational rate =
+            video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+            info.framesPerSecond = av_q2d(rate);
+        info.videoCodec = QString::fromUtf8(avcodec_get_name(parameters->codec_id));
+        info.audioCodec = m_audioCodec;
+        info.created = creationTime(m_format->metadata);
+        if (!info.created.isValid())
+            info.created = creationTime(video->metadata);
+        return info;
+    }
+
+    // The stored frame's size with its pixels' proportions applied.
+    QSize displaySize(int width, int height) const
+    {
+        const AVRational aspect = stream()->sample_aspect_ratio.num > 0
+            ? stream()->sample_aspect_ratio
+            : stream()->codecpar->sample_aspect_ratio;
+        if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den)
+            width = int(std::clamp<qint64>(
+                qint64(std::llround(double(width) * aspect.num / aspect.den)), 1, MaxVideoSide));
+        return { width, height };
+    }
+
+    // Opens the decoder; keyOnly skips every frame but key frames. target (display size, as
+    // stored) lets a decoder with a low-resolution mode decode smaller.
+    void openDecoder(bool keyOnly, QSize target)
+    {
+        const AVCodecParameters *parameters = stream()->codecpar;
+        const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
+        if (!codec)
+            throw readError(m_path,
+                QStringLiteral("no decoder for %1 video")
+                    .arg(QString::fromUtf8(avcodec_get_name(parameters->codec_id))));
+        m_codec.reset(avcodec_alloc_context3(codec));
+        if (!m_codec)
+            throw readError(m_path, QStringLiteral("out of memory"));
+        if (const int copied = avcodec_parameters_to_context(m_codec.get(), parameters);
+            copied < 0)
+            fail(copied);
+        // Clips are decoded one a worker; the workers are the parallelism.
+        m_codec->thread_count = 1;
+        if (keyOnly)
+            m_codec->skip_frame = AVDISCARD_NONKEY;
+        if (target.isValid()) {
+            int lowres = 0;
+            while (lowres < codec->max_lowres
+                && (parameters->width >> (lowres + 1)) >= target.width()
+                && (parameters->height >> (lowres + 1)) >= target.height())
+                ++lowres;
+            m_codec->lowres = lowres;
+        }
+        if (const int opened = avcodec_open2(m_codec.get(), codec, nullptr); opened < 0)
+            fail(opened);
+    }
+
+    // Seeks to the key frame at or before timeMs; false when the container cannot seek.
+    bool seek(qint64 timeMs)
+    {
+        const AVStream *video = stream();
+        qint64 timestamp = av_rescale_q(timeMs, { 1, 1000 }, video->time_base);
+        if (video->start_time != AV_NOPTS_VALUE)
+            timestamp += video->start_time;
+        const bool sought =
+            av_seek_frame(m_format.get(), m_stream, timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+        if (m_codec)
+            avcodec_flush_buffers(m_codec.get());
+        m_ended = false;
+        return sought;
+    }
+
+    // The next decoded frame, or null at the end of the stream.
+    FramePointer nextFrame()
+    {
+        FramePointer frame(av_frame_alloc());
+        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        if (!frame || !packet)
+            throw readError(m_path, QStringLiteral("out of memory"));
+        for (;;) {
+            if (std::chrono::steady_clock::now() - m_started > FrameDeadline)
+                throw readError(m_path, QStringLiteral("no frame within 5 s of decoding"));
+            const int received = avcodec_receive_frame(m_codec.get(), frame.get());
+            if (received >= 0)
+                return frame;
+            if (received == AVERROR_EOF)
+                return nullptr;
+            if (received != AVERROR(EAGAIN))
+                fail(received);
+            if (m_ended)
+                return nullptr;
+            const int read = av_read_frame(m_format.get(), packet.get());
+            if (read == AVERROR_EOF) {
+                m_ended = true;
+                avcodec_send_packet(m_codec.get(), nullptr); // drains what the decoder holds
+                continue;
+            }
+            if (read < 0)
+                fail(read);
+            if (packet->stream_index == m_stream) {
+                const int sent = avcodec_send_packet(m_codec.get(), packet.get());
+                // A damaged packet is skipped as players skip it; the next key frame may do.
+                if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                    fail(sent);
+            }
+            av_packet_unref(packet.get());
+        }
+    }
+
+    // The frame's time in ms from the stream's start; 0 when it has none.
+    qint64 frameTime(const AVFrame &frame) const
+    {
+        const AVStream *video = stream();
+        qint64 timestamp = frame.best_effort_timestamp;
+        if (timestamp == AV_NOPTS_VALUE)
+            return 0;
+        if (video->start_time != AV_NOPTS_VALUE)
+            timestamp -= video->start_time;
+        return av_rescale_q(timestamp, video->time_base, { 1, 1000 });
+    }
+
+    [[noreturn]] void fail(int error) const
+    {
+        throw readError(m_path,
+            !m_messages.message().isEmpty() ? m_messages.message() : errorText(error));
+    }
+
+private:
+    static int interrupted(void *opaque)
+    {
+        const Clip *clip = static_cast<const Clip *>(opaque);
+        return std::chrono::steady_clock::now() - clip->m_started > FrameDeadline ? 1 : 0;
+    }
+
+    QString m_path;
+    MessageCatcher m_messages;
+    std::chrono::steady_clock::time_point m_started;
+    std::unique_ptr<AVFormatContext, FormatCloser> m_format;
+    std::unique_ptr<AVCodecContext, CodecFreer> m_codec;
+    int m_stream = -1;
+    QString m_audioCodec;
+    bool m_ended = false;
+};
+
+// Transfer curves of high-dynamic-range video, which are drawn down to a screen's range.
+enum class Transfer { Standard, PerceptualQuantizer, HybridLogGamma };
+
+Transfer transferOf(const AVFrame &frame)
+{
+    switch (frame.color_trc) {
+    case AVCOL_TRC_SMPTE2084:
+        return Transfer::PerceptualQuantizer;
+    case AVCOL_TRC_ARIB_STD_B67:
+        return Transfer::HybridLogGamma;
+    default:
+        return Transfer::Standard;
+    }
+}
+
+int swsColorspace(const AVFrame &frame)
+{
+    switch (frame.colorspace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        // Unmarked streams: high definition is BT.709, standard definition BT.601.
+        return frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool fullRange(const AVFrame &frame)
+{
+    if (frame.color_range == AVCOL_RANGE_JPEG)
+        return true;
+    const auto format = AVPixelFormat(frame.format);
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P
+        || format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P;
+}
+
+// Linear light, relative to the reference white of 203 cd/m², of one coded HDR value.
+double hdrLinear(double coded, Transfer transfer)
+{
+    if (transfer == Transfer::PerceptualQuantizer) {
+        constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
+        constexpr double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
+        const double p = std::pow(std::max(coded, 0.0), 1 / m2);
+        return 10000 / 203.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
+    }
+    // Hybrid log-gamma's inverse OETF, and its system gamma of 1.2 on a 1000 cd/m² display.
+    constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+    const double scene = coded <= 0.5 ? coded * coded / 3 : (std::exp((coded - c) / a) + b) / 12;
+    return 1000 / 203.0 * std::pow(scene, 1.2);
+}
+
+double srgbEncoded(double linear)
+{
+    linear = std::clamp(linear, 0.0, 1.0);
+    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// A simple tone map of BT.2020 HDR pixels (16 bits a channel) to sRGB: each channel's light
+// compressed by an extended Reinhard curve whose white is the 1000 cd/m² of most grading, then
+// BT.2020's primaries to sRGB's.
+QImage toneMapped(const QImage &wide, Transfer transfer)
+{
+    constexpr double White = 1000 / 203.0;
+    const auto compress = [](double light) {
+        return light * (1 + light / (White * White)) / (1 + light);
+    };
+    std::array<double, 1024> table {};
+    for (int i = 0; i < 1024; ++i)
+        table[size_t(i)] = compress(hdrLinear(i / 1023.0, transfer));
+    QImage image(wide.size(), QImage::Format_RGB888);
+    for (int y = 0; y < wide.height(); ++y) {
+        const auto *in = reinterpret_cast<const quint16 *>(wide.constScanLine(y));
+        uchar *out = image.scanLine(y);
+        for (int x = 0; x < wide.width(); ++x) {
+            const double r = table[in[4 * x] >> 6];
+            const double g = table[in[4 * x + 1] >> 6];
+            const double b = table[in[4 * x + 2] >> 6];
+            const double rgb[3] = { 1.6605 * r - 0.5876 * g - 0.0728 * b,
+                -0.1246 * r + 1.1329 * g - 0.0083 * b, -0.0182 * r - 0.1006 * g + 1.1187 * b };
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = uchar(std::lround(255 * srgbEncoded(rgb[c])));
+        }
+    }
+    return image;
+}
+
+// The frame as sRGB pixels of size (its display size when invalid).
+QImage convertedFrame(const Clip &clip, const AVFrame &frame, QSize size, const QString &path)
+{
+    if (!size.isValid())
+        size = clip.displaySize(frame.width, frame.height);
+    const Transfer transfer = transferOf(frame);
+    const bool wide = transfer != Transfer::Standard;
+    QImage image(size, wide ? QImage::Format_RGBX64 : QImage::Format_RGB888);
+    if (image.isNull())
+        throw readError(path, QStringLiteral("out of memory"));
+    const std::unique_ptr<SwsContext, ScalerFreer> scaler(sws_getContext(frame.width,
+        frame.height, AVPixelFormat(frame.format), size.width(), size.height(),
+        wide ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB24, SWS_AREA | SWS_ACCURATE_RND, nullptr,
+        nullptr, nullptr));
+    if (!scaler)
+        throw readError(path, QStringLiteral("cannot convert the video's pixels"));
+    const int *coefficients = sws_getCoefficients(swsColorspace(frame));
+    sws_setColorspaceDetails(scaler.get(), coefficients, fullRange(frame) ? 1 : 0,
+        sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
+    const int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
+    sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    return wide ? toneMapped(image, transfer) : image;
+}
+
+// The size to decode at: at least target in both directions, in the display's proportions,
+// never more than the display size; invalid target: the display size.
+QSize decodeSize(QSize display, QSize target)
+{
+    if (!target.isValid())
+        return display;
+    const double scale = std::min(1.0,
+        std::max(double(target.width()) / display.width(),
+            double(target.height()) / display.height()));
+    return { std::max(1, int(std::ceil(display.width() * scale))),
+        std::max(1, int(std::ceil(display.height() * scale))) };
+}
+
+// A black fade or a flat colour: the luma hardly varies.
+bool almostUniform(const QImage &image)
+{
+    const QImage small = image.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    double squares = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const double value = small.constScanLine(y)[x];
+            sum += value;
+            squares += value * value;
+        }
+    const double count = double(small.width()) * small.height();
+    const double mean = sum / count;
+    return std::sqrt(std::max(0.0, squares / count - mean * mean)) < 4;
+}
+
+qint64 posterTime(const VideoInfo &info)
+{
+    constexpr qint64 TenSeconds = 10'000;
+    if (info.durationMs >= TenSeconds)
+        return info.durationMs / 10;
+    return std::min<qint64>(1000, info.durationMs / 2);
+}
+
+QImage posterFrame(const QString &path, QSize target)
+{
+    Clip clip(path);
+    const VideoInfo info = clip.info();
+    const QSize size = decodeSize(info.storedSize, target);
+    clip.openDecoder(true, size);
+    QImage first;
+    for (const qint64 from : { posterTime(info), qint64(0) }) {
+        clip.seek(from);
+        for (int tried = 0; tried < PosterTries;) {
+            const FramePointer frame = clip.nextFrame();
+            if (!frame)
+                break;
+            QImage image = convertedFrame(clip, *frame, size, path);
+            if (!almostUniform(image))
+                return image;
+            if (first.isNull())
+                first = std::move(image);
+            ++tried;
+        }
+        if (!first.isNull())
+            return first;
+        // Nothing after the poster's time: a clip shorter than its container says.
+    }
+    throw readError(path, QStringLiteral("the video has no frame"));
+}
+
+class PosterSource : public PictureSource
+{
+public:
+    explicit PosterSource(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    QImage decode(const DecodeRequest &request) const override
+    {
+        return posterFrame(m_path, request.target);
+    }
+
+private:
+    QString m_path;
+};
+
+QSize turned(const VideoInfo &info, bool upright)
+{
+    return upright && info.orientation >= 5 ? info.storedSize.transposed() : info.storedSize;
+}
+
+} // namespace
+
+VideoInfo readVideoInfo(const QString &path)
+{
+    return Clip(path).info();
+}
+
+OpenedPicture openVideoPicture(const QString &path, bool upright)
+{
+    const VideoInfo info = readVideoInfo(path);
+    OpenedPicture opened;
+    opened.size = turned(info, upright);
+    opened.orientation = upright ? info.orientation : 1;
+    opened.source = std::make_shared<PosterSource>(path);
+    return opened;
+}
+
+QSize videoPictureSize(const QString &path, bool upright)
+{
+    return turned(readVideoInfo(path), upright);
+}
+
+QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool accurate)
+{
+    Clip clip(path);
+    const QSize size = decodeSize(clip.info().storedSize, target);
+    clip.openDecoder(!accurate, size);
+    clip.seek(std::max<qint64>(0, timeMs));
+    FramePointer shown;
+    while (FramePointer frame = clip.nextFrame()) {
+        const bool reached = !accurate || clip.frameTime(*frame) >= timeMs;
+        if (reached && !accurate) // the key frame the seek landed on
+            return convertedFrame(clip, *frame, size, path);
+        if (reached)
+            return convertedFrame(clip, shown && clip.frameTime(*frame) > timeMs ? *shown : *frame,
+                size, path);
+        shown = std::move(frame);
+    }
+    if (shown) // a time past the last frame: the last one
+        return convertedFrame(clip, *shown, size, path);
+    throw readError(path, QStringLiteral("the video has no frame at %1").arg(videoDurationText(timeMs)));
+}
+
+QString videoDurationText(qint64 durationMs)
+{
+    const qint64 seconds = std::max<qint64>(0, (durationMs + 500) / 1000);
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
