@@ -175,6 +175,17 @@ private:
                            "page in -o's folder under the folder's own path, and a top page "
                            "index.html that links them; no PICTURE."),
             QStringLiteral("ROOT"));
+        value(optionName(CliParameter::Frames),
+            QStringLiteral("A sheet of N frames of each VIDEO (the arguments), evenly spaced "
+                           "over it, each captioned with its time, under a header that "
+                           "describes the clip; a series for several clips. Folders give "
+                           "their clips. %1 to %2.")
+                .arg(CliParameter::Frames.minimum)
+                .arg(CliParameter::Frames.maximum),
+            QStringLiteral("N"));
+        flag({ QStringLiteral("accurate") },
+            QStringLiteral("With --frames: each frame the one shown at its time, decoded from "
+                           "the key frame before it (slower), not that key frame."));
         value(QStringLiteral("shard"),
             QStringLiteral("With --tree: build only the folders of shard K of N, about as many "
                            "pictures each, and no top page; run every shard, then --index-only."),

@@ -278,6 +278,34 @@ void readVerifyOptions(const QCommandLineParser &parser, CliOptions &options)
         throw CliUsageError(QStringLiteral("no SHEET given"));
 }
 
+// --frames N and --accurate: frame sheets of the clips listed.
+void readFrameOptions(const QCommandLineParser &parser, CliOptions &options)
+{
+    options.accurateFrames = parser.isSet(QStringLiteral("accurate"));
+    if (!parser.isSet(optionName(CliParameter::Frames))) {
+        if (options.accurateFrames)
+            throw CliUsageError(QStringLiteral("--accurate needs --frames"));
+        return;
+    }
+    options.frames = wholeNumber(parser, CliParameter::Frames, 0);
+    options.sheet.perSheet = options.frames; // a sheet a clip
+    const QString refused = !options.tree.isEmpty() ? QStringLiteral("--tree")
+        : options.cell.copyFiles                    ? QStringLiteral("--copy-to")
+        : options.selection.chooses() || options.selection.orders()
+        ? QStringLiteral("a choice or order of pictures")
+        : QString();
+    if (!refused.isEmpty())
+        throw CliUsageError(QStringLiteral("--frames does not go with %1").arg(refused));
+    // A folder gives its clips unless asked otherwise.
+    if (!parser.isSet(QStringLiteral("extensions")))
+        options.extensions = videoExtensions();
+    // Each frame says when it is, unless a caption of the user's own says more.
+    if (options.sheet.captions != CaptionMode::Template) {
+        options.sheet.captions = CaptionMode::Template;
+        options.sheet.captionTemplate = QStringLiteral("{time}");
+    }
+}
+
 // --shard K/N and --index-only, with --tree.
 void readShardOptions(const QCommandLineParser &parser, CliOptions &options)
 {
@@ -386,6 +414,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
             : defaultCellCacheFolder();
     options.cacheBytes = cacheSize(parser);
     options.pictures = parser.positionalArguments();
+    readFrameOptions(parser, options);
     if (!options.tree.isEmpty()) {
         // The tree is the list, and every folder's sheet is a JPEG named after it.
         const QString refused = !options.pictures.isEmpty() ? QStringLiteral("PICTURE")

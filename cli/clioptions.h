@@ -24,6 +24,8 @@ struct CliOptions
     int shard = 0;
     int shardCount = 0;
     bool indexOnly = false; // --index-only: the top page from the folders' sheets, nothing built
+    int frames = 0; // --frames N: a sheet of N frames a clip; 0: clips are pictures
+    bool accurateFrames = false; // --accurate
     QStringList pictures; // in the order given
     QString defaultImage; // empty: a placeholder stands in for a picture that cannot be loaded
     bool strict = false; // --strict: such a picture ends the run instead

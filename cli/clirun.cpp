@@ -11,6 +11,7 @@
 #include "collect/localfilenames.h"
 #include "engine/buildcontroller.h"
 #include "engine/cellcache.h"
+#include "engine/framesheet.h"
 #include "engine/sheetassembler.h"
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"
@@ -121,6 +122,8 @@ private:
         if (!m_options.quiet)
             reportLeftOut(found.leftOut);
         selectFiles();
+        if (m_options.frames > 0)
+            planFrames();
         // GO's own message would blame the default image, which the command line may well have.
         if (m_files.isEmpty() && !found.emptyFolders.isEmpty()) {
             const QString which = m_options.extensions == QLatin1String("*")
@@ -135,6 +138,20 @@ private:
                                                         : QString()));
             throw UserError(lines.join(QLatin1Char('\n')));
         }
+    }
+
+    // Each clip's frames in place of the clip. A clip that cannot be read is told as a picture
+    // that cannot be read is, and left out.
+    void planFrames()
+    {
+        FrameSheets sheets = planFrameSheets(m_files, m_options.frames, m_options.accurateFrames);
+        for (const QString &problem : std::as_const(sheets.unreadable))
+            QTextStream(ownMessages()) << withProgramPrefix(problem) << '\n';
+        if (sheets.files.isEmpty() && !m_files.isEmpty())
+            throw UserError(QStringLiteral("No video clip could be read"));
+        m_unreadable += sheets.unreadable;
+        m_files = sheets.files;
+        m_frames = std::move(sheets);
     }
 
     // The order and the choices, before anything is numbered.
@@ -215,6 +232,8 @@ private:
         inputs.copyFiles = m_options.cell.copyFiles;
         inputs.destinationFolder = m_options.cell.destinationFolder;
         inputs.sheet = m_options.sheet;
+        if (!m_frames.sheetHeaders.isEmpty()) // the band, with each sheet's own text
+            inputs.sheet.header = m_frames.sheetHeaders.first();
         ConsoleHost host(m_progressBar, *this);
         if (const QString problem = buildInputProblem(inputs); !problem.isEmpty()) {
             host.showMessage(problem);
@@ -222,11 +241,14 @@ private:
         }
         const int count = int(m_files.size());
         const LiveBuildValues live { m_options.cell, count, m_folderText, m_options.sheet.sides };
-        const BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
+        BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
             InterruptCatcher::flag(),
             m_options.cacheFolder.isEmpty()
                 ? nullptr
                 : std::make_shared<CellCache>(m_options.cacheFolder, m_options.cacheBytes) };
+        request.frameTimes = m_frames.frameTimes;
+        request.accurateFrames = m_options.accurateFrames;
+        request.sheetHeaders = m_frames.sheetHeaders;
         MemoryBudget memory(
             m_options.memory > 0 ? qint64(m_options.memory) * 1024 * 1024 : defaultMemoryBudget());
         QThreadPool pool; // waits for its jobs before the budget goes
@@ -408,6 +430,7 @@ private:
     const CliOptions &m_options;
     bool m_progressBar;
     QStringList m_files;
+    FrameSheets m_frames; // with --frames
     QString m_folderText;
     MapAreas m_mapAreas;
     const SheetComposer *m_composer = nullptr; // while the build runs

@@ -104,6 +104,18 @@ QString duration(const CaptionValues &values)
         + twoDigits(total % 60);
 }
 
+// A frame's time as video players show it: always hours, minutes and seconds ("00:12:34").
+QString frameTime(const CaptionValues &values)
+{
+    if (!values.frameTime || *values.frameTime < 0)
+        return {};
+    const qint64 seconds = *values.frameTime / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 struct Field
 {
     const char *name;
@@ -155,6 +167,7 @@ const QList<Field> &fields()
         { "artist", [](const CaptionValues &v) { return v.artist; } },
         { "copyright", [](const CaptionValues &v) { return v.copyright; } },
         { "duration", duration },
+        { "time", frameTime },
     };
     return table;
 }

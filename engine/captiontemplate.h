@@ -34,6 +34,7 @@ struct CaptionValues
     QString artist;
     QString copyright;
     std::optional<double> duration; // seconds, of a clip
+    std::optional<qint64> frameTime; // ms into the clip, of a frame sheet's cell
 };
 
 // The values of the listed file at path that its metadata gives; the number, the date, the

@@ -306,6 +306,8 @@ QByteArray cellOptionsDigest(const CellJob &job)
                << qint32(job.fit) << job.metadata << job.fileSize << job.options.fullSizePopup;
         if (job.draft) // appended only when on, so the keys of full builds stay as they were
             stream << QByteArrayLiteral("draft");
+        if (job.frameTime >= 0) // a clip's frames are cells of their own
+            stream << QByteArrayLiteral("frame") << job.frameTime << job.accurateFrame;
     }
     return QCryptographicHash::hash(bytes, ChecksumAlgorithm);
 }

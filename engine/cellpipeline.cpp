@@ -158,6 +158,8 @@ void CellPipeline::submit(int index)
             const CellPipeline::Inputs &inputs = state->inputs;
             job.index = index;
             job.path = inputs.files.at(index);
+            job.frameTime = inputs.frameTimes.value(index, -1);
+            job.accurateFrame = inputs.accurateFrames;
             job.maximumSide = inputs.maximumSide;
             job.defaultImagePath = inputs.defaultImagePath;
             job.options = state->options;

@@ -23,6 +23,8 @@ public:
     struct Inputs
     {
         QStringList files;
+        QList<qint64> frameTimes; // BuildRequest's
+        bool accurateFrames = false;
         int maximumSide = 0;
         QString defaultImagePath;
         QString backgroundImage; // empty: no background picture to load

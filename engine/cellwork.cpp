@@ -13,6 +13,14 @@
 
 namespace {
 
+// The listed file, or the frame of it the cell shows.
+Picture loadListed(const CellJob &job)
+{
+    return job.frameTime >= 0
+        ? Picture::loadVideoFrame(job.path, job.frameTime, job.accurateFrame, job.orientation)
+        : Picture::load(job.path, job.orientation);
+}
+
 QImage scaledTo(const QImage &picture, QSize size)
 {
     if (picture.size() == size)
@@ -185,7 +193,7 @@ void prepareCopiedCell(CellWork &work)
     std::optional<Picture> picture;
     std::exception_ptr loadError;
     try {
-        picture = Picture::load(job.path, job.orientation);
+        picture = loadListed(job);
         noteLoaded(work, *picture);
         work.thumbnail.usedPath = job.path;
         work.shownSize = QSize(picture->width(), picture->height());
@@ -252,11 +260,11 @@ bool draftThumbnail(CellWork &work)
 void prepareUncopiedCell(CellWork &work)
 {
     const CellJob &job = work.job;
-    if (job.draft && draftThumbnail(work))
+    if (job.draft && job.frameTime < 0 && draftThumbnail(work))
         return;
     std::optional<QSize> headerSize;
     try {
-        Picture picture = Picture::load(job.path, job.orientation);
+        Picture picture = loadListed(job);
         noteLoaded(work, picture);
         work.thumbnail.usedPath = job.path;
         work.shownSize = QSize(picture.width(), picture.height());

@@ -19,6 +19,8 @@ struct CellJob
 {
     int index = 0;
     QString path; // the listed file
+    qint64 frameTime = -1; // ms into the clip of the frame shown, or -1 for the file itself
+    bool accurateFrame = false; // that frame exactly, not the key frame before it
     int maximumSide = 0;
     QString defaultImagePath;
     CellOptions options;

@@ -25,7 +25,7 @@ const QColor FrameColor(128, 128, 128);
 // Fields a caption shows without reading the picture's metadata.
 const QStringList FileFields { QStringLiteral("name"), QStringLiteral("stem"),
     QStringLiteral("ext"), QStringLiteral("folder"), QStringLiteral("number"),
-    QStringLiteral("size"), QStringLiteral("filesize") };
+    QStringLiteral("size"), QStringLiteral("filesize"), QStringLiteral("time") };
 
 // Where a cell's thumbnail went on the sheet, and the picture it shows.
 struct PlacedThumbnail
@@ -42,6 +42,8 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     : QObject(parent)
     , m_options(request.sheet)
     , m_files(request.files)
+    , m_frameTimes(request.frameTimes)
+    , m_sheetHeaders(request.sheetHeaders)
     , m_stop(request.stop)
     , m_cache(request.cache)
     , m_trimCache(request.trimCache)
@@ -63,6 +65,8 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     const QString &defaultImagePath = request.defaultImage;
     CellPipeline::Inputs inputs;
     inputs.files = files;
+    inputs.frameTimes = request.frameTimes;
+    inputs.accurateFrames = request.accurateFrames;
     inputs.maximumSide = m_geometry.maximumSide();
     inputs.defaultImagePath = defaultImagePath;
     inputs.orientation = options.orientation;
@@ -240,10 +244,11 @@ void SheetComposer::paintBackground(const QImage &tile)
     m_tile = tile;
     if (!tile.isNull())
         tileBitmap(m_band, tile, m_bandTop);
-    if (!m_options.header.isEmpty())
+    const QString header = m_sheetHeaders.value(m_sheetIndex, m_options.header);
+    if (!m_options.header.isEmpty() && !header.isEmpty())
         drawText(m_band,
-            inBand(m_geometry.headerPosition(textWidth(m_options.header, m_options.headerFont))),
-            m_options.header, m_options.headerFont, m_options.headerColor);
+            inBand(m_geometry.headerPosition(textWidth(header, m_options.headerFont))), header,
+            m_options.headerFont, m_options.headerColor);
     m_backgroundPainted = true;
 }
 
@@ -405,6 +410,8 @@ CaptionValues SheetComposer::captionValues(const CellWork &work) const
     values.number = work.job.index + 1;
     values.date = work.captured;
     values.pixelSize = work.shownSize;
+    if (work.job.frameTime >= 0)
+        values.frameTime = work.job.frameTime;
     if (work.fileSize >= 0)
         values.fileSize = work.fileSize;
     return values;

@@ -148,6 +148,13 @@ struct BuildRequest
     // Trimmed at the end when this build added to it; a caller running many builds over one
     // cache trims it once itself.
     bool trimCache = true;
+    // A frame sheet's cells: for each listed file the time in ms of the clip's frame it shows,
+    // or -1 for the file itself; empty: every file shows itself.
+    QList<qint64> frameTimes;
+    bool accurateFrames = false; // the frame shown at each time, not the key frame before it
+    // Each sheet's header in a series, in place of SheetOptions::header, which must then not be
+    // empty, as it gives the band; empty: the same header on every sheet.
+    QStringList sheetHeaders;
 };
 
 // What a build gave, complete once it has ended.
@@ -230,6 +237,8 @@ private:
 
     const SheetOptions m_options;
     const QStringList m_files;
+    const QList<qint64> m_frameTimes;
+    const QStringList m_sheetHeaders;
     const std::shared_ptr<const std::atomic_bool> m_stop;
     const std::shared_ptr<CellCache> m_cache;
     const bool m_trimCache;

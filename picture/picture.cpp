@@ -7,6 +7,7 @@
 #include "picture/picturesource.h"
 #include "picture/pngprofile.h"
 #include "picture/readerror.h"
+#include "picture/videodecoder.h"
 #include "platform/usererror.h"
 
 #include <QBuffer>
@@ -90,7 +91,23 @@ Picture Picture::load(const QString &path, Orientation orientation)
     checkReadableFile(path);
     const FamilyDecoder &row = decoderFor(path);
     const bool upright = orientation == Orientation::Upright;
-    OpenedPicture opened = row.open(path, upright);
+    return fromOpened(path, row, row.open(path, upright), upright);
+}
+
+Picture Picture::loadVideoFrame(
+    const QString &path, qint64 timeMs, bool accurate, Orientation orientation)
+{
+    checkReadableFile(path);
+    const FamilyDecoder &row = decoderFor(path);
+    if (row.family != PictureFamily::Video)
+        throw readError(path, QStringLiteral("not a video clip"));
+    const bool upright = orientation == Orientation::Upright;
+    return fromOpened(path, row, openVideoFrame(path, upright, timeMs, accurate), upright);
+}
+
+Picture Picture::fromOpened(
+    const QString &path, const FamilyDecoder &row, OpenedPicture opened, bool upright)
+{
     if (!opened.source && opened.image.isNull())
         throw readError(path, QStringLiteral("the picture has no pixels"));
     Picture picture;

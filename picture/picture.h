@@ -11,6 +11,8 @@
 #include <optional>
 
 class PictureSource;
+struct FamilyDecoder;
+struct OpenedPicture;
 
 // The four kinds of picture that drawing treats differently.
 enum class PictureKind { Jpeg, Metafile, Icon, Raster };
@@ -31,6 +33,10 @@ class Picture
 public:
     // Throws UserError("Cannot read <file>: <reason>") when the file cannot be loaded.
     static Picture load(const QString &path, Orientation orientation = Orientation::Upright);
+    // A video clip's frame at timeMs (the key frame before it, or with accurate the frame shown
+    // then) in place of its poster frame. Throws UserError, also for a file that is no clip.
+    static Picture loadVideoFrame(const QString &path, qint64 timeMs, bool accurate,
+        Orientation orientation = Orientation::Upright);
 
     // The full size as toImage() gives it at scale 1, also for a scaled JPEG: upright unless
     // loaded AsStored.
@@ -67,6 +73,9 @@ public:
     QImage toImage(QString *damage = nullptr) const;
 
 private:
+    static Picture fromOpened(
+        const QString &path, const FamilyDecoder &row, OpenedPicture opened, bool upright);
+
     QString m_path;
     PictureKind m_kind = PictureKind::Raster;
     QSize m_size;

@@ -123,6 +123,15 @@ std::optional<PictureFamily> familyForPath(const QString &path)
     return std::nullopt;
 }
 
+QString videoExtensions()
+{
+    QString text;
+    for (const PictureFormat &format : registeredPictureFormats())
+        if (format.family == PictureFamily::Video)
+            text += u'.' + format.extension;
+    return text;
+}
+
 bool isVideoPath(const QString &path)
 {
     return familyForPath(path) == PictureFamily::Video;

@@ -56,3 +56,6 @@ std::optional<PictureFamily> familyForPath(const QString &path);
 
 // Whether the path's extension names a video clip, which shows as its poster frame.
 bool isVideoPath(const QString &path);
+
+// The extensions of the video clips as a filter's free text: ".mp4.m4v.mov...".
+QString videoExtensions();

@@ -310,6 +310,27 @@ public:
         }
     }
 
+    // The key frames' times in ms from the stream's start, rounded up so that a seek to one
+    // lands on it, in order; empty when the container keeps no index.
+    QList<qint64> keyFrameTimes() const
+    {
+        AVStream *video = stream();
+        QList<qint64> times;
+        const int count = avformat_index_get_entries_count(video);
+        for (int i = 0; i < count; ++i) {
+            const AVIndexEntry *entry = avformat_index_get_entry(video, i);
+            if (!entry || !(entry->flags & AVINDEX_KEYFRAME))
+                continue;
+            qint64 timestamp = entry->timestamp;
+            if (video->start_time != AV_NOPTS_VALUE)
+                timestamp -= video->start_time;
+            times.append(std::max<qint64>(0,
+                av_rescale_q_rnd(timestamp, video->time_base, { 1, 1000 }, AV_ROUND_UP)));
+        }
+        std::sort(times.begin(), times.end());
+        return times;
+    }
+
     // The frame's time in ms from the stream's start; 0 when it has none.
     qint64 frameTime(const AVFrame &frame) const
     {
@@ -547,6 +568,26 @@ private:
     QString m_path;
 };
 
+class FrameSource : public PictureSource
+{
+public:
+    FrameSource(QString path, qint64 timeMs, bool accurate)
+        : m_path(std::move(path))
+        , m_timeMs(timeMs)
+        , m_accurate(accurate)
+    {
+    }
+    QImage decode(const DecodeRequest &request) const override
+    {
+        return decodeVideoFrame(m_path, m_timeMs, request.target, m_accurate);
+    }
+
+private:
+    QString m_path;
+    qint64 m_timeMs;
+    bool m_accurate;
+};
+
 QSize turned(const VideoInfo &info, bool upright)
 {
     return upright && info.orientation >= 5 ? info.storedSize.transposed() : info.storedSize;
@@ -566,6 +607,16 @@ OpenedPicture openVideoPicture(const QString &path, bool upright)
     opened.size = turned(info, upright);
     opened.orientation = upright ? info.orientation : 1;
     opened.source = std::make_shared<PosterSource>(path);
+    return opened;
+}
+
+OpenedPicture openVideoFrame(const QString &path, bool upright, qint64 timeMs, bool accurate)
+{
+    const VideoInfo info = readVideoInfo(path);
+    OpenedPicture opened;
+    opened.size = turned(info, upright);
+    opened.orientation = upright ? info.orientation : 1;
+    opened.source = std::make_shared<FrameSource>(path, timeMs, accurate);
     return opened;
 }
 
@@ -593,6 +644,24 @@ QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool a
     if (shown) // a time past the last frame: the last one
         return convertedFrame(clip, *shown, size, path);
     throw readError(path, QStringLiteral("the video has no frame at %1").arg(videoDurationText(timeMs)));
+}
+
+QList<qint64> nearestKeyFrames(const QString &path, const QList<qint64> &timesMs)
+{
+    const QList<qint64> keys = Clip(path).keyFrameTimes();
+    if (keys.isEmpty())
+        return timesMs;
+    QList<qint64> nearest;
+    for (const qint64 time : timesMs) {
+        const auto after = std::lower_bound(keys.begin(), keys.end(), time);
+        if (after == keys.end())
+            nearest.append(keys.last());
+        else if (after == keys.begin() || *after - time < time - *(after - 1))
+            nearest.append(*after);
+        else
+            nearest.append(*(after - 1));
+    }
+    return nearest;
 }
 
 QString videoDurationText(qint64 durationMs)

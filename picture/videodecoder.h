@@ -41,10 +41,18 @@ VideoInfo readVideoInfo(const QString &path);
 OpenedPicture openVideoPicture(const QString &path, bool upright);
 QSize videoPictureSize(const QString &path, bool upright);
 
+// The frame at timeMs (as decodeVideoFrame finds it) as a picture that decodes once its target
+// size is known, turned by the display matrix when upright: a cell of a clip's frame sheet.
+OpenedPicture openVideoFrame(const QString &path, bool upright, qint64 timeMs, bool accurate);
+
 // One frame at timeMs, as stored (not turned), at least target in size (invalid: the display
 // size): the key frame nearest before it, or with accurate the frame shown at that time,
 // decoded from that key frame. Throws UserError.
 QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool accurate);
+
+// For each time, the time of the key frame nearest to it, as decodeVideoFrame without accurate
+// then shows it; the times as they are when the container keeps no index of its key frames.
+QList<qint64> nearestKeyFrames(const QString &path, const QList<qint64> &timesMs);
 
 // A clip's length as a caption shows it: "0:07", "1:23", "1:02:03".
 QString videoDurationText(qint64 durationMs);

@@ -328,6 +328,10 @@ void TestCliOptions::usageError_data()
     tree("shard with spaces", { "--shard", "1 / 4" }, "--shard takes K/N");
     tree("shard and index only", { "--shard", "1/4", "--index-only" }, "exclude each other");
     row("shard without a tree", { "--shard", "1/4" }, "--shard needs --tree");
+    row("accurate without frames", { "--accurate" }, "--accurate needs --frames");
+    row("frames zero", { "--frames", "0" }, "--frames");
+    row("frames with copies", { "--frames", "4", "--copy-to", "out" }, "--frames does not go with --copy-to");
+    tree("frames of a tree", { "--frames", "4" }, "--frames does not go with --tree");
     row("index only without a tree", { "--index-only" }, "--index-only needs --tree");
     QTest::newRow("no output") << QStringList { "a.jpg" } << "-o";
     QTest::newRow("no picture") << QStringList { "-o", "sheet.jpg" } << "PICTURE";

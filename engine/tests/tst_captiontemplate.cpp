@@ -242,7 +242,7 @@ void TestCaptionTemplate::badTemplates()
     } catch (const CaptionTemplateError &error) {
         QVERIFY2(error.text().startsWith(message), qPrintable(error.text()));
         // Every fault lists the fields, so that the user can mend it from the message alone.
-        QVERIFY2(error.text().endsWith(QLatin1String("{duration}, {date:FORMAT}")),
+        QVERIFY2(error.text().endsWith(QLatin1String("{duration}, {time}, {date:FORMAT}")),
             qPrintable(error.text()));
     }
 }

@@ -16,6 +16,7 @@ private slots:
 void TestPictureFilters::maskHoldsEveryRowLastFirst()
 {
     QCOMPARE(registeredPictureMask(),
+        "*.mpeg;*.mpg;*.wmv;*.m2ts;*.mts;*.avi;*.webm;*.mkv;*.3gp;*.mov;*.m4v;*.mp4;"
         "*.rwl;*.mos;*.dcr;*.kdc;*.mrw;*.erf;*.iiq;*.3fr;*.x3f;*.srw;*.pef;*.raf;*.rw2;"
         "*.orf;*.sr2;*.srf;*.arw;*.nrw;*.nef;*.crw;*.cr3;*.cr2;*.dng;*.jxl;*.avif;*.hif;"
         "*.heif;*.heic;*.webp;"
@@ -39,10 +40,10 @@ void TestPictureFilters::jpegFilter()
 void TestPictureFilters::allRowsFilter()
 {
     const QStringList parts = registeredPictureFilter().split('|');
-    QCOMPARE(parts.size(), 2 * (1 + 75));
+    QCOMPARE(parts.size(), 2 * (1 + 87));
     QCOMPARE(parts.at(0), "All (" + registeredPictureMask() + ")");
     QCOMPARE(parts.at(1), registeredPictureMask());
-    QCOMPARE(parts.at(2), "Leica raw images (*.rwl)");
+    QCOMPARE(parts.at(2), "MPEG videos (*.mpeg)");
     QCOMPARE(parts.last(), "*.wmf");
     QCOMPARE(parts.at(parts.size() - 2), "Metafiles (*.wmf)");
 }
