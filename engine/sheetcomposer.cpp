@@ -287,6 +287,7 @@ void recordMapArea(MapArea &entry, const CellOptions &cell, const PlacedThumbnai
 {
     entry.sheet = sheetIndex;
     entry.caption = caption;
+    entry.frameTime = work.job.frameTime;
     entry.left = placed.position.x();
     entry.top = placed.position.y();
     entry.width = placed.size.width();

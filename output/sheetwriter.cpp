@@ -96,6 +96,8 @@ QByteArray mapAreasJson(const MapAreas &areas, bool series)
         };
         if (series)
             entry.insert(QStringLiteral("sheet"), area.sheet + 1);
+        if (area.frameTime >= 0)
+            entry.insert(QStringLiteral("time"), double(area.frameTime) / 1000);
         array.append(entry);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);

@@ -16,6 +16,7 @@ struct MapArea
     qint32 popupHeight = 0;
     qint32 sheet = 0; // which sheet of a series, from 0
     QString caption {}; // the caption's text in one line; empty without captions
+    qint64 frameTime = -1; // ms into the clip where a frame sheet's cell starts it; -1: none
 };
 
 using MapAreas = QList<MapArea>;

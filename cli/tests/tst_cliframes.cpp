@@ -87,11 +87,18 @@ private slots:
         QFETCH(QStringList, extra);
         QFETCH(QStringList, captions);
         const QString sheet = path(QString("frames-%1.jpg").arg(m_run++));
+        const QString map = sheet + ".json";
         const Run run = runCli(QStringList { "--frames", "4", "--cols", "4", "--width", "600",
-                                   "--sides", "10", "-o", sheet, "--quiet" }
+                                   "--sides", "10", "-o", sheet, "--map-json", map, "--quiet" }
             + extra + QStringList { path("clip.mp4") });
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(captionsIn(QString(sheet).replace(".jpg", "_index.html")), captions);
+        // The map gives each frame's time, where a page starts the clip.
+        QStringList times;
+        for (const QJsonValue &area : QJsonDocument::fromJson(readFileBytes(map)).array())
+            times.append(QString("00:00:%1").arg(area.toObject().value("time").toDouble(), 2, 'f',
+                0, QChar('0')));
+        QCOMPARE(times, QStringList(captions.mid(0, 4)).replaceInStrings(" clip.mp4", ""));
         QVERIFY(QImage(sheet).width() == 600);
     }
 
