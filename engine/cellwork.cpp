@@ -5,6 +5,7 @@
 #include "picture/contenthash.h"
 #include "picture/draftpreview.h"
 #include "picture/picture.h"
+#include "picture/pictureformats.h"
 #include "platform/usererror.h"
 
 #include <QFileInfo>
@@ -173,6 +174,28 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
     }
 }
 
+// A clip's copy is its own file, written as it is when the cell is placed, whatever the copies'
+// size; its pop-up takes the clip's display size. Only the thumbnail is decoded.
+void clipCopyAndThumbnail(CellWork &work, Picture &picture)
+{
+    const CellJob &job = work.job;
+    try {
+        const QSize size = decodeSizeFor(work.shownSize, job.maximumSide, job.fit);
+        picture.setTargetSize(size.width(), size.height());
+        const MemoryReservation held(
+            job.memory, decodeNeed(picture, job.path, std::nullopt), job.index);
+        work.thumbnail.image =
+            makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage, shapeOf(work));
+    } catch (...) {
+        // As for a picture: what does not decode is not copied either.
+        work.copyError = std::current_exception();
+        standIn(work, work.copyError);
+        return;
+    }
+    work.copySource = job.path;
+    work.copySize = work.shownSize;
+}
+
 // With placeholders, a picture that cannot be read gets no copy: once something stands in, its
 // cell is made as one that is not copied, and links what it shows.
 void leaveUncopied(CellWork &work)
@@ -226,7 +249,10 @@ void prepareCopiedCell(CellWork &work)
         }
         return;
     }
-    copyAndThumbnail(work, *picture);
+    if (isVideoPath(job.path))
+        clipCopyAndThumbnail(work, *picture);
+    else
+        copyAndThumbnail(work, *picture);
     if (work.readError && placeholders)
         leaveUncopied(work);
 }

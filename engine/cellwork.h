@@ -50,6 +50,9 @@ struct CellWork
     // composer places the cell.
     QString copyPath;
     QByteArray copyJpeg;
+    // A clip's copy is the clip's own file, copied as it is when placed: never re-encoded nor
+    // resized, and never held in memory whole. Empty for a picture's copy, which is copyJpeg.
+    QString copySource;
     QSize copySize;
     std::exception_ptr copyError;
     // The picture's own size, for a full-size pop-up of a cell that is not copied.

@@ -25,7 +25,9 @@ QString numbered(const QString &name, int number)
 QString copyFileName(const QString &source)
 {
     const QString name = QFileInfo(source).fileName();
-    if (familyForPath(source) == PictureFamily::Jpeg)
+    // A clip's copy is the clip itself, so it keeps its extension as a JPEG does.
+    const std::optional<PictureFamily> family = familyForPath(source);
+    if (family == PictureFamily::Jpeg || family == PictureFamily::Video)
         return name;
     const QString extension = extensionOf(name);
     return name.left(name.size() - extension.size()) + QStringLiteral(".jpg");

@@ -6,8 +6,8 @@
 
 // The file names of a build's copies in the destination folder, chosen before the build so
 // that no copy replaces another and every path the build writes is known in advance. A JPEG
-// picture's copy keeps its file name; any other picture's takes ".jpg" for its extension, as
-// it holds JPEG data; a name already taken in the build gets "-2", "-3", ... before the
+// picture's copy and a clip's (the clip's own bytes) keep their file name; any other picture's
+// takes ".jpg" for its extension, as it holds JPEG data; a name already taken in the build gets "-2", "-3", ... before the
 // extension. Names are compared without regard to case, so copies also stay apart on the
 // file systems of memory cards and shared drives, which ignore it.
 class CopyNames
@@ -27,5 +27,5 @@ private:
 };
 
 // A file's name as a copy, before it is made unique: ".jpg" in place of an extension that is
-// not a JPEG one.
+// neither a JPEG's nor a clip's.
 QString copyFileName(const QString &source);

@@ -348,7 +348,10 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
                                            "destination folder.")
                                 .arg(QDir::toNativeSeparators(placed.usedPath),
                                     QDir::toNativeSeparators(work.copyPath)));
-        writeCopyFile(work.copyPath, work.copyJpeg);
+        if (work.copySource.isEmpty())
+            writeCopyFile(work.copyPath, work.copyJpeg);
+        else
+            writeCopyOfFile(work.copyPath, work.copySource);
         copySize = work.copySize;
         usedPath = work.copyPath;
     }

@@ -237,3 +237,13 @@ void writeCopyFile(const QString &destination, const QByteArray &jpeg)
                             .arg(QDir::toNativeSeparators(destination), error.reason()));
     }
 }
+
+void writeCopyOfFile(const QString &destination, const QString &source)
+{
+    try {
+        writeFileCopyAtomically(destination, source, std::nullopt, LinkAtTarget::Replace);
+    } catch (const FileWriteError &error) {
+        throw UserError(QStringLiteral("Cannot write %1: %2")
+                            .arg(QDir::toNativeSeparators(destination), error.reason()));
+    }
+}

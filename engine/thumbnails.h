@@ -97,3 +97,7 @@ QSize writeJpegCopy(const QString &source, const QString &destination, int maxim
 // Writes an encoded copy to destination, replacing a file there only once it is complete.
 // Throws UserError.
 void writeCopyFile(const QString &destination, const QByteArray &jpeg);
+
+// Writes a copy of the file source (a clip) to destination as writeCopyFile does, its bytes
+// as they are. Throws UserError.
+void writeCopyOfFile(const QString &destination, const QString &source);

@@ -1,11 +1,14 @@
 #include "output/gallerypage.h"
 
 #include "output/mappage.h"
+#include "picture/pictureformats.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +69,43 @@ const QString Viewer = QStringLiteral(
 <button type="button" id="viewer-close" class="close" aria-label="Close">&#215;</button>
 </div>
 )");
+
+// What a page with clips adds: the viewer plays a clip in a video element beside the picture's
+// (one of the two shown), and a clip stops when the viewer moves away from it or closes.
+const QString ClipStyle = QStringLiteral(
+    ".viewer video{display:block;max-width:100vw;max-height:calc(100vh - 3.5em)}\n"
+    ".viewer img[hidden],.viewer video[hidden]{display:none}\n");
+const QString PictureElement = QStringLiteral(R"(<img id="viewer-picture" alt="">)");
+const QString ClipElement = QStringLiteral(R"(<video id="viewer-clip" controls hidden></video>)");
+const QString ShowPicture = QStringLiteral(R"(  picture.src = link.href;
+  picture.alt = link.title;
+)");
+const QString ShowClipOrPicture = QStringLiteral(R"(  stopClip();
+  var isClip = link.hasAttribute('data-clip');
+  clip.hidden = !isClip;
+  picture.hidden = isClip;
+  if (isClip) {
+    picture.removeAttribute('src');
+    clip.src = link.href;
+  } else {
+    picture.src = link.href;
+    picture.alt = link.title;
+  }
+)");
+const QString PictureLookup =
+    QStringLiteral("var picture = document.getElementById('viewer-picture');\n");
+const QString ClipLookup = QStringLiteral(R"(var clip = document.getElementById('viewer-clip');
+function stopClip() {
+  clip.pause();
+  clip.removeAttribute('src');
+  clip.load();
+}
+)");
+const QString ClosePicture = QStringLiteral("  picture.removeAttribute('src');\n");
+const QString FocusStops = QStringLiteral("[previous, next, close]");
+const QString ClipFocusStops = QStringLiteral("[clip, previous, next, close]");
+const QString FocusFilter = QStringLiteral("return !button.disabled;");
+const QString ClipFocusFilter = QStringLiteral("return !button.disabled && !button.hidden;");
 
 // Names reach the viewer only through the links' href and title and are set as properties and
 // textContent, never parsed as markup.
@@ -185,11 +225,28 @@ QString treeLinks(const TreeLinks &tree)
 QString areaLink(const GalleryArea &area, QSize sheetSize)
 {
     const QRect &r = area.rect;
-    return QStringLiteral("<a href=\"%1\" title=\"%2\" aria-label=\"%2\" "
+    return QStringLiteral("<a href=\"%1\"%7 title=\"%2\" aria-label=\"%2\" "
                           "style=\"left:%3;top:%4;width:%5;height:%6\"></a>\n")
         .arg(escaped(area.link), escaped(area.title), percentOf(r.left(), sheetSize.width()),
             percentOf(r.top(), sheetSize.height()), percentOf(r.width(), sheetSize.width()),
-            percentOf(r.height(), sheetSize.height()));
+            percentOf(r.height(), sheetSize.height()),
+            area.clip ? QStringLiteral(" data-clip") : QString());
+}
+
+// The viewer and its script for a page with clips: the picture's parts with the clip's beside.
+QString clipViewer()
+{
+    return QString(Viewer).replace(PictureElement, PictureElement + ClipElement);
+}
+
+QString clipScript()
+{
+    return QString(Script)
+        .replace(PictureLookup, PictureLookup + ClipLookup)
+        .replace(ClosePicture, ClosePicture + QStringLiteral("  stopClip();\n"))
+        .replace(ShowPicture, ShowClipOrPicture)
+        .replace(FocusStops, ClipFocusStops)
+        .replace(FocusFilter, ClipFocusFilter);
 }
 
 } // namespace
@@ -222,7 +279,8 @@ GalleryPage galleryPageFor(const QString &imagePath, QSize sheetSize, const MapA
         page.areas.append({ QRect(rec.left, rec.top, rec.width, rec.height),
             galleryLink(image.absolutePath(), rec.fileName),
             rec.caption.isEmpty() ? rec.fileName.mid(rec.fileName.lastIndexOf(u'/') + 1)
-                                  : rec.caption });
+                                  : rec.caption,
+            isVideoPath(rec.fileName) });
     }
     return page;
 }
@@ -236,7 +294,11 @@ QByteArray galleryPageBytes(const GalleryPage &page)
                                   "<meta name=\"viewport\" content=\"width=device-width, "
                                   "initial-scale=1\">\n"
                                   "<title>Created by Vistrel</title>\n<style>\n");
+    const bool clips = std::any_of(page.areas.cbegin(), page.areas.cend(),
+        [](const GalleryArea &area) { return area.clip; });
     html += Style.arg(width);
+    if (clips)
+        html += ClipStyle;
     html += QStringLiteral("</style>\n</head>\n<body>\n");
     if (page.tree)
         html += treeLinks(*page.tree);
@@ -248,8 +310,8 @@ QByteArray galleryPageBytes(const GalleryPage &page)
     for (const GalleryArea &area : page.areas)
         html += areaLink(area, page.sheetSize);
     html += QStringLiteral("</div>\n");
-    html += Viewer;
-    html += Script;
+    html += clips ? clipViewer() : Viewer;
+    html += clips ? clipScript() : Script;
     if (!page.manifest.isEmpty())
         html += QString::fromUtf8(GalleryManifestStart)
             + QString::fromUtf8(page.manifest).replace(QLatin1String("</"), QLatin1String("<\\/"))

@@ -16,6 +16,7 @@ struct GalleryArea
     QRect rect; // on the sheet, in pixels
     QString link; // a relative or file URL, already percent-encoded
     QString title; // plain text: the link's name and the viewer's caption
+    bool clip = false; // a video clip, which the viewer plays
 };
 
 // Everything a gallery page shows. Names are plain file names in the page's folder; the
@@ -41,7 +42,8 @@ QString galleryLink(const QString &pageFolder, const QString &fileName);
 GalleryPage galleryPageFor(const QString &imagePath, QSize sheetSize, const MapAreas &mapAreas);
 
 // One UTF-8 HTML5 file with its style and viewer inside: the sheet scaled to the window's
-// width, each thumbnail a link in percent of the sheet, and a viewer that opens the links. The
+// width, each thumbnail a link in percent of the sheet, and a viewer that opens the links (a
+// clip in a video element with its controls; a page without clips has no part of it). The
 // manifest goes in a script element of a type no browser runs (GalleryManifestStart), each
 // "</" written "<\/" so that nothing in it can close the element.
 QByteArray galleryPageBytes(const GalleryPage &page);

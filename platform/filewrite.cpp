@@ -162,6 +162,24 @@ int writeAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
+// Everything from the descriptor from to the descriptor to, in blocks, so a clip of any
+// length never lies whole in memory.
+int copyAll(int from, int to)
+{
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(from, block.data(), size_t(block.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        if (const int error = writeAll(to, QByteArray::fromRawData(block.constData(), got)))
+            return error;
+    }
+}
+
 // Refuses what the rename would do wrong: replace a folder, or a file we may not change. A
 // link that is to be replaced is looked at itself, not at what it names.
 void checkTarget(const QString &path, const QString &target, LinkAtTarget link)
@@ -217,6 +235,35 @@ void AtomicFileGroup::discard()
 void AtomicFileGroup::add(const QString &path, const QByteArray &bytes,
     std::optional<QFileDevice::Permissions> permissions, LinkAtTarget link)
 {
+    addFilled(path, permissions, link, [&](int descriptor) { return writeAll(descriptor, bytes); });
+}
+
+void AtomicFileGroup::addCopyOf(const QString &path, const QString &source,
+    std::optional<QFileDevice::Permissions> permissions, LinkAtTarget link)
+{
+    // Opened first, so a source that cannot be read leaves no temporary file behind.
+    const int from = ::open(nativeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        throw FileWriteError(path, systemReason(errno));
+    struct stat info = {};
+    const int error = ::fstat(from, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EISDIR;
+    if (error != 0) {
+        ::close(from);
+        throw FileWriteError(path, systemReason(error));
+    }
+    try {
+        addFilled(path, permissions, link, [&](int descriptor) { return copyAll(from, descriptor); });
+    } catch (...) {
+        ::close(from);
+        throw;
+    }
+    ::close(from);
+}
+
+void AtomicFileGroup::addFilled(const QString &path,
+    std::optional<QFileDevice::Permissions> permissions, LinkAtTarget link,
+    const std::function<int(int)> &fill)
+{
     if (path.isEmpty())
         throwError(path, ENOENT);
     const QString target =
@@ -236,7 +283,7 @@ void AtomicFileGroup::add(const QString &path, const QByteArray &bytes,
         mode = earlier.st_mode & 07777;
     int error = mode && ::fchmod(pending.descriptor, *mode) != 0 ? errno : 0;
     if (error == 0)
-        error = writeAll(pending.descriptor, bytes);
+        error = fill(pending.descriptor);
     if (error == 0 && ::fsync(pending.descriptor) != 0)
         error = errno;
     if (error != 0) {
@@ -264,6 +311,14 @@ void AtomicFileGroup::commit()
     m_pending.clear();
     for (const QString &folder : std::as_const(folders))
         syncFolder(folder);
+}
+
+void writeFileCopyAtomically(const QString &path, const QString &source,
+    std::optional<QFileDevice::Permissions> permissions, LinkAtTarget link)
+{
+    AtomicFileGroup group;
+    group.addCopyOf(path, source, permissions, link);
+    group.commit();
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes,

@@ -6,6 +6,7 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,11 @@ public:
     void add(const QString &path, const QByteArray &bytes,
         std::optional<QFileDevice::Permissions> permissions = std::nullopt,
         LinkAtTarget link = LinkAtTarget::WriteThrough);
+    // The same with the bytes of the file source, read in blocks rather than held whole. A
+    // source that cannot be read throws FileWriteError for path with the reason.
+    void addCopyOf(const QString &path, const QString &source,
+        std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+        LinkAtTarget link = LinkAtTarget::WriteThrough);
     // Throws FileWriteError when a rename fails; the files renamed before it stay new.
     void commit();
 
@@ -60,6 +66,9 @@ private:
         QString temporary;
         int descriptor = -1; // kept open and locked, so no other writer takes the file as stale
     };
+    // fill writes the bytes to the temporary file's descriptor and returns 0 or an errno.
+    void addFilled(const QString &path, std::optional<QFileDevice::Permissions> permissions,
+        LinkAtTarget link, const std::function<int(int)> &fill);
     void discard();
 
     std::vector<Pending> m_pending;
@@ -68,6 +77,11 @@ private:
 // One file written whole or not at all (a group of one). Throws FileWriteError; the earlier
 // file, if any, stays as it was.
 void writeFileAtomically(const QString &path, const QByteArray &bytes,
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+    LinkAtTarget link = LinkAtTarget::WriteThrough);
+
+// One file written whole or not at all with the bytes of the file source (the copy of a clip).
+void writeFileCopyAtomically(const QString &path, const QString &source,
     std::optional<QFileDevice::Permissions> permissions = std::nullopt,
     LinkAtTarget link = LinkAtTarget::WriteThrough);
 

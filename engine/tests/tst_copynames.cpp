@@ -31,6 +31,14 @@ void TestCopyNames::names_data()
         << QStringList { "/a/IMG.JPG", "/b/img.jpg" } << QStringList { "IMG.JPG", "img-2.jpg" };
     QTest::newRow("a file listed twice has one copy") << QStringList { "/a/x.jpg", "/b/x.jpg",
         "/a/x.jpg" } << QStringList { "x.jpg", "x-2.jpg", "x.jpg" };
+    QTest::newRow("clips keep their name, being their own bytes")
+        << QStringList { "/a/IMG_0001.MOV", "/a/walk.mp4", "/a/trip.webm" }
+        << QStringList { "IMG_0001.MOV", "walk.mp4", "trip.webm" };
+    QTest::newRow("clips of one name in two folders")
+        << QStringList { "/a/clip.mp4", "/b/CLIP.MP4" } << QStringList { "clip.mp4", "CLIP-2.MP4" };
+    QTest::newRow("a clip and a picture of one stem")
+        << QStringList { "/a/x.mp4", "/a/x.png", "/a/x.jpg" }
+        << QStringList { "x.mp4", "x.jpg", "x-2.jpg" };
     QTest::newRow("a dot in a folder's name")
         << QStringList { "/a.b/photo" } << QStringList { "photo.jpg" };
 }

@@ -3,7 +3,9 @@
 
 Usage: chromium_mappage.py <mappage_fixture>
 
-The fixture program writes a sheet, its page and the linked pictures into a fresh folder.
+The fixture program writes a sheet, its page and the linked pictures into a fresh folder, and
+links a video clip that the ffmpeg program makes, which the pop-up must play as it shows a
+picture.
 Chromium runs with a fresh profile and is driven over --remote-debugging-pipe, so no network
 port is opened at all. Exits 77 (skipped) when no Chromium is installed.
 """
@@ -169,7 +171,7 @@ def click_area(browser, tab, index):
         )
 
 
-def check_popup(browser, page_target, expected_url, size, picture_size):
+def check_popup(browser, page_target, expected_url, size, picture_size, clip=False):
     def popup_at_url(event):
         info = event.get("params", {}).get("targetInfo", {})
         return (
@@ -184,14 +186,25 @@ def check_popup(browser, page_target, expected_url, size, picture_size):
     tab = browser.call("Target.attachToTarget", {"targetId": popup, "flatten": True})[
         "sessionId"
     ]
-    # The picture itself must have loaded: the link reached the file.
-    browser.wait_value(
-        tab,
-        "document.images.length == 1 && document.images[0].complete "
-        "? [document.images[0].naturalWidth, document.images[0].naturalHeight] : null",
-        list(picture_size),
-        "the picture in the pop-up",
-    )
+    # The picture itself must have loaded: the link reached the file. The browser plays a clip
+    # in a video element of its own: it must be ready to play.
+    if clip:
+        browser.wait_value(
+            tab,
+            "(() => { const v = document.querySelector('video');"
+            " return v && v.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA"
+            " ? [v.videoWidth, v.videoHeight] : null; })()",
+            list(picture_size),
+            "the clip in the pop-up",
+        )
+    else:
+        browser.wait_value(
+            tab,
+            "document.images.length == 1 && document.images[0].complete "
+            "? [document.images[0].naturalWidth, document.images[0].naturalHeight] : null",
+            list(picture_size),
+            "the picture in the pop-up",
+        )
     if size:
         # A fresh window takes the recorded size, centred on the screen; headless Chromium
         # gives its content area one pixel less height than asked for.
@@ -208,7 +221,17 @@ def check_popup(browser, page_target, expected_url, size, picture_size):
 
 
 def run(fixture, chromium, work):
-    subprocess.run([fixture, str(work)], check=True)
+    clip = work / "Pics" / "walk #2.mp4"
+    clip.parent.mkdir(parents=True)
+    subprocess.run(
+        [
+            "ffmpeg", "-v", "error", "-y", "-f", "lavfi",
+            "-i", "testsrc2=size=320x240:rate=25:duration=3",
+            "-c:v", "libx264", "-pix_fmt", "yuv420p", str(clip),
+        ],
+        check=True,
+    )
+    subprocess.run([fixture, str(work), str(clip)], check=True)
     page_path = work / "Out" / "sheet_index.html"
     if not page_path.is_file():
         raise Failure("the fixture wrote no page")
@@ -230,8 +253,8 @@ def run(fixture, chromium, work):
             tab,
             "[document.images[0].complete, document.images[0].naturalWidth,"
             " document.images[0].width, document.querySelectorAll('area').length]",
-            [True, 400, 400, 2],
-            "the sheet shown with its two areas",
+            [True, 400, 400, 3],
+            "the sheet shown with its three areas",
         )
         # Record what the page asks of window.open, and let it open the window all the same.
         browser.evaluate(
@@ -255,11 +278,20 @@ def run(fixture, chromium, work):
         second = check_popup(browser, page, tom, None, (300, 200))
         if first != second:
             raise Failure("the second area did not reuse the pop-up named mywin")
+        # The clip opens in the same pop-up and plays there.
+        click_area(browser, tab, 2)
+        third = check_popup(browser, page, file_url(clip), None, (320, 240), clip=True)
+        if third != first:
+            raise Failure("the clip did not open in the pop-up named mywin")
 
         calls = browser.evaluate(
             tab, "window.openCalls.map(c => [c[1], c[2].split(',').slice(0, 2).join()])"
         )
-        expected = [["mywin", "width=820,height=620"], ["mywin", "width=500,height=400"]]
+        expected = [
+            ["mywin", "width=820,height=620"],
+            ["mywin", "width=500,height=400"],
+            ["mywin", "width=340,height=260"],
+        ]
         if calls != expected:
             raise Failure(f"window.open calls: expected {expected!r}, got {calls!r}")
     finally:
@@ -280,7 +312,7 @@ def main():
         except Failure as failure:
             print("FAIL:", failure, file=sys.stderr)
             return 1
-    print("PASS: the page shows the sheet and its areas open their pictures")
+    print("PASS: the page shows the sheet and its areas open their pictures and clip")
     return 0
 
 

@@ -15,10 +15,13 @@
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gallery_fixture <empty folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: gallery_fixture <empty folder> [clip]\n");
         return 2;
     }
+    // With a clip (a path in the folder, already made): a page of two pictures with the clip
+    // between them, "Out/clips_index.html", instead.
+    const QString clip = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     const QDir root(QString::fromLocal8Bit(argv[1]));
     if (!root.mkpath(QStringLiteral("Out/Trip")) || !root.mkpath(QStringLiteral("Pics"))) {
         std::fprintf(stderr, "cannot make the folders\n");
@@ -32,12 +35,16 @@ int main(int argc, char *argv[])
         const char *name;
         QSize size;
     };
-    const Entry entries[] = {
+    const QList<Entry> entries = clip.isEmpty() ? QList<Entry> {
         { "Out/Trip/Beach 1.JPG", { 640, 480 } },
         { "Pics/Tom's #1 & co.jpg", { 300, 200 } },
         { "Pics/100% <ü>?.jpg", { 333, 222 } },
         { "Out/a\"b.jpg", { 444, 111 } },
         { "Pics/Ærø 日本.jpg", { 555, 123 } },
+    } : QList<Entry> {
+        { "Out/Trip/Beach 1.JPG", { 640, 480 } },
+        { nullptr, {} }, // the clip
+        { "Pics/Tom's #1 & co.jpg", { 300, 200 } },
     };
 
     FakeSaveHost window;
@@ -45,13 +52,15 @@ int main(int argc, char *argv[])
     window.settings.quality = 90;
     window.settings.openPageAfterSave = false;
     window.settings.pageStyle = PageStyle::Gallery;
-    window.answer = root.filePath(QStringLiteral("Out/sheet.png"));
+    window.answer = root.filePath(clip.isEmpty() ? QStringLiteral("Out/sheet.png")
+                                                 : QStringLiteral("Out/clips.png"));
     QPainter painter(&window.image);
     try {
         int left = 20;
         for (const Entry &entry : entries) {
-            const QString path = root.filePath(QString::fromUtf8(entry.name));
-            writeFileAtomically(path, encodeJpeg(filledPicture(entry.size, Qt::darkGreen), 90));
+            const QString path = root.filePath(entry.name ? QString::fromUtf8(entry.name) : clip);
+            if (entry.name)
+                writeFileAtomically(path, encodeJpeg(filledPicture(entry.size, Qt::darkGreen), 90));
             painter.fillRect(left, 100, 200, 150, Qt::darkGreen);
             window.areas.append(MapArea { left, 100, 200, 150, path, 800, 600 });
             left += 230;

@@ -15,8 +15,8 @@
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mappage_fixture <empty folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: mappage_fixture <empty folder> [clip]\n");
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
@@ -42,6 +42,10 @@ int main(int argc, char *argv[])
         MapArea { 10, 20, 100, 75, beach, 820, 620 },
         MapArea { 120, 20, 100, 66, tom, 500, 400 },
     };
+    // With a clip (already made, 320x240): a third area that opens it at its display size.
+    if (argc == 3)
+        window.areas.append(
+            MapArea { 230, 20, 100, 75, QString::fromLocal8Bit(argv[2]), 340, 260 });
     try {
         writeFileAtomically(beach, encodeJpeg(filledPicture({ 640, 480 }, Qt::darkGreen), 90));
         writeFileAtomically(tom, encodeJpeg(filledPicture({ 300, 200 }, Qt::darkRed), 90));

@@ -1,5 +1,6 @@
 #include "output/gallerypage.h"
 #include "output/pagestyle.h"
+#include "testsupport/filebytes.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -16,6 +17,9 @@ private slots:
     void textIsEscaped_data();
     void textIsEscaped();
     void pageLinksOnlyInASeries();
+    void wholePageWithoutClips();
+    void clipLinks_data();
+    void clipLinks();
 };
 
 namespace {
@@ -152,6 +156,57 @@ void TestGalleryPage::pageLinksOnlyInASeries()
     const QString html = pageText(page);
     QVERIFY(html.contains("<a rel=\"prev\" href=\"sheet%20%231%262_index.html\">"));
     QVERIFY(html.contains("<a rel=\"next\" href=\"sheet-3_index.html\">"));
+}
+
+void TestGalleryPage::wholePageWithoutClips()
+{
+    // Pictures only: the page stays as it was before clips were known, byte for byte.
+    const MapAreas recs = {
+        MapArea { 210, 52, 168, 112, PageFolder + "/trip/Beach.JPG", 820, 620, 0, "Beach" },
+        MapArea { 388, 52, 168, 112, "/home/ann/Pics/Tom's & Ann's.png", 800, 600 },
+    };
+    GalleryPage page = galleryPageFor(PageFolder + "/sheet.jpg", { 1000, 500 }, recs);
+    page.nextPage = QStringLiteral("sheet-2_index.html");
+    page.manifest = QByteArrayLiteral("<x:xmpmeta>a</x:xmpmeta>");
+    const QByteArray expected = readFileBytes(QFINDTESTDATA("fixtures/small_gallery.html"));
+    QVERIFY(!expected.isEmpty());
+    const QByteArray actual = galleryPageBytes(page);
+    if (actual != expected)
+        qInfo().noquote() << "got:" << QString::fromUtf8(actual);
+    QCOMPARE(actual, expected);
+}
+
+void TestGalleryPage::clipLinks_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("link"); // the link's start as the page holds it
+    QTest::addColumn<bool>("clipViewer");
+    QTest::newRow("clip") << "walk.mp4"
+                          << "<a href=\"walk.mp4\" data-clip title=\"walk.mp4\"" << true;
+    QTest::newRow("clip, upper-case extension")
+        << "IMG_0001.MOV" << "<a href=\"IMG_0001.MOV\" data-clip title=" << true;
+    QTest::newRow("clip with a name to escape")
+        << "Tom's #1.webm" << "<a href=\"Tom%27s%20%231.webm\" data-clip title=" << true;
+    QTest::newRow("picture named like a clip")
+        << "walk.mp4.jpg" << "<a href=\"walk.mp4.jpg\" title=" << false;
+    QTest::newRow("no extension") << "mp4"
+                                  << "<a href=\"mp4\" title=" << false;
+}
+
+void TestGalleryPage::clipLinks()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, link);
+    QFETCH(bool, clipViewer);
+    const MapAreas recs = { MapArea { 10, 10, 50, 50, PageFolder + u'/' + fileName, 80, 60 } };
+    const GalleryPage page = galleryPageFor(PageFolder + "/sheet.jpg", { 400, 200 }, recs);
+    QCOMPARE(page.areas.size(), 1);
+    QCOMPARE(page.areas[0].clip, clipViewer);
+    const QString html = pageText(page);
+    QVERIFY2(html.contains(link), qPrintable(html));
+    // The viewer plays a clip only on a page that holds one.
+    QCOMPARE(html.contains("<video id=\"viewer-clip\" controls hidden></video>"), clipViewer);
+    QCOMPARE(html.contains("function stopClip()"), clipViewer);
 }
 
 QTEST_MAIN(TestGalleryPage)

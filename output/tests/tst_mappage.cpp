@@ -142,6 +142,13 @@ void TestMapPage::areaLink_data()
     QTest::newRow("trailing blank") << out + "a.jpg "
                                     << "a.jpg%20"
                                     << "a.jpg%20";
+    // A clip opens in the pop-up as a picture does: the browser plays the file it opens.
+    QTest::newRow("clip") << out + "Trip/walk #1.mp4"
+                          << "Trip/walk %231.mp4"
+                          << "Trip/walk %231.mp4";
+    QTest::newRow("clip's copy") << "/home/ann/Web/IMG_0001.MOV"
+                                 << "../Web/IMG_0001.MOV"
+                                 << "../Web/IMG_0001.MOV";
     QTest::newRow("unreached cell") << QString() << QString() << QString();
 }
 

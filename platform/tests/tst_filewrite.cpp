@@ -27,6 +27,8 @@ private slots:
     void init();
     void failureKeepsEarlierFile_data();
     void failureKeepsEarlierFile();
+    void copyOfFile_data();
+    void copyOfFile();
     void placeCheckFindsFailure_data();
     void placeCheckFindsFailure();
     void groupIsAllOldOrAllNew();
@@ -125,6 +127,61 @@ void TestFileWrite::failureKeepsEarlierFile()
     QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     if (how == QLatin1String("full disk") || how == QLatin1String("read-only folder"))
         QCOMPARE(readFileBytes(path), Earlier);
+    QCOMPARE(fileNamesIn(folder), namesBefore);
+}
+
+void TestFileWrite::copyOfFile_data()
+{
+    QTest::addColumn<QString>("source"); // "file", "missing" or "folder"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("sizeLimit"); // 0: none
+    QTest::addColumn<QString>("reason"); // empty: written
+
+    // Longer than the blocks it is copied in, with no block like another.
+    QByteArray several;
+    for (int i = 0; several.size() < (2 << 20) + 17; ++i)
+        several += QByteArray::number(i) + ' ';
+    QTest::newRow("empty") << "file" << QByteArray() << qint64(0) << QString();
+    QTest::newRow("several blocks") << "file" << several << qint64(0) << QString();
+    QTest::newRow("full disk") << "file" << several << qint64(1 << 20) << "File too large";
+    QTest::newRow("source missing") << "missing" << QByteArray() << qint64(0)
+                                    << "No such file or directory";
+    QTest::newRow("source is a folder") << "folder" << QByteArray() << qint64(0)
+                                        << "Is a directory";
+}
+
+void TestFileWrite::copyOfFile()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, reason);
+    const QString folder = m_dir->path();
+    const QString from = folder + QStringLiteral("/source.dat");
+    if (source == QLatin1String("file"))
+        QVERIFY(writeFileBytes(from, bytes));
+    else if (source == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(from));
+    const QString target = folder + QStringLiteral("/out.dat");
+    QVERIFY(writeFileBytes(target, Earlier));
+    const QStringList namesBefore = fileNamesIn(folder);
+
+    std::optional<FileSizeLimit> fullDisk;
+    if (sizeLimit > 0) {
+        fullDisk.emplace(sizeLimit);
+        QVERIFY(fullDisk->applied());
+    }
+    QString failure;
+    try {
+        writeFileCopyAtomically(target, from);
+    } catch (const FileWriteError &error) {
+        failure = error.reason();
+    }
+    if (fullDisk)
+        QVERIFY(fullDisk->restore());
+
+    QCOMPARE(failure, reason);
+    QCOMPARE(readFileBytes(target), reason.isEmpty() ? bytes : Earlier);
     QCOMPARE(fileNamesIn(folder), namesBefore);
 }
 
