@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Small clips made by the ffmpeg program from its test sources: 160 x 120, 10 frames a second, a
+// key frame every second, as phones and cameras would have written them.
+//
+// Plain clips are named "<codec>.<container>": codec h264, hevc, vp9 or av1 (libaom), container
+// mp4, mov, mkv or webm; 2 s of testsrc2. The others:
+//   portrait.mp4      H.264 with a display matrix that turns it by 90 degrees (written by exiftool)
+//   black-start.mp4   1.5 s of black, then 1.5 s of testsrc2
+//   one-frame.mp4     a single frame
+//   audio-only.mp4    a second of a sine tone, no video
+//   truncated.mp4     h264.mp4 cut to a third: its index, at the end, is lost
+//   cut-frames.mp4    h264.mp4 with its index first, cut after the first key frame's data
+//   damaged.mp4       h264.mp4 with its index first and a run of its frames' bytes overwritten
+//   dated.mov         H.264 whose container says it was made on 2024-05-06 07:08:09 UTC
+
+// The clip's path in folder, made there first when it is not there yet; empty, with the
+// program's output as a warning, when it cannot be made.
+QString videoClip(const QString &folder, const QString &name);
+
+// The frame the ffmpeg program decodes at timeMs (exact time, not turned), as 24-bit RGB at the
+// fixtures' stored size of 160 x 120; null when the program fails.
+QImage ffmpegFrame(const QString &path, qint64 timeMs);
