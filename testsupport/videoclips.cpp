@@ -7,8 +7,6 @@
 #include <QHash>
 #include <QProcess>
 
-#include <cstring>
-
 namespace {
 
 const QString Ffmpeg = QStringLiteral("ffmpeg");
@@ -89,6 +87,9 @@ bool makeClip(const QString &folder, const QString &name, const QString &path)
                              QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"),
                              QStringLiteral("aac") },
             path);
+    if (name.startsWith(u"turned-")) // turned-180.mp4, turned-270.mp4
+        return runFfmpeg(testSource(2) + encoder(QStringLiteral("h264")), path)
+            && writeTags(path, { QStringLiteral("-Rotation=") + name.mid(7).section(u'.', 0, 0) });
     if (name == u"dated.mov")
         return runFfmpeg(testSource(2) + encoder(QStringLiteral("h264"))
                 + QStringList { QStringLiteral("-metadata"),
@@ -134,32 +135,24 @@ QString videoClip(const QString &folder, const QString &name)
     return makeClip(folder, name, path) ? path : QString();
 }
 
-QImage ffmpegFrame(const QString &path, qint64 timeMs)
+QImage ffmpegFrame(const QString &path, qint64 timeMs, bool upright)
 {
     QProcess process;
-    process.start(Ffmpeg,
-        ffmpegStart()
-            + QStringList { QStringLiteral("-noautorotate"), QStringLiteral("-ss"),
-                QStringLiteral("%1.%2").arg(timeMs / 1000).arg(timeMs % 1000, 3, 10, QLatin1Char('0')),
-                QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"),
-                QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                QStringLiteral("rgb24"), QStringLiteral("-") });
+    QStringList arguments = ffmpegStart();
+    if (!upright)
+        arguments += QStringLiteral("-noautorotate");
+    arguments += { QStringLiteral("-ss"),
+        QStringLiteral("%1.%2").arg(timeMs / 1000).arg(timeMs % 1000, 3, 10, QLatin1Char('0')),
+        QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"),
+        QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-c:v"),
+        QStringLiteral("png"), QStringLiteral("-f"), QStringLiteral("image2pipe"),
+        QStringLiteral("-") };
+    process.start(Ffmpeg, arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         qWarning("ffmpeg cannot decode %s: %s", qPrintable(path),
             process.readAllStandardError().constData());
         return {};
     }
-    const QByteArray pixels = process.readAllStandardOutput();
-    const int width = 160; // every fixture's stored size
-    const int height = 120;
-    if (pixels.size() != qsizetype(width) * height * 3) {
-        qWarning("ffmpeg gave %lld bytes for a frame of %s", qint64(pixels.size()),
-            qPrintable(path));
-        return {};
-    }
-    QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), pixels.constData() + qsizetype(y) * width * 3,
-            size_t(width) * 3);
-    return image;
+    return QImage::fromData(process.readAllStandardOutput(), "PNG")
+        .convertToFormat(QImage::Format_RGB888);
 }

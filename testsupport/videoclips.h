@@ -9,6 +9,7 @@
 // Plain clips are named "<codec>.<container>": codec h264, hevc, vp9 or av1 (libaom), container
 // mp4, mov, mkv or webm; 2 s of testsrc2. The others:
 //   portrait.mp4      H.264 with a display matrix that turns it by 90 degrees (written by exiftool)
+//   turned-180.mp4    the same, turned by 180 degrees; turned-270.mp4 by 270
 //   black-start.mp4   1.5 s of black, then 1.5 s of testsrc2
 //   one-frame.mp4     a single frame
 //   audio-only.mp4    a second of a sine tone, no video
@@ -21,6 +22,6 @@
 // program's output as a warning, when it cannot be made.
 QString videoClip(const QString &folder, const QString &name);
 
-// The frame the ffmpeg program decodes at timeMs (exact time, not turned), as 24-bit RGB at the
-// fixtures' stored size of 160 x 120; null when the program fails.
-QImage ffmpegFrame(const QString &path, qint64 timeMs);
+// The frame the ffmpeg program decodes at timeMs (exact time, full size), as 24-bit RGB, turned
+// by the display matrix when upright; null when the program fails.
+QImage ffmpegFrame(const QString &path, qint64 timeMs, bool upright = false);

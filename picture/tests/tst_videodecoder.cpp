@@ -25,6 +25,8 @@ private slots:
     void posterSkipsBlackStart();
     void refusesUnreadableClips_data();
     void refusesUnreadableClips();
+    void damagedClipsStayQuiet_data();
+    void damagedClipsStayQuiet();
     void framesAtTime_data();
     void framesAtTime();
     void durationText_data();
@@ -119,6 +121,7 @@ void TestVideoDecoder::loadsClips_data()
     QTest::addColumn<QString>("codec");
     QTest::addColumn<int>("durationMs");
     QTest::addColumn<QDateTime>("created");
+    QTest::addColumn<int>("posterMs"); // the key frame the poster is
 
     const QSize wide(160, 120);
     const QDateTime none;
@@ -126,16 +129,22 @@ void TestVideoDecoder::loadsClips_data()
              "vp9.webm", "vp9.mkv", "av1.mp4", "av1.webm", "av1.mkv" }) {
         const QString codec = QString::fromLatin1(name).section(u'.', 0, 0);
         QTest::newRow(name) << QString::fromLatin1(name) << true << wide << 1 << codec << 2000
-                            << none;
+                            << none << 1000;
     }
     // A phone's portrait clip is stored turned, with a matrix that turns it back.
     QTest::newRow("portrait upright") << "portrait.mp4" << true << QSize(120, 160) << 6 << "h264"
-                                      << 2000 << none;
+                                      << 2000 << none << 1000;
     QTest::newRow("portrait as stored") << "portrait.mp4" << false << wide << 1 << "h264" << 2000
-                                        << none;
-    QTest::newRow("one frame") << "one-frame.mp4" << true << wide << 1 << "h264" << 100 << none;
+                                        << none << 1000;
+    QTest::newRow("turned 180") << "turned-180.mp4" << true << wide << 3 << "h264" << 2000
+                                << none << 1000;
+    QTest::newRow("turned 270") << "turned-270.mp4" << true << QSize(120, 160) << 8 << "h264"
+                                << 2000 << none << 1000;
+    QTest::newRow("one frame") << "one-frame.mp4" << true << wide << 1 << "h264" << 100 << none
+                               << 0;
     QTest::newRow("creation time") << "dated.mov" << true << wide << 1 << "h264" << 2000
-                                   << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+                                   << QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC)
+                                   << 1000;
 }
 
 void TestVideoDecoder::loadsClips()
@@ -147,6 +156,7 @@ void TestVideoDecoder::loadsClips()
     QFETCH(QString, codec);
     QFETCH(int, durationMs);
     QFETCH(QDateTime, created);
+    QFETCH(int, posterMs);
     const QString path = clip(name);
     QVERIFY(!path.isEmpty());
 
@@ -163,6 +173,11 @@ void TestVideoDecoder::loadsClips()
     Picture picture = Picture::load(path, asked);
     QCOMPARE(QSize(picture.width(), picture.height()), size);
     QCOMPARE(picture.orientation(), orientation);
+    // Pixels, colours and turn as the ffmpeg program shows the frame.
+    const QImage whole = picture.toImage();
+    const QImage shown = ffmpegFrame(path, posterMs, upright);
+    QCOMPARE(shown.size(), size);
+    QVERIFY2(difference(whole, shown) < 3, qPrintable(QString::number(difference(whole, shown))));
     picture.setTargetSize(size.width() / 2, size.height() / 2);
     const QImage image = picture.toImage();
     // Reduced to the target or not, the poster keeps the picture's proportions and turn.
@@ -240,6 +255,42 @@ void TestVideoDecoder::refusesUnreadableClips()
     QVERIFY2(!said.isEmpty() && said != u"damaged file", qPrintable(message));
     QCOMPARE(written, QByteArray());
     QVERIFY_THROWS_EXCEPTION(UserError, readVideoInfo(path));
+}
+
+void TestVideoDecoder::damagedClipsStayQuiet_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("frames cut short") << "cut-frames.mp4";
+    QTest::newRow("frames overwritten") << "damaged.mp4";
+}
+
+void TestVideoDecoder::damagedClipsStayQuiet()
+{
+    // The decoder complains of every damaged frame; the complaints become a reason or nothing.
+    QFETCH(QString, name);
+    const QString path = clip(name);
+    QVERIFY(!path.isEmpty());
+    const QString prefix = cannotReadPrefix(path);
+    QStringList refusals;
+    QImage poster;
+    const QByteArray written = standardErrorOf([&] {
+        for (const bool accurate : { false, true })
+            for (const qint64 time : { 0, 500, 1500 }) {
+                try {
+                    QCOMPARE(decodeVideoFrame(path, time, QSize(), accurate).size(),
+                        QSize(160, 120));
+                } catch (const UserError &error) {
+                    refusals += error.text();
+                }
+            }
+        poster = Picture::load(path).toImage();
+    });
+    for (const QString &refusal : std::as_const(refusals))
+        QVERIFY2(refusal.startsWith(prefix) && refusal.size() > prefix.size(),
+            qPrintable(refusal));
+    // The first key frame is whole in both.
+    QCOMPARE(poster.size(), QSize(160, 120));
+    QCOMPARE(written, QByteArray());
 }
 
 void TestVideoDecoder::framesAtTime_data()
