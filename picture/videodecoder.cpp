@@ -18,8 +18,11 @@ extern "C" {
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -102,6 +105,7 @@ struct ScalerFreer
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
 using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 
 // dcraw's and EXIF's orientations from a display matrix, as the ffmpeg program turns clips.
 int orientationOf(const int32_t *matrix)
@@ -244,6 +248,7 @@ public:
             fail(copied);
         // Clips are decoded one a worker; the workers are the parallelism.
         m_codec->thread_count = 1;
+        m_keyOnly = keyOnly;
         if (keyOnly)
             m_codec->skip_frame = AVDISCARD_NONKEY;
         if (target.isValid()) {
@@ -258,7 +263,9 @@ public:
             fail(opened);
     }
 
-    // Seeks to the key frame at or before timeMs; false when the container cannot seek.
+    // Seeks to the key frame at or before timeMs; false when the container cannot seek. With
+    // a key-frame decoder, the first frame after it is the last key frame at or before timeMs
+    // even where the demuxer lands earlier (ASF, Matroska with sparse cues).
     bool seek(qint64 timeMs)
     {
         const AVStream *video = stream();
@@ -270,6 +277,13 @@ public:
         if (m_codec)
             avcodec_flush_buffers(m_codec.get());
         m_ended = false;
+        m_toSend.clear();
+        m_held.reset();
+        // MP4's and QuickTime's index lists every frame: their seeks land where asked.
+        m_keyBefore = m_keyOnly && timeMs > 0
+                && std::strcmp(m_format->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0
+            ? timeMs
+            : -1;
         return sought;
     }
 
@@ -277,8 +291,7 @@ public:
     FramePointer nextFrame()
     {
         FramePointer frame(av_frame_alloc());
-        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-        if (!frame || !packet)
+        if (!frame)
             throw readError(m_path, QStringLiteral("out of memory"));
         for (;;) {
             if (std::chrono::steady_clock::now() - m_started > FrameDeadline)
@@ -292,21 +305,22 @@ public:
                 fail(received);
             if (m_ended)
                 return nullptr;
-            const int read = av_read_frame(m_format.get(), packet.get());
-            if (read == AVERROR_EOF) {
-                m_ended = true;
-                avcodec_send_packet(m_codec.get(), nullptr); // drains what the decoder holds
-                continue;
-            }
-            if (read < 0)
-                fail(read);
-            if (packet->stream_index == m_stream) {
+            if (!m_toSend.empty()) {
+                // One packet at a time, each after the decoder asked for more.
+                PacketPointer packet = std::move(m_toSend.front());
+                m_toSend.pop_front();
+                if (!packet) {
+                    m_ended = true;
+                    avcodec_send_packet(m_codec.get(), nullptr); // drains what it holds
+                    continue;
+                }
                 const int sent = avcodec_send_packet(m_codec.get(), packet.get());
                 // A damaged packet is skipped as players skip it; the next key frame may do.
-                if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                if (sent < 0 && sent != AVERROR_INVALIDDATA)
                     fail(sent);
+                continue;
             }
-            av_packet_unref(packet.get());
+            readPacket();
         }
     }
 
@@ -322,6 +336,18 @@ public:
         return av_rescale_q(timestamp, video->time_base, { 1, 1000 });
     }
 
+    // The time of the packet's frame in ms from the stream's start; none when it has none.
+    std::optional<qint64> packetTime(const AVPacket &packet) const
+    {
+        const AVStream *video = stream();
+        qint64 timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+        if (timestamp == AV_NOPTS_VALUE)
+            return std::nullopt;
+        if (video->start_time != AV_NOPTS_VALUE)
+            timestamp -= video->start_time;
+        return av_rescale_q(timestamp, video->time_base, { 1, 1000 });
+    }
+
     [[noreturn]] void fail(int error) const
     {
         throw readError(m_path,
@@ -329,6 +355,43 @@ public:
     }
 
 private:
+    // Reads the next packet into the queue of those to send: the end of the stream as a null
+    // one; with a key-frame decoder no other frame, and after a seek that may land early no
+    // key frame while the next one is still at or before the time sought.
+    void readPacket()
+    {
+        PacketPointer packet(av_packet_alloc());
+        if (!packet)
+            throw readError(m_path, QStringLiteral("out of memory"));
+        const int read = av_read_frame(m_format.get(), packet.get());
+        if (read == AVERROR_EOF) {
+            if (m_held)
+                m_toSend.push_back(std::move(m_held));
+            m_toSend.push_back(nullptr);
+            return;
+        }
+        if (read < 0)
+            fail(read);
+        if (packet->stream_index != m_stream)
+            return;
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        // Some decoders (VP9, AV1) decode every frame whatever they are told to skip.
+        if (m_keyOnly && !key)
+            return;
+        if (m_keyBefore < 0) {
+            m_toSend.push_back(std::move(packet));
+            return;
+        }
+        const std::optional<qint64> time = packetTime(*packet);
+        if (!m_held || (time && *time <= m_keyBefore)) {
+            m_held = std::move(packet);
+            return;
+        }
+        m_keyBefore = -1;
+        m_toSend.push_back(std::move(m_held));
+        m_toSend.push_back(std::move(packet));
+    }
+
     static int interrupted(void *opaque)
     {
         const Clip *clip = static_cast<const Clip *>(opaque);
@@ -343,6 +406,10 @@ private:
     int m_stream = -1;
     QString m_audioCodec;
     bool m_ended = false;
+    bool m_keyOnly = false;
+    qint64 m_keyBefore = -1; // the time sought while a key frame is held for it
+    PacketPointer m_held;
+    std::deque<PacketPointer> m_toSend;
 };
 
 // Transfer curves of high-dynamic-range video, which are drawn down to a screen's range.
@@ -579,20 +646,31 @@ QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool a
     Clip clip(path);
     const QSize size = decodeSize(clip.info().storedSize, target);
     clip.openDecoder(!accurate, size);
-    clip.seek(std::max<qint64>(0, timeMs));
-    FramePointer shown;
-    while (FramePointer frame = clip.nextFrame()) {
-        const bool reached = !accurate || clip.frameTime(*frame) >= timeMs;
-        if (reached && !accurate) // the key frame the seek landed on
-            return convertedFrame(clip, *frame, size, path);
-        if (reached)
-            return convertedFrame(clip, shown && clip.frameTime(*frame) > timeMs ? *shown : *frame,
-                size, path);
-        shown = std::move(frame);
+    timeMs = std::max<qint64>(0, timeMs);
+    // A container without an index (MPEG transport and program streams) is sought by a search
+    // over its timestamps that may land after the key frame before the time, even past the
+    // last one: each new try starts further back, the last from the start.
+    for (qint64 back = 0;; back = back > 0 ? back * 2 : 1000) {
+        const qint64 from = std::max<qint64>(0, timeMs - back);
+        clip.seek(from);
+        FramePointer shown;
+        while (FramePointer frame = clip.nextFrame()) {
+            const qint64 time = clip.frameTime(*frame);
+            if (!shown && time > timeMs && from > 0)
+                break; // landed past the time
+            if (time >= timeMs) // the frame shown at the time, or the key frame before it
+                return convertedFrame(
+                    clip, shown && time > timeMs ? *shown : *frame, size, path);
+            shown = std::move(frame);
+        }
+        // The last key frame before the time, or a time past the last frame: the last one.
+        if (shown)
+            return convertedFrame(clip, *shown, size, path);
+        if (from == 0)
+            break;
     }
-    if (shown) // a time past the last frame: the last one
-        return convertedFrame(clip, *shown, size, path);
-    throw readError(path, QStringLiteral("the video has no frame at %1").arg(videoDurationText(timeMs)));
+    throw readError(
+        path, QStringLiteral("the video has no frame at %1").arg(videoDurationText(timeMs)));
 }
 
 QString videoDurationText(qint64 durationMs)

@@ -42,6 +42,9 @@ QStringList encoder(const QString &codec)
             { QStringLiteral("-c:v"), QStringLiteral("libaom-av1"), QStringLiteral("-usage"),
                 QStringLiteral("realtime"), QStringLiteral("-cpu-used"), QStringLiteral("8"),
                 QStringLiteral("-b:v"), QStringLiteral("200k") } },
+        { QStringLiteral("mpeg2video"), { QStringLiteral("-c:v"), QStringLiteral("mpeg2video") } },
+        { QStringLiteral("mpeg4"), { QStringLiteral("-c:v"), QStringLiteral("mpeg4") } },
+        { QStringLiteral("wmv2"), { QStringLiteral("-c:v"), QStringLiteral("wmv2") } },
     };
     const QStringList settings = encoders.value(codec);
     if (settings.isEmpty())
@@ -122,6 +125,8 @@ bool makeClip(const QString &folder, const QString &name, const QString &path)
     QStringList arguments = testSource(2) + settings;
     if (name.left(dot) == u"hevc") // the tag Apple's players want
         arguments += { QStringLiteral("-tag:v"), QStringLiteral("hvc1") };
+    if (name.endsWith(u".mts") || name.endsWith(u".m2ts")) // a camcorder's transport stream
+        arguments += { QStringLiteral("-f"), QStringLiteral("mpegts") };
     return runFfmpeg(arguments, path);
 }
 
@@ -141,9 +146,10 @@ QImage ffmpegFrame(const QString &path, qint64 timeMs, bool upright)
     QStringList arguments = ffmpegStart();
     if (!upright)
         arguments += QStringLiteral("-noautorotate");
-    arguments += { QStringLiteral("-ss"),
+    // Seeking after the input decodes from the start: slow, but exact in every container.
+    arguments += { QStringLiteral("-i"), path, QStringLiteral("-ss"),
         QStringLiteral("%1.%2").arg(timeMs / 1000).arg(timeMs % 1000, 3, 10, QLatin1Char('0')),
-        QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"),
+        QStringLiteral("-frames:v"), QStringLiteral("1"),
         QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-c:v"),
         QStringLiteral("png"), QStringLiteral("-f"), QStringLiteral("image2pipe"),
         QStringLiteral("-") };

@@ -6,8 +6,9 @@
 // Small clips made by the ffmpeg program from its test sources: 160 x 120, 10 frames a second, a
 // key frame every second, as phones and cameras would have written them.
 //
-// Plain clips are named "<codec>.<container>": codec h264, hevc, vp9 or av1 (libaom), container
-// mp4, mov, mkv or webm; 2 s of testsrc2. The others:
+// Plain clips are named "<codec>.<extension>": codec h264, hevc, vp9, av1 (libaom), mpeg2video,
+// mpeg4 or wmv2, in the container the extension names (mts and m2ts: MPEG-TS); 2 s of testsrc2.
+// The others:
 //   portrait.mp4      H.264 with a display matrix that turns it by 90 degrees (written by exiftool)
 //   turned-180.mp4    the same, turned by 180 degrees; turned-270.mp4 by 270
 //   black-start.mp4   1.5 s of black, then 1.5 s of testsrc2

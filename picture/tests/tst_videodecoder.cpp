@@ -126,7 +126,8 @@ void TestVideoDecoder::loadsClips_data()
     const QSize wide(160, 120);
     const QDateTime none;
     for (const char *name : { "h264.mp4", "h264.mov", "h264.mkv", "hevc.mp4", "hevc.mov",
-             "vp9.webm", "vp9.mkv", "av1.mp4", "av1.webm", "av1.mkv" }) {
+             "vp9.webm", "vp9.mkv", "av1.mp4", "av1.webm", "av1.mkv", "h264.mts", "mpeg2video.mpg",
+             "mpeg4.avi", "wmv2.wmv" }) {
         const QString codec = QString::fromLatin1(name).section(u'.', 0, 0);
         QTest::newRow(name) << QString::fromLatin1(name) << true << wide << 1 << codec << 2000
                             << none << 1000;
@@ -296,7 +297,9 @@ void TestVideoDecoder::damagedClipsStayQuiet()
 void TestVideoDecoder::framesAtTime_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : { "h264.mp4", "hevc.mkv", "vp9.webm", "av1.mp4" })
+    // Transport and program streams start their clocks late.
+    for (const char *name : { "h264.mp4", "hevc.mkv", "vp9.webm", "av1.mp4", "h264.mts",
+             "mpeg2video.mpg", "wmv2.wmv", "mpeg4.avi" })
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
