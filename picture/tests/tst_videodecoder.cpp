@@ -2,6 +2,7 @@
 #include "picture/videodecoder.h"
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
+#include "testsupport/manythreads.h"
 #include "testsupport/videoclips.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ private slots:
     void damagedClipsStayQuiet();
     void framesAtTime_data();
     void framesAtTime();
+    void decodesOnSeveralThreadsAtOnce();
     void durationText_data();
     void durationText();
 
@@ -324,6 +326,39 @@ void TestVideoDecoder::framesAtTime()
     const QImage small = decodeVideoFrame(path, 1500, QSize(40, 30), true);
     QVERIFY2(small.width() >= 40 && small.width() < 160,
         qPrintable(QStringLiteral("%1 x %2").arg(small.width()).arg(small.height())));
+}
+
+void TestVideoDecoder::decodesOnSeveralThreadsAtOnce()
+{
+    // Workers decode clips side by side; each failure's reason must be its own clip's.
+    QStringList paths;
+    for (const char *name :
+        { "h264.mp4", "truncated.mp4", "vp9.webm", "audio-only.mp4", "av1.mkv", "text.mp4" }) {
+        const QString path = QString::fromLatin1(name) == u"text.mp4"
+            ? m_dir.filePath(QStringLiteral("text.mp4"))
+            : clip(QString::fromLatin1(name));
+        QVERIFY(!path.isEmpty());
+        paths << path;
+    }
+    QVERIFY(writeFileBytes(paths.last(), "nothing to see here\n"));
+    const auto outcome = [&](int i) {
+        try {
+            const QImage image = Picture::load(paths[i]).toImage();
+            const QImage frame = decodeVideoFrame(paths[i], 1500, QSize(), true);
+            return QVariant::fromValue(QList<QImage> { image, frame });
+        } catch (const UserError &error) {
+            return QVariant(error.text());
+        }
+    };
+    QList<QVariant> expected;
+    for (int i = 0; i < paths.size(); ++i)
+        expected << outcome(i);
+    QVERIFY(expected[0] != expected[2]); // the comparison sees pixels
+    QCOMPARE(expected[1].typeId(), QMetaType::QString);
+    const ThreadedCheck found = checkOnThreads(int(paths.size()), 3 * int(paths.size()),
+        [&](int i) { return outcome(i) == expected[i]; });
+    QCOMPARE(found.errors, 0);
+    QCOMPARE(found.mismatches, 0);
 }
 
 void TestVideoDecoder::durationText_data()
