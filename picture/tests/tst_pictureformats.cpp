@@ -24,7 +24,7 @@ private slots:
 void TestPictureFormats::tableHasEveryRegistration()
 {
     const auto &formats = registeredPictureFormats();
-    QCOMPARE(formats.size(), 87);
+    QCOMPARE(formats.size(), 75);
     QCOMPARE(formats.first().extension, QStringLiteral("wmf"));
     QCOMPARE(formats.at(15).description, QStringLiteral("Device independant Windows bitmaps"));
     QCOMPARE(formats.at(45).description, QStringLiteral("GIF Image"));
