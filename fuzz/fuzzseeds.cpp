@@ -9,11 +9,13 @@
 #include "testsupport/filebytes.h"
 #include "testsupport/formatbytes.h"
 #include "testsupport/pictures.h"
+#include "testsupport/videoclips.h"
 
 #include <QColorSpace>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <iterator>
@@ -134,6 +136,17 @@ int main(int argc, char **argv)
 
     seed("fuzz_raw", "preview.dng", dngFile(picture, jpeg, picture.size(), 6));
     seed("fuzz_raw", "plain.dng", dngFile(picture, QByteArray(), QSize(), 1, 8));
+
+    // Tiny clips made by the ffmpeg program, each under the fuzzer's 64 KB inputs.
+    QTemporaryDir clips;
+    for (const char *name : { "one-frame.mp4", "hevc.mov", "vp9.webm", "av1.mkv" }) {
+        const QString clip = videoClip(clips.path(), QString::fromLatin1(name));
+        if (clip.isEmpty()) {
+            std::fprintf(stderr, "cannot make the seed clip %s\n", name);
+            return 1;
+        }
+        seed("fuzz_video", QString::fromLatin1(name), readFileBytes(clip));
+    }
 
     seed("fuzz_profilefile", "settings.ini",
         utf16File(QStringLiteral("[Vistrel_Settings]\r\nName=sheet\r\nBackColor=$FF00\r\n"

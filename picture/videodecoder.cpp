@@ -1,6 +1,7 @@
 #include "picture/videodecoder.h"
 
 #include "picture/readerror.h"
+#include "picture/videocolour.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,15 +12,16 @@ extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -97,11 +99,8 @@ struct PacketFreer
 {
     void operator()(AVPacket *packet) const { av_packet_free(&packet); }
 };
-struct ScalerFreer
-{
-    void operator()(SwsContext *context) const { sws_freeContext(context); }
-};
 using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 
 // dcraw's and EXIF's orientations from a display matrix, as the ffmpeg program turns clips.
 int orientationOf(const int32_t *matrix)
@@ -244,6 +243,9 @@ public:
             fail(copied);
         // Clips are decoded one a worker; the workers are the parallelism.
         m_codec->thread_count = 1;
+        m_keyOnly = keyOnly;
+        m_dropsNonKey = parameters->codec_id == AV_CODEC_ID_VP8
+            || parameters->codec_id == AV_CODEC_ID_VP9 || parameters->codec_id == AV_CODEC_ID_AV1;
         if (keyOnly)
             m_codec->skip_frame = AVDISCARD_NONKEY;
         if (target.isValid()) {
@@ -258,7 +260,9 @@ public:
             fail(opened);
     }
 
-    // Seeks to the key frame at or before timeMs; false when the container cannot seek.
+    // Seeks to the key frame at or before timeMs; false when the container cannot seek. With
+    // a key-frame decoder, the first frame after it is the last key frame at or before timeMs
+    // even where the demuxer lands earlier (ASF, Matroska with sparse cues).
     bool seek(qint64 timeMs)
     {
         const AVStream *video = stream();
@@ -270,6 +274,13 @@ public:
         if (m_codec)
             avcodec_flush_buffers(m_codec.get());
         m_ended = false;
+        m_toSend.clear();
+        m_held.reset();
+        // MP4's and QuickTime's index lists every frame: their seeks land where asked.
+        m_keyBefore = m_keyOnly && timeMs > 0
+                && std::strcmp(m_format->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0
+            ? timeMs
+            : -1;
         return sought;
     }
 
@@ -277,8 +288,7 @@ public:
     FramePointer nextFrame()
     {
         FramePointer frame(av_frame_alloc());
-        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-        if (!frame || !packet)
+        if (!frame)
             throw readError(m_path, QStringLiteral("out of memory"));
         for (;;) {
             if (std::chrono::steady_clock::now() - m_started > FrameDeadline)
@@ -292,21 +302,22 @@ public:
                 fail(received);
             if (m_ended)
                 return nullptr;
-            const int read = av_read_frame(m_format.get(), packet.get());
-            if (read == AVERROR_EOF) {
-                m_ended = true;
-                avcodec_send_packet(m_codec.get(), nullptr); // drains what the decoder holds
-                continue;
-            }
-            if (read < 0)
-                fail(read);
-            if (packet->stream_index == m_stream) {
+            if (!m_toSend.empty()) {
+                // One packet at a time, each after the decoder asked for more.
+                PacketPointer packet = std::move(m_toSend.front());
+                m_toSend.pop_front();
+                if (!packet) {
+                    m_ended = true;
+                    avcodec_send_packet(m_codec.get(), nullptr); // drains what it holds
+                    continue;
+                }
                 const int sent = avcodec_send_packet(m_codec.get(), packet.get());
                 // A damaged packet is skipped as players skip it; the next key frame may do.
-                if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                if (sent < 0 && sent != AVERROR_INVALIDDATA)
                     fail(sent);
+                continue;
             }
-            av_packet_unref(packet.get());
+            readPacket();
         }
     }
 
@@ -343,6 +354,18 @@ public:
         return av_rescale_q(timestamp, video->time_base, { 1, 1000 });
     }
 
+    // The time of the packet's frame in ms from the stream's start; none when it has none.
+    std::optional<qint64> packetTime(const AVPacket &packet) const
+    {
+        const AVStream *video = stream();
+        qint64 timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+        if (timestamp == AV_NOPTS_VALUE)
+            return std::nullopt;
+        if (video->start_time != AV_NOPTS_VALUE)
+            timestamp -= video->start_time;
+        return av_rescale_q(timestamp, video->time_base, { 1, 1000 });
+    }
+
     [[noreturn]] void fail(int error) const
     {
         throw readError(m_path,
@@ -350,6 +373,45 @@ public:
     }
 
 private:
+    // Reads the next packet into the queue of those to send: the end of the stream as a null
+    // one; with a key-frame decoder no other frame, and after a seek that may land early no
+    // key frame while the next one is still at or before the time sought.
+    void readPacket()
+    {
+        PacketPointer packet(av_packet_alloc());
+        if (!packet)
+            throw readError(m_path, QStringLiteral("out of memory"));
+        const int read = av_read_frame(m_format.get(), packet.get());
+        if (read == AVERROR_EOF) {
+            if (m_held)
+                m_toSend.push_back(std::move(m_held));
+            m_toSend.push_back(nullptr);
+            return;
+        }
+        if (read < 0)
+            fail(read);
+        if (packet->stream_index != m_stream)
+            return;
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        // The decoders of VP8, VP9 and AV1 decode every frame whatever they are told to skip;
+        // the others are left to skip by their own judgement, as a demuxer may flag no key
+        // frame at all (a seek from the start then still finds one).
+        if (!key && (m_keyBefore >= 0 || (m_keyOnly && m_dropsNonKey)))
+            return;
+        if (m_keyBefore < 0) {
+            m_toSend.push_back(std::move(packet));
+            return;
+        }
+        const std::optional<qint64> time = packetTime(*packet);
+        if (!m_held || (time && *time <= m_keyBefore)) {
+            m_held = std::move(packet);
+            return;
+        }
+        m_keyBefore = -1;
+        m_toSend.push_back(std::move(m_held));
+        m_toSend.push_back(std::move(packet));
+    }
+
     static int interrupted(void *opaque)
     {
         const Clip *clip = static_cast<const Clip *>(opaque);
@@ -364,126 +426,18 @@ private:
     int m_stream = -1;
     QString m_audioCodec;
     bool m_ended = false;
+    bool m_keyOnly = false;
+    bool m_dropsNonKey = false; // non-key packets are not sent with m_keyOnly
+    qint64 m_keyBefore = -1; // the time sought while a key frame is held for it
+    PacketPointer m_held;
+    std::deque<PacketPointer> m_toSend;
 };
-
-// Transfer curves of high-dynamic-range video, which are drawn down to a screen's range.
-enum class Transfer { Standard, PerceptualQuantizer, HybridLogGamma };
-
-Transfer transferOf(const AVFrame &frame)
-{
-    switch (frame.color_trc) {
-    case AVCOL_TRC_SMPTE2084:
-        return Transfer::PerceptualQuantizer;
-    case AVCOL_TRC_ARIB_STD_B67:
-        return Transfer::HybridLogGamma;
-    default:
-        return Transfer::Standard;
-    }
-}
-
-int swsColorspace(const AVFrame &frame)
-{
-    switch (frame.colorspace) {
-    case AVCOL_SPC_BT709:
-        return SWS_CS_ITU709;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-        return SWS_CS_ITU601;
-    case AVCOL_SPC_SMPTE240M:
-        return SWS_CS_SMPTE240M;
-    case AVCOL_SPC_FCC:
-        return SWS_CS_FCC;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return SWS_CS_BT2020;
-    default:
-        // Unmarked streams: high definition is BT.709, standard definition BT.601.
-        return frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    }
-}
-
-bool fullRange(const AVFrame &frame)
-{
-    if (frame.color_range == AVCOL_RANGE_JPEG)
-        return true;
-    const auto format = AVPixelFormat(frame.format);
-    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P
-        || format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P;
-}
-
-// Linear light, relative to the reference white of 203 cd/m², of one coded HDR value.
-double hdrLinear(double coded, Transfer transfer)
-{
-    if (transfer == Transfer::PerceptualQuantizer) {
-        constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
-        constexpr double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
-        const double p = std::pow(std::max(coded, 0.0), 1 / m2);
-        return 10000 / 203.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
-    }
-    // Hybrid log-gamma's inverse OETF, and its system gamma of 1.2 on a 1000 cd/m² display.
-    constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
-    const double scene = coded <= 0.5 ? coded * coded / 3 : (std::exp((coded - c) / a) + b) / 12;
-    return 1000 / 203.0 * std::pow(scene, 1.2);
-}
-
-double srgbEncoded(double linear)
-{
-    linear = std::clamp(linear, 0.0, 1.0);
-    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-}
-
-// A simple tone map of BT.2020 HDR pixels (16 bits a channel) to sRGB: each channel's light
-// compressed by an extended Reinhard curve whose white is the 1000 cd/m² of most grading, then
-// BT.2020's primaries to sRGB's.
-QImage toneMapped(const QImage &wide, Transfer transfer)
-{
-    constexpr double White = 1000 / 203.0;
-    const auto compress = [](double light) {
-        return light * (1 + light / (White * White)) / (1 + light);
-    };
-    std::array<double, 1024> table {};
-    for (int i = 0; i < 1024; ++i)
-        table[size_t(i)] = compress(hdrLinear(i / 1023.0, transfer));
-    QImage image(wide.size(), QImage::Format_RGB888);
-    for (int y = 0; y < wide.height(); ++y) {
-        const auto *in = reinterpret_cast<const quint16 *>(wide.constScanLine(y));
-        uchar *out = image.scanLine(y);
-        for (int x = 0; x < wide.width(); ++x) {
-            const double r = table[in[4 * x] >> 6];
-            const double g = table[in[4 * x + 1] >> 6];
-            const double b = table[in[4 * x + 2] >> 6];
-            const double rgb[3] = { 1.6605 * r - 0.5876 * g - 0.0728 * b,
-                -0.1246 * r + 1.1329 * g - 0.0083 * b, -0.0182 * r - 0.1006 * g + 1.1187 * b };
-            for (int c = 0; c < 3; ++c)
-                out[3 * x + c] = uchar(std::lround(255 * srgbEncoded(rgb[c])));
-        }
-    }
-    return image;
-}
 
 // The frame as sRGB pixels of size (its display size when invalid).
 QImage convertedFrame(const Clip &clip, const AVFrame &frame, QSize size, const QString &path)
 {
-    if (!size.isValid())
-        size = clip.displaySize(frame.width, frame.height);
-    const Transfer transfer = transferOf(frame);
-    const bool wide = transfer != Transfer::Standard;
-    QImage image(size, wide ? QImage::Format_RGBX64 : QImage::Format_RGB888);
-    if (image.isNull())
-        throw readError(path, QStringLiteral("out of memory"));
-    const std::unique_ptr<SwsContext, ScalerFreer> scaler(sws_getContext(frame.width,
-        frame.height, AVPixelFormat(frame.format), size.width(), size.height(),
-        wide ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB24, SWS_AREA | SWS_ACCURATE_RND, nullptr,
-        nullptr, nullptr));
-    if (!scaler)
-        throw readError(path, QStringLiteral("cannot convert the video's pixels"));
-    const int *coefficients = sws_getCoefficients(swsColorspace(frame));
-    sws_setColorspaceDetails(scaler.get(), coefficients, fullRange(frame) ? 1 : 0,
-        sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    uint8_t *planes[4] = { image.bits(), nullptr, nullptr, nullptr };
-    const int strides[4] = { int(image.bytesPerLine()), 0, 0, 0 };
-    sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-    return wide ? toneMapped(image, transfer) : image;
+    return srgbVideoFrame(
+        frame, size.isValid() ? size : clip.displaySize(frame.width, frame.height), path);
 }
 
 // The size to decode at: at least target in both directions, in the display's proportions,
@@ -630,20 +584,31 @@ QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool a
     Clip clip(path);
     const QSize size = decodeSize(clip.info().storedSize, target);
     clip.openDecoder(!accurate, size);
-    clip.seek(std::max<qint64>(0, timeMs));
-    FramePointer shown;
-    while (FramePointer frame = clip.nextFrame()) {
-        const bool reached = !accurate || clip.frameTime(*frame) >= timeMs;
-        if (reached && !accurate) // the key frame the seek landed on
-            return convertedFrame(clip, *frame, size, path);
-        if (reached)
-            return convertedFrame(clip, shown && clip.frameTime(*frame) > timeMs ? *shown : *frame,
-                size, path);
-        shown = std::move(frame);
+    timeMs = std::max<qint64>(0, timeMs);
+    // A container without an index (MPEG transport and program streams) is sought by a search
+    // over its timestamps that may land after the key frame before the time, even past the
+    // last one: each new try starts further back, the last from the start.
+    for (qint64 back = 0;; back = back > 0 ? back * 2 : 1000) {
+        const qint64 from = std::max<qint64>(0, timeMs - back);
+        clip.seek(from);
+        FramePointer shown;
+        while (FramePointer frame = clip.nextFrame()) {
+            const qint64 time = clip.frameTime(*frame);
+            if (!shown && time > timeMs && from > 0)
+                break; // landed past the time
+            if (time >= timeMs) // the frame shown at the time, or the key frame before it
+                return convertedFrame(
+                    clip, shown && time > timeMs ? *shown : *frame, size, path);
+            shown = std::move(frame);
+        }
+        // The last key frame before the time, or a time past the last frame: the last one.
+        if (shown)
+            return convertedFrame(clip, *shown, size, path);
+        if (from == 0)
+            break;
     }
-    if (shown) // a time past the last frame: the last one
-        return convertedFrame(clip, *shown, size, path);
-    throw readError(path, QStringLiteral("the video has no frame at %1").arg(videoDurationText(timeMs)));
+    throw readError(
+        path, QStringLiteral("the video has no frame at %1").arg(videoDurationText(timeMs)));
 }
 
 QList<qint64> nearestKeyFrames(const QString &path, const QList<qint64> &timesMs)
