@@ -173,10 +173,10 @@ QWidget *MoreDialog::createThumbnailGroup(const SheetSettings &values)
     m_draftBox = makeCheckBox(group, DraftChoice.control, tr("Fast draft from embedded previews"),
         QStringLiteral("Thumbnails from the pictures' own previews where good enough"),
         DraftChoice.clamped(values.draft) != 0);
-    m_videoBadgeBox = makeCheckBox(group, VideoBadgeChoice.control,
-        tr("Show a play mark on video clips"),
-        QStringLiteral("A play mark and the clip's length in a corner of its thumbnail"),
-        VideoBadgeChoice.clamped(values.videoBadge) != 0);
+    m_videoBadgeBox =
+        makeCheckBox(group, VideoBadgeChoice.control, tr("Show a play mark on video clips"),
+            QStringLiteral("A play mark and the clip's length in a corner of its thumbnail"),
+            VideoBadgeChoice.clamped(values.videoBadge) != 0);
     auto *form = new QFormLayout(group);
     form->addRow(tr("Thumbnails:"), m_fitBox);
     form->addRow(tr("Numbers:"), m_numberStyleBox);

@@ -48,8 +48,7 @@ BadgeLayout layoutFor(int maximumSide, const QString &duration, const QFont &fon
     layout.padding = std::max(2, layout.height / 5);
     layout.triangle = layout.height - 2 * layout.padding;
     if (!duration.isEmpty())
-        layout.textWidth =
-            QFontMetrics(badgeFont(font, layout.height)).horizontalAdvance(duration);
+        layout.textWidth = QFontMetrics(badgeFont(font, layout.height)).horizontalAdvance(duration);
     return layout;
 }
 
@@ -82,8 +81,8 @@ void drawVideoBadge(QImage &thumbnail, int maximumSide, const QString &duration,
     const qreal radius = layout.height / 4.0;
     painter.drawRoundedRect(QRectF(box), radius, radius);
     // The triangle points right, its centre a little right of its square's, as the eye expects.
-    const QRectF square(box.left() + layout.padding, box.top() + layout.padding, layout.triangle,
-        layout.triangle);
+    const QRectF square(
+        box.left() + layout.padding, box.top() + layout.padding, layout.triangle, layout.triangle);
     const qreal inset = layout.triangle / 8.0;
     painter.setBrush(Qt::white);
     painter.drawPolygon(QPolygonF { QPointF(square.left() + inset, square.top()),
@@ -92,8 +91,8 @@ void drawVideoBadge(QImage &thumbnail, int maximumSide, const QString &duration,
     if (withText) {
         painter.setFont(badgeFont(font, layout.height));
         painter.setPen(Qt::white);
-        const QRect text(int(square.right()) + layout.padding, box.top(), layout.textWidth,
-            box.height());
+        const QRect text(
+            int(square.right()) + layout.padding, box.top(), layout.textWidth, box.height());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, duration);
     }
 }

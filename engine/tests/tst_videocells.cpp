@@ -93,9 +93,8 @@ void TestVideoCells::captions()
     options.captionTemplate = captionTemplate;
     MapArea area;
     sheetOf(m_files.value(file), options, &area);
-    const QString fileTime = QFileInfo(m_files.value(file))
-                                 .lastModified()
-                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QString fileTime =
+        QFileInfo(m_files.value(file)).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QCOMPARE(area.caption, caption.replace(QStringLiteral("FILETIME"), fileTime));
 }
 
@@ -138,9 +137,8 @@ void TestVideoCells::badge()
                        .arg(difference.height())));
     const int side = std::max(area.width, area.height);
     QVERIFY2(difference.height() >= side / 10 && difference.height() <= side / 6,
-        qPrintable(QStringLiteral("a mark %1 high in a cell of %2")
-                       .arg(difference.height())
-                       .arg(side)));
+        qPrintable(
+            QStringLiteral("a mark %1 high in a cell of %2").arg(difference.height()).arg(side)));
 }
 
 QTEST_MAIN(TestVideoCells)
