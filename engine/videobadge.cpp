@@ -9,10 +9,10 @@
 
 namespace {
 
-// The mark's height: an eighth of the cell, never so small that the length cannot be read.
+// The mark's height: a tenth of the cell, never so small that the length cannot be read.
 int badgeHeight(int maximumSide)
 {
-    return std::max(12, maximumSide / 8);
+    return std::max(12, maximumSide / 10);
 }
 
 int badgeMargin(int height)

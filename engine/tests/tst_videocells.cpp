@@ -109,7 +109,7 @@ void TestVideoCells::badge_data()
 }
 
 // The mark is the only difference the option makes: in the bottom right corner of a clip's
-// thumbnail (the number keeps the bottom left), as high as an eighth of the cell; a sheet
+// thumbnail (the number keeps the bottom left), as high as a tenth of the cell; a sheet
 // without clips stays as it was.
 void TestVideoCells::badge()
 {
@@ -136,7 +136,7 @@ void TestVideoCells::badge()
                        .arg(difference.width())
                        .arg(difference.height())));
     const int side = std::max(area.width, area.height);
-    QVERIFY2(difference.height() >= side / 10 && difference.height() <= side / 6,
+    QVERIFY2(difference.height() >= side / 12 && difference.height() <= side / 8,
         qPrintable(
             QStringLiteral("a mark %1 high in a cell of %2").arg(difference.height()).arg(side)));
 }
