@@ -262,9 +262,11 @@ PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &ge
     QImage image = thumbnail.image;
     if (!image.isNull()) {
         frameBitmap(image, FrameColor);
+        int numberRight = 0;
         if (number) {
             const QPoint at(5, image.height() - numberHeight - 5);
             const QString text = QString::number(index + 1);
+            numberRight = at.x() + textWidth(text, numberFont) + 1; // and its outline
             // The outline: the number in a dark colour one pixel off all around.
             if (*number == NumberStyle::Outline)
                 for (int dy = -1; dy <= 1; ++dy)
@@ -275,7 +277,7 @@ PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &ge
             drawText(image, at, text, numberFont, Qt::white);
         }
         if (videoBadge)
-            drawVideoBadge(image, geometry.maximumSide(), *videoBadge, numberFont);
+            drawVideoBadge(image, geometry.maximumSide(), *videoBadge, numberFont, numberRight);
     }
     const QPoint position = geometry.thumbnailPosition(indexOnSheet, image.size());
     copyBitmapAt(band, image, position - QPoint(0, bandTop));

@@ -54,11 +54,13 @@ BadgeLayout layoutFor(int maximumSide, const QString &duration, const QFont &fon
 
 } // namespace
 
-QRect videoBadgeRect(QSize thumbnail, int maximumSide, const QString &duration, const QFont &font)
+QRect videoBadgeRect(
+    QSize thumbnail, int maximumSide, const QString &duration, const QFont &font, int numberRight)
 {
     BadgeLayout layout = layoutFor(maximumSide, duration, font);
     const int margin = badgeMargin(layout.height);
-    const int room = thumbnail.width() - 2 * margin;
+    // The number keeps its place: the mark never covers it.
+    const int room = thumbnail.width() - margin - std::max(0, numberRight) - margin;
     if (layout.width() > room)
         layout.textWidth = 0;
     if (layout.width() > room || layout.height + 2 * margin > thumbnail.height())
@@ -67,9 +69,10 @@ QRect videoBadgeRect(QSize thumbnail, int maximumSide, const QString &duration, 
         thumbnail.height() - margin - layout.height, layout.width(), layout.height);
 }
 
-void drawVideoBadge(QImage &thumbnail, int maximumSide, const QString &duration, const QFont &font)
+void drawVideoBadge(
+    QImage &thumbnail, int maximumSide, const QString &duration, const QFont &font, int numberRight)
 {
-    const QRect box = videoBadgeRect(thumbnail.size(), maximumSide, duration, font);
+    const QRect box = videoBadgeRect(thumbnail.size(), maximumSide, duration, font, numberRight);
     if (box.isEmpty())
         return;
     const BadgeLayout layout = layoutFor(maximumSide, duration, font);

@@ -1,5 +1,6 @@
 #include "engine/sheetcomposer.h"
 #include "engine/tests/fakebuildhost.h"
+#include "engine/videobadge.h"
 #include "testsupport/pictures.h"
 #include "testsupport/taggedpictures.h"
 #include "testsupport/videoclips.h"
@@ -34,6 +35,8 @@ private slots:
     void captions();
     void badge_data();
     void badge();
+    void badgePlace_data();
+    void badgePlace();
 
 private:
     // The one-cell sheet of the file, and its map area.
@@ -139,6 +142,48 @@ void TestVideoCells::badge()
     QVERIFY2(difference.height() >= side / 12 && difference.height() <= side / 8,
         qPrintable(
             QStringLiteral("a mark %1 high in a cell of %2").arg(difference.height()).arg(side)));
+}
+
+void TestVideoCells::badgePlace_data()
+{
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::addColumn<int>("maximumSide"); // of the cell
+    QTest::addColumn<QString>("duration");
+    QTest::addColumn<int>("numberRight"); // where the number ends, 0 without one
+    QTest::addColumn<QString>("expected"); // "none", "triangle" or "length"
+    QTest::newRow("a wide thumbnail") << QSize(200, 150) << 200 << "1:23" << 12 << "length";
+    QTest::newRow("a narrow one: the triangle alone")
+        << QSize(40, 150) << 200 << "1:23" << 0 << "triangle";
+    QTest::newRow("the number keeps its place") << QSize(40, 150) << 200 << "1:23" << 14 << "none";
+    QTest::newRow("an unknown length") << QSize(200, 150) << 200 << "" << 0 << "triangle";
+    QTest::newRow("a thumbnail lower than the mark")
+        << QSize(200, 10) << 200 << "1:23" << 0 << "none";
+    QTest::newRow("small cells keep a mark that reads")
+        << QSize(60, 45) << 60 << "0:07" << 12 << "length";
+}
+
+// The mark sits in the bottom right corner, as high as a tenth of the cell (at least 12
+// pixels), never over the number.
+void TestVideoCells::badgePlace()
+{
+    QFETCH(QSize, thumbnail);
+    QFETCH(int, maximumSide);
+    QFETCH(QString, duration);
+    QFETCH(int, numberRight);
+    QFETCH(QString, expected);
+    const QRect mark = videoBadgeRect(
+        thumbnail, maximumSide, duration, defaultSheetOptions().windowFont, numberRight);
+    const QString found = mark.isEmpty() ? QStringLiteral("none")
+        : mark.width() > mark.height()   ? QStringLiteral("length")
+                                         : QStringLiteral("triangle");
+    QCOMPARE(found, expected);
+    if (mark.isEmpty())
+        return;
+    QCOMPARE(mark.height(), std::max(12, maximumSide / 10));
+    QVERIFY(mark.left() > numberRight);
+    QVERIFY(QRect(QPoint(), thumbnail).contains(mark));
+    // The same gap below and right of it.
+    QCOMPARE(thumbnail.width() - 1 - mark.right(), thumbnail.height() - 1 - mark.bottom());
 }
 
 QTEST_MAIN(TestVideoCells)
