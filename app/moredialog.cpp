@@ -173,10 +173,15 @@ QWidget *MoreDialog::createThumbnailGroup(const SheetSettings &values)
     m_draftBox = makeCheckBox(group, DraftChoice.control, tr("Fast draft from embedded previews"),
         QStringLiteral("Thumbnails from the pictures' own previews where good enough"),
         DraftChoice.clamped(values.draft) != 0);
+    m_videoBadgeBox =
+        makeCheckBox(group, VideoBadgeChoice.control, tr("Show a play mark on video clips"),
+            QStringLiteral("A play mark and the clip's length in a corner of its thumbnail"),
+            VideoBadgeChoice.clamped(values.videoBadge) != 0);
     auto *form = new QFormLayout(group);
     form->addRow(tr("Thumbnails:"), m_fitBox);
     form->addRow(tr("Numbers:"), m_numberStyleBox);
     form->addRow(QString(), m_draftBox);
+    form->addRow(QString(), m_videoBadgeBox);
     return group;
 }
 
@@ -290,6 +295,7 @@ SheetSettings MoreDialog::applied(SheetSettings values) const
     values.fit = m_fitBox->currentIndex();
     values.numberStyle = m_numberStyleBox->currentIndex();
     values.draft = m_draftBox->isChecked() ? 1 : 0;
+    values.videoBadge = m_videoBadgeBox->isChecked() ? 1 : 0;
     values.tree = m_treeBox->isChecked() ? 1 : 0;
     values.sort = m_sortBox->currentIndex();
     values.reverse = m_reverseBox->isChecked() ? 1 : 0;

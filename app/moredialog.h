@@ -51,6 +51,7 @@ private:
     QLabel *m_captionExample = nullptr;
     QComboBox *m_fitBox = nullptr;
     QCheckBox *m_draftBox = nullptr;
+    QCheckBox *m_videoBadgeBox = nullptr;
     QCheckBox *m_treeBox = nullptr;
     QComboBox *m_numberStyleBox = nullptr;
     QComboBox *m_sortBox = nullptr;

@@ -41,6 +41,7 @@ SheetSettings withMoreSettings(SheetSettings values, const SheetSettings &more)
     values.numberStyle = more.numberStyle;
     values.draft = more.draft;
     values.tree = more.tree;
+    values.videoBadge = more.videoBadge;
     return values;
 }
 

@@ -94,7 +94,8 @@ private:
                            "{folder} {number} "
                            "{date} {date:FORMAT} {camera} {lens} {focal} {aperture} {shutter} "
                            "{iso} {exposure} {size} {filesize} {rating} {label} {title} "
-                           "{description} {keywords} {artist} {copyright}; {{ and }} are "
+                           "{description} {keywords} {artist} {copyright} {fps} {codec} "
+                           "{duration}; {{ and }} are "
                            "braces. Replaces --captions."),
             QStringLiteral("TEMPLATE"));
         value(optionName(NumberStyleChoice),
@@ -111,6 +112,9 @@ private:
                            "EXIF thumbnail, a HEIF thumbnail, a raw preview, or the desktop's "
                            "thumbnail cache) when one is large enough and in the picture's "
                            "proportions; the pixels differ from a full build's."));
+        flag({ optionName(VideoBadgeChoice) },
+            QStringLiteral("Leave out the play mark and the length drawn on the thumbnails of "
+                           "video clips."));
         value(optionName(PerSheet),
             QStringLiteral("At most N pictures a sheet, %1 to %2; more make a series NAME.jpg, "
                            "NAME-2.jpg, ... (a list too long for one sheet is split anyway).")

@@ -209,6 +209,8 @@ void readSheetOptions(const QCommandLineParser &parser, SheetOptions &sheet)
         { QStringLiteral("plain"), QStringLiteral("outline") }, int(sheet.numberStyle)));
     if (parser.isSet(optionName(DraftChoice)))
         sheet.draft = true;
+    if (parser.isSet(optionName(VideoBadgeChoice)))
+        sheet.videoBadge = false;
     // 0, the settings file's "no limit", is no limit one would type.
     sheet.perSheet = wholeNumber(parser,
         { nullptr, nullptr, PerSheet.option, PerSheet.minimum + 1, PerSheet.maximum, 0 },

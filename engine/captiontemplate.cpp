@@ -1,5 +1,7 @@
 #include "engine/captiontemplate.h"
 
+#include "picture/videodecoder.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -92,16 +94,22 @@ QString rating(const CaptionValues &values)
 
 QString duration(const CaptionValues &values)
 {
-    if (!plausible(values.duration))
+    return plausible(values.duration)
+        ? videoDurationText(qint64(std::llround(*values.duration * 1000)))
+        : QString();
+}
+
+// "25", "29.97", "23.98": at most two decimals, none that are zeros.
+QString framesPerSecond(const CaptionValues &values)
+{
+    if (!plausible(values.framesPerSecond))
         return {};
-    const qint64 total = qint64(std::round(*values.duration));
-    const auto twoDigits = [](qint64 value) {
-        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-    };
-    if (total < 3600)
-        return QString::number(total / 60) + u':' + twoDigits(total % 60);
-    return QString::number(total / 3600) + u':' + twoDigits(total / 60 % 60) + u':'
-        + twoDigits(total % 60);
+    QString text = QString::number(*values.framesPerSecond, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
 }
 
 // A frame's time as video players show it: always hours, minutes and seconds ("00:12:34").
@@ -166,6 +174,8 @@ const QList<Field> &fields()
             [](const CaptionValues &v) { return v.keywords.join(QStringLiteral(", ")); } },
         { "artist", [](const CaptionValues &v) { return v.artist; } },
         { "copyright", [](const CaptionValues &v) { return v.copyright; } },
+        { "fps", framesPerSecond },
+        { "codec", [](const CaptionValues &v) { return v.videoCodec; } },
         { "duration", duration },
         { "time", frameTime },
     };
@@ -339,5 +349,9 @@ CaptionValues captionValuesFrom(const QString &path, const PictureMetadata &meta
     values.keywords = metadata.keywords;
     values.artist = metadata.artist;
     values.copyright = metadata.copyright;
+    if (metadata.durationMs)
+        values.duration = double(*metadata.durationMs) / 1000;
+    values.framesPerSecond = metadata.framesPerSecond;
+    values.videoCodec = metadata.videoCodec;
     return values;
 }

@@ -34,6 +34,8 @@ struct CaptionValues
     QString artist;
     QString copyright;
     std::optional<double> duration; // seconds, of a clip
+    std::optional<double> framesPerSecond; // of a clip
+    QString videoCodec; // of a clip, FFmpeg's short name
     std::optional<qint64> frameTime; // ms into the clip, of a frame sheet's cell
 };
 

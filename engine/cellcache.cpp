@@ -20,7 +20,8 @@
 namespace {
 
 // Raised whenever what is cached, or how it is written, changes: older entries then miss.
-constexpr quint32 CellCacheVersion = 2; // 2: with the picture's manifest identity
+// 2: with the picture's manifest identity; 3: with a clip's duration, frame rate and codec
+constexpr quint32 CellCacheVersion = 3;
 constexpr char EntryMagic[] = "VistrelCellCache";
 constexpr int EntryMagicSize = sizeof(EntryMagic) - 1;
 constexpr auto ChecksumAlgorithm = QCryptographicHash::Sha256;
@@ -81,7 +82,9 @@ QDataStream &operator<<(QDataStream &stream, const PictureMetadata &metadata)
     stream << metadata.label << metadata.title << metadata.description << metadata.keywords
            << metadata.artist << metadata.copyright;
     writeOptional(stream, metadata.focus);
-    return stream << metadata.warnings;
+    writeOptional(stream, metadata.durationMs);
+    writeOptional(stream, metadata.framesPerSecond);
+    return stream << metadata.videoCodec << metadata.warnings;
 }
 
 QDataStream &operator>>(QDataStream &stream, PictureMetadata &metadata)
@@ -95,7 +98,9 @@ QDataStream &operator>>(QDataStream &stream, PictureMetadata &metadata)
     stream >> metadata.label >> metadata.title >> metadata.description >> metadata.keywords
         >> metadata.artist >> metadata.copyright;
     readOptional(stream, metadata.focus);
-    return stream >> metadata.warnings;
+    readOptional(stream, metadata.durationMs);
+    readOptional(stream, metadata.framesPerSecond);
+    return stream >> metadata.videoCodec >> metadata.warnings;
 }
 
 // The path, number and sheet are the build's, not the cell's: they are not kept.

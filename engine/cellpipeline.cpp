@@ -3,6 +3,7 @@
 #include "engine/cellcache.h"
 #include "engine/thumbnails.h"
 #include "picture/jpegcodec.h"
+#include "picture/pictureformats.h"
 
 #include <QMetaObject>
 #include <QThreadPool>
@@ -166,7 +167,7 @@ void CellPipeline::submit(int index)
             job.copyName = inputs.copyNames.nameOf(job.path);
             job.defaultCopyName = inputs.copyNames.nameOf(inputs.defaultImagePath);
             job.orientation = inputs.orientation;
-            job.metadata = inputs.metadata;
+            job.metadata = inputs.metadata || (inputs.clipMetadata && isVideoPath(job.path));
             job.fileSize = inputs.fileSize;
             job.fit = inputs.fit;
             job.draft = inputs.draft;

@@ -30,6 +30,7 @@ public:
         QString backgroundImage; // empty: no background picture to load
         Orientation orientation = Orientation::Upright;
         bool metadata = false;
+        bool clipMetadata = false; // a clip's metadata even without metadata: its badge's length
         bool fileSize = false;
         ThumbnailFit fit = ThumbnailFit::Fit;
         bool draft = false;

@@ -5,7 +5,10 @@
 #include "engine/cellpipeline.h"
 #include "engine/cellwork.h"
 #include "engine/thumbnails.h"
+#include "engine/videobadge.h"
 #include "picture/bitmap.h"
+#include "picture/pictureformats.h"
+#include "picture/videodecoder.h"
 #include "platform/usererror.h"
 
 #include <QDate>
@@ -74,6 +77,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     inputs.metadata = options.fit == ThumbnailFit::Fill || options.captureTimes
         || std::any_of(captionFields.begin(), captionFields.end(),
             [](const QString &field) { return !FileFields.contains(field); });
+    inputs.clipMetadata = options.videoBadge;
     inputs.fileSize = captionFields.contains(QStringLiteral("filesize"));
     inputs.fit = options.fit;
     inputs.draft = options.draft;
@@ -257,15 +261,17 @@ namespace {
 // band holds the sheet's rows from bandTop down.
 PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int index,
     int indexOnSheet, const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight,
-    std::optional<NumberStyle> number)
+    std::optional<NumberStyle> number, const std::optional<QString> &videoBadge)
 {
     // An error left after the fallback only leaves this cell empty.
     QImage image = thumbnail.image;
     if (!image.isNull()) {
         frameBitmap(image, FrameColor);
+        int numberRight = 0;
         if (number) {
             const QPoint at(5, image.height() - numberHeight - 5);
             const QString text = QString::number(index + 1);
+            numberRight = at.x() + textWidth(text, numberFont) + 1; // and its outline
             // The outline: the number in a dark colour one pixel off all around.
             if (*number == NumberStyle::Outline)
                 for (int dy = -1; dy <= 1; ++dy)
@@ -275,6 +281,8 @@ PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &ge
                                 image, at + QPoint(dx, dy), text, numberFont, QColor(32, 32, 32));
             drawText(image, at, text, numberFont, Qt::white);
         }
+        if (videoBadge)
+            drawVideoBadge(image, geometry.maximumSide(), *videoBadge, numberFont, numberRight);
     }
     const QPoint position = geometry.thumbnailPosition(indexOnSheet, image.size());
     copyBitmapAt(band, image, position - QPoint(0, bandTop));
@@ -327,7 +335,7 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     }
     const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
         work.thumbnail, m_options.windowFont, m_numberHeight,
-        cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt);
+        cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt, videoBadge(work));
     const QStringList caption = m_caption ? m_caption->lines(captionValues(work)) : QStringList();
     drawCaption(caption, indexOnSheet);
     QString usedPath = placed.usedPath;
@@ -406,6 +414,17 @@ void SheetComposer::reportProblems(const CellWork &work)
     }
     if (!work.thumbnail.damage.isEmpty())
         report({ PictureProblem::Kind::Damaged, index, work.job.path, work.thumbnail.damage });
+}
+
+// The clip's length for its badge (empty when unknown), or none when the cell shows no clip of
+// its own: a picture, or the default image standing in.
+std::optional<QString> SheetComposer::videoBadge(const CellWork &work) const
+{
+    if (!m_options.videoBadge || work.readError || work.thumbnail.usedPath != work.job.path
+        || !isVideoPath(work.job.path))
+        return std::nullopt;
+    const std::optional<qint64> duration = work.metadata.durationMs;
+    return duration ? videoDurationText(*duration) : QString();
 }
 
 CaptionValues SheetComposer::captionValues(const CellWork &work) const

@@ -80,6 +80,8 @@ struct SheetOptions
     // A thumbnail is taken from the picture's own preview when one is good enough (a draft:
     // its pixels differ from a decode's); cells that are copied decode their picture anyway.
     bool draft = false;
+    // A video clip's thumbnail carries a play mark and the clip's length (videobadge.h).
+    bool videoBadge = true;
 };
 
 // A listed picture that could not be shown as it is, told to the host as its cell is placed.
@@ -228,6 +230,7 @@ private:
     void placeWork(const CellWork &work, const CellOptions &cell);
     bool replacesInput(const QString &path);
     void reportProblems(const CellWork &work);
+    std::optional<QString> videoBadge(const CellWork &work) const;
     CaptionValues captionValues(const CellWork &work) const;
     void drawCaption(const QStringList &lines, int indexOnSheet);
     void finish(bool last = true);

@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         values.fileSize = 1;
         values.rating = 9;
         values.duration = 1e300;
+        values.framesPerSecond = 1e-300;
+        values.videoCodec = text;
         const QStringList lines = caption.lines(values);
         // Lines are never more than the band holds, and none of them is blank.
         if (lines.size() > caption.lineCount())

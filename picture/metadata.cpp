@@ -2,6 +2,8 @@
 
 #include "picture/exiv2access.h"
 #include "picture/metadatafields.h"
+#include "picture/pictureformats.h"
+#include "picture/videodecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,8 @@ namespace {
 constexpr qint64 MaxSidecarSize = 1024 * 1024;
 // A HEIF metadata block is a header's worth of bytes; one larger than this is not read.
 constexpr size_t MaxHeifBlockSize = 4 * 1024 * 1024;
+// FFmpeg's codec names are short; a longer one is cut as any text from a file is bounded.
+constexpr qsizetype MaxVideoCodecLength = 200;
 
 template <typename T> void fill(T &value, const T &source)
 {
@@ -221,10 +225,36 @@ void readSidecar(PictureMetadata &metadata, const QString &sidecar)
     applyXmpPacket(metadata, packet);
 }
 
+// A clip's EXIF and XMP, where a camera writes them at all, are not read: its container says
+// when it was recorded.
+PictureMetadata videoMetadata(const QString &path)
+{
+    PictureMetadata metadata;
+    try {
+        const VideoInfo info = readVideoInfo(path);
+        metadata.captured = info.created;
+        if (info.durationMs > 0)
+            metadata.durationMs = info.durationMs;
+        if (info.framesPerSecond > 0)
+            metadata.framesPerSecond = info.framesPerSecond;
+        metadata.videoCodec = info.videoCodec.left(MaxVideoCodecLength);
+    } catch (...) {
+        // A clip that cannot be read has no values; its cell says why.
+    }
+    return metadata;
+}
+
 } // namespace
 
 PictureMetadata readPictureMetadata(const QString &path)
 {
+    if (isVideoPath(path)) {
+        PictureMetadata metadata = videoMetadata(path);
+        const QString sidecar = xmpSidecarPath(path);
+        if (!sidecar.isEmpty())
+            readSidecar(metadata, sidecar);
+        return metadata;
+    }
     prepareExiv2();
     PictureMetadata metadata;
     try {

@@ -35,13 +35,19 @@ struct PictureMetadata
     // picture's width and height, as the metadata gives it: applied to the picture as shown,
     // whichever way its EXIF orientation turns it; none when the file names no region.
     std::optional<QPointF> focus;
+    // Of a video clip, from its container and video stream; none (or empty) for a picture.
+    std::optional<qint64> durationMs;
+    std::optional<double> framesPerSecond;
+    QString videoCodec; // FFmpeg's short name: "h264"
     // What the reader set aside, for the user: "The sidecar ... is over 1 MB and was ignored".
     QStringList warnings;
 };
 
 // The file's own EXIF, IPTC and XMP (read by exiv2; HEIF and AVIF EXIF through libheif), with an
 // XMP sidecar beside it (NAME.xmp, else NAME.EXT.xmp) laid over them: for rating, label, title
-// and keywords the sidecar wins, the others it fills where the file is silent. Reads headers
+// and keywords the sidecar wins, the others it fills where the file is silent. A video clip's
+// come from its container instead (readVideoInfo): the creation time as the capture time, the
+// duration, frame rate and video codec. Reads headers
 // only; never throws: a file that cannot be read gives what could be read. Any number of threads
 // may call it at once.
 PictureMetadata readPictureMetadata(const QString &path);

@@ -16,6 +16,7 @@ SheetOptions sheetOptionsFrom(
     base.fit = ThumbnailFit(values.fit);
     base.numberStyle = NumberStyle(values.numberStyle);
     base.draft = values.draft != 0;
+    base.videoBadge = values.videoBadge != 0;
     return base;
 }
 
@@ -43,6 +44,7 @@ SheetSettings sheetSettingsFrom(
     base.fit = int(sheet.fit);
     base.numberStyle = int(sheet.numberStyle);
     base.draft = sheet.draft ? 1 : 0;
+    base.videoBadge = sheet.videoBadge ? 1 : 0;
     base.numbers = cell.numbers;
     base.popupWidth = cell.popupWidth;
     base.popupHeight = cell.popupHeight;

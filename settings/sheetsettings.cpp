@@ -113,7 +113,7 @@ const std::array<MoreSetting, 5> MoreSettings { {
 
 // Added one by one after the five above: each is written only while it differs from its
 // built-in value or the file holds it, so that files written before them stay as they were.
-const std::array<MoreSetting, 7> SingleMoreSettings { {
+const std::array<MoreSetting, 8> SingleMoreSettings { {
     { SheetParameter::SortOrder, [](const SheetSettings &values) { return values.sort; },
         [](SheetSettings &values, int value) { values.sort = value; } },
     { SheetParameter::ReverseOrder, [](const SheetSettings &values) { return values.reverse; },
@@ -130,6 +130,9 @@ const std::array<MoreSetting, 7> SingleMoreSettings { {
         [](SheetSettings &values, int value) { values.draft = value; } },
     { SheetParameter::TreeChoice, [](const SheetSettings &values) { return values.tree; },
         [](SheetSettings &values, int value) { values.tree = value; } },
+    { SheetParameter::VideoBadgeChoice,
+        [](const SheetSettings &values) { return values.videoBadge; },
+        [](SheetSettings &values, int value) { values.videoBadge = value; } },
 } };
 
 // Texts of "Vistrel_More", empty by default, each written on its own as the keys above.

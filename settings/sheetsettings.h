@@ -107,6 +107,10 @@ inline constexpr NumberParameter NumberStyleChoice { "Number_Style", "numberStyl
 inline constexpr NumberParameter DraftChoice { "Draft", "draftBox", "draft", 0, 1, 0 };
 // The window's GO and SAVE build one sheet per folder of the list's folder, a flag.
 inline constexpr NumberParameter TreeChoice { "Tree", "treeBox", "tree", 0, 1, 0 };
+// A play mark and the length on video clips' thumbnails (SheetOptions::videoBadge), a flag that
+// is on by default; the command line turns it off with its option.
+inline constexpr NumberParameter VideoBadgeChoice { "VideoBadge", "videoBadgeBox", "no-video-badge",
+    0, 1, 1 };
 inline constexpr qint32 BackgroundColor = storedRgbValue(SheetDefault::BackgroundColor);
 } // namespace SheetParameter
 
@@ -144,6 +148,7 @@ struct SheetSettings
     int numberStyle = SheetParameter::NumberStyleChoice.defaultValue; // "Number_Style"
     int draft = SheetParameter::DraftChoice.defaultValue; // "Draft"
     int tree = SheetParameter::TreeChoice.defaultValue; // "Tree"
+    int videoBadge = SheetParameter::VideoBadgeChoice.defaultValue; // "VideoBadge"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;

@@ -162,3 +162,15 @@ QImage ffmpegFrame(const QString &path, qint64 timeMs, bool upright)
     return QImage::fromData(process.readAllStandardOutput(), "PNG")
         .convertToFormat(QImage::Format_RGB888);
 }
+
+QString madeClip(const QString &path, const QStringList &outputOptions)
+{
+    const QStringList arguments = ffmpegStart()
+        + QStringList { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+              QStringLiteral("testsrc2=size=160x120:rate=25:duration=2"), QStringLiteral("-c:v"),
+              QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") }
+        + outputOptions + QStringList { path };
+    if (!runProgram(Ffmpeg, arguments))
+        qFatal("ffmpeg cannot make %s", qPrintable(path));
+    return path;
+}

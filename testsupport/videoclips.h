@@ -26,3 +26,8 @@ QString videoClip(const QString &folder, const QString &name);
 // The frame the ffmpeg program decodes at timeMs (exact time, full size), as 24-bit RGB, turned
 // by the display matrix when upright; null when the program fails.
 QImage ffmpegFrame(const QString &path, qint64 timeMs, bool upright = false);
+
+// A small H.264 clip in MP4 from FFmpeg's moving test pattern (160 x 120, 25 frames a second,
+// 2 s) at path; outputOptions come before the file name ("-metadata", "creation_time=...", or
+// "-r", "30000/1001"). The test ends when it cannot be made.
+QString madeClip(const QString &path, const QStringList &outputOptions = {});

@@ -33,6 +33,7 @@ QVariant settingsField(const SheetSettings &values, const QString &field)
         { "numberStyle", values.numberStyle },
         { "draft", values.draft },
         { "tree", values.tree },
+        { "videoBadge", values.videoBadge },
         { "sort", values.sort },
         { "reverse", values.reverse },
         { "minimumRating", values.minimumRating },
@@ -223,6 +224,8 @@ void TestBottomBar::moreDialogNewFields_data()
         << "numberStyleBox" << QVariant(1) << "numberStyle" << QVariant(1);
     QTest::newRow("fast draft") << "draftBox" << QVariant(true) << "draft" << QVariant(1);
     QTest::newRow("one sheet per folder") << "treeBox" << QVariant(true) << "tree" << QVariant(1);
+    QTest::newRow("no play mark on clips")
+        << "videoBadgeBox" << QVariant(false) << "videoBadge" << QVariant(0);
     QTest::newRow("by capture date") << "sortBox" << QVariant(2) << "sort" << QVariant(2);
     QTest::newRow("by size, the last item") << "sortBox" << QVariant(4) << "sort" << QVariant(4);
     QTest::newRow("reversed") << "reverseBox" << QVariant(true) << "reverse" << QVariant(1);
@@ -260,7 +263,7 @@ void TestBottomBar::moreDialogNewFields()
     QCOMPARE(settingsField(after, field), stored);
     // Nothing else moved, and the sheet options follow.
     for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft", "tree",
-             "sort", "reverse", "minimumRating", "labels", "keywords" })
+             "videoBadge", "sort", "reverse", "minimumRating", "labels", "keywords" })
         if (name != field)
             QCOMPARE(settingsField(after, name), settingsField(before, name));
     QCOMPARE(after.perSheet, before.perSheet);
@@ -268,6 +271,7 @@ void TestBottomBar::moreDialogNewFields()
     QCOMPARE(int(panel->sheetOptions().fit), after.fit);
     QCOMPARE(int(panel->sheetOptions().numberStyle), after.numberStyle);
     QCOMPARE(int(panel->sheetOptions().draft), after.draft);
+    QCOMPARE(int(panel->sheetOptions().videoBadge), after.videoBadge);
     QCOMPARE(panel->sheetOptions().captionTemplate, after.captionTemplate);
 
     m_window->saveSettings();

@@ -77,6 +77,7 @@ QVariant field(const CliOptions &o, const QString &name)
         { "fit", int(o.sheet.fit) },
         { "numberStyle", int(o.sheet.numberStyle) },
         { "draft", o.sheet.draft },
+        { "videoBadge", o.sheet.videoBadge },
         { "sort", int(o.selection.sort) },
         { "reverse", o.selection.reverse },
         { "minimumRating", o.selection.minimumRating.value_or(-1) },
@@ -211,6 +212,9 @@ void TestCliOptions::accepted_data()
     QTest::newRow("plain numbers by default") << none << "numberStyle" << QVariant(0);
     QTest::newRow("no draft by default") << none << "draft" << QVariant(false);
     QTest::newRow("draft") << QStringList { "--draft" } << "draft" << QVariant(true);
+    QTest::newRow("a play mark on clips by default") << none << "videoBadge" << QVariant(true);
+    QTest::newRow("no play mark")
+        << QStringList { "--no-video-badge" } << "videoBadge" << QVariant(false);
     QTest::newRow("outlined numbers")
         << QStringList { "--numbers-style", "outline" } << "numberStyle" << QVariant(1);
     QTest::newRow("given order by default") << none << "sort" << QVariant(int(SortKey::Given));
@@ -484,6 +488,8 @@ void TestCliOptions::settingsFile_data()
     QTest::newRow("fill and outline")
         << more + "Fit=1\r\nNumber_Style=1" << none << "numberStyle" << QVariant(1);
     QTest::newRow("draft from the file") << more + "Draft=1" << none << "draft" << QVariant(true);
+    QTest::newRow("no play mark from the file")
+        << more + "VideoBadge=0" << none << "videoBadge" << QVariant(false);
     QTest::newRow("no section: no captions, no limit")
         << sheet + "Width=2000" << none << "perSheet" << QVariant(0);
 }

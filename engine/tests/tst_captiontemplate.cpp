@@ -29,6 +29,8 @@ CaptionValues fullValues()
     values.artist = QStringLiteral("A. Walker");
     values.copyright = QStringLiteral("© 2024 A. Walker");
     values.duration = 83;
+    values.framesPerSecond = 30000.0 / 1001;
+    values.videoCodec = QStringLiteral("hevc");
     return values;
 }
 
@@ -90,6 +92,8 @@ void TestCaptionTemplate::fields_data()
                                           << "A. Walker / © 2024 A. Walker";
     QTest::newRow("duration") << "{duration}"
                               << "1:23";
+    QTest::newRow("a clip's frame rate and codec") << "{fps} fps {codec}"
+                                                   << "29.97 fps hevc";
     QTest::newRow("literal braces") << "{{{stem}}}"
                                     << "{IMG_0042.CR3}";
 }
@@ -106,7 +110,7 @@ void TestCaptionTemplate::valuesAsPhotographersWriteThem_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("make");
     QTest::addColumn<QString>("model");
-    QTest::addColumn<double>("number"); // the focal length, f-number, exposure or duration
+    QTest::addColumn<double>("number"); // the focal length, f-number, exposure, duration or fps
     QTest::addColumn<qint64>("fileSize");
     QTest::addColumn<int>("rating");
     QTest::addColumn<QString>("expected");
@@ -134,6 +138,19 @@ void TestCaptionTemplate::valuesAsPhotographersWriteThem_data()
     QTest::newRow("an hour's clip") << "duration"
                                     << ""
                                     << "" << 3725.4 << qint64(0) << 0 << "1:02:05";
+    QTest::newRow("a whole frame rate") << "fps"
+                                        << ""
+                                        << "" << 25.0 << qint64(0) << 0 << "25";
+    QTest::newRow("a frame rate rounded to two decimals") << "fps"
+                                                          << ""
+                                                          << "" << 23.976 << qint64(0) << 0
+                                                          << "23.98";
+    QTest::newRow("a frame rate of one decimal") << "fps"
+                                                 << ""
+                                                 << "" << 12.5 << qint64(0) << 0 << "12.5";
+    QTest::newRow("a frame rate no clip has") << "fps"
+                                              << ""
+                                              << "" << 1e300 << qint64(0) << 0 << "";
     QTest::newRow("a small file") << "filesize"
                                   << ""
                                   << "" << 0.0 << qint64(850) << 0 << "850 B";
@@ -166,7 +183,8 @@ void TestCaptionTemplate::valuesAsPhotographersWriteThem()
     values.make = make;
     values.model = model;
     if (number > 0)
-        values.focalLength = values.aperture = values.exposureTime = values.duration = number;
+        values.focalLength = values.aperture = values.exposureTime = values.duration =
+            values.framesPerSecond = number;
     if (fileSize > 0)
         values.fileSize = fileSize;
     values.rating = rating;

@@ -68,6 +68,9 @@ QString difference(const CachedCell &a, const CachedCell &b)
             x.title == y.title && x.description == y.description && x.keywords == y.keywords
                 && x.artist == y.artist && x.copyright == y.copyright },
         { "focus", x.focus == y.focus },
+        { "clip",
+            x.durationMs == y.durationMs && x.framesPerSecond == y.framesPerSecond
+                && x.videoCodec == y.videoCodec },
         { "warnings", x.warnings == y.warnings },
         { "identity",
             a.identity.size == b.identity.size && a.identity.modified == b.identity.modified
@@ -115,6 +118,9 @@ CachedCell syntheticCell(int seed)
     metadata.artist = QStringLiteral("Artist");
     metadata.copyright = QStringLiteral("(c) Artist");
     metadata.focus = QPointF(0.25, 0.75);
+    metadata.durationMs = 83'000 + seed;
+    metadata.framesPerSecond = 30000.0 / 1001;
+    metadata.videoCodec = QStringLiteral("hevc");
     metadata.warnings = {
         QStringLiteral("The sidecar /p/%1.xmp is over 1 MB and was ignored").arg(seed)
     };

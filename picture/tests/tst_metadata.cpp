@@ -3,6 +3,7 @@
 #include "testsupport/manythreads.h"
 #include "testsupport/pictures.h"
 #include "testsupport/taggedpictures.h"
+#include "testsupport/videoclips.h"
 
 #include <QDir>
 #include <QPainter>
@@ -84,7 +85,10 @@ QString fieldText(const PictureMetadata &metadata, const QString &field)
         { QStringLiteral("aperture"), number(metadata.aperture) },
         { QStringLiteral("exposureTime"), number(metadata.exposureTime) },
         { QStringLiteral("iso"), number(metadata.iso) },
-        { QStringLiteral("rating"), number(metadata.rating) } };
+        { QStringLiteral("rating"), number(metadata.rating) },
+        { QStringLiteral("durationMs"), number(metadata.durationMs) },
+        { QStringLiteral("framesPerSecond"), number(metadata.framesPerSecond) },
+        { QStringLiteral("videoCodec"), metadata.videoCodec } };
     if (!texts.contains(field))
         qFatal("no field %s", qPrintable(field));
     return texts.value(field);
@@ -163,6 +167,8 @@ private slots:
     void readsDamagedFiles_data();
     void readsDamagedFiles();
     void readsHeifExif();
+    void readsClips_data();
+    void readsClips();
     void readsOnManyThreadsAtOnce();
 
 private:
@@ -617,6 +623,51 @@ void TestMetadata::readsHeifExif()
     QCOMPARE(metadata.make, QStringLiteral("Apple"));
     QCOMPARE(metadata.model, QStringLiteral("iPhone 15"));
     QCOMPARE(metadata.aperture, 1.8);
+}
+
+void TestMetadata::readsClips_data()
+{
+    QTest::addColumn<QStringList>("options"); // ffmpeg's, for the clip; none: a JPEG
+    QTest::addColumn<QString>("captured");
+    QTest::addColumn<QString>("durationMs");
+    QTest::addColumn<QString>("framesPerSecond");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::newRow("a clip with its creation time")
+        << QStringList { QStringLiteral("-metadata"),
+               QStringLiteral("creation_time=2021-03-14T10:00:00Z") }
+        << "2021-03-14T10:00:00.000Z"
+        << "2000"
+        << "25"
+        << "h264";
+    // Its capture date is then the file's time, as for a picture without one (prepareCell).
+    QTest::newRow("a clip without one") << QStringList() << "none"
+                                        << "2000"
+                                        << "25"
+                                        << "h264";
+    QTest::newRow("a clip at NTSC's rate")
+        << QStringList { QStringLiteral("-r"), QStringLiteral("30000/1001") } << "none"
+        << "2002"
+        << "29.97"
+        << "h264";
+    QTest::newRow("a photograph has none of them")
+        << QStringList { QStringLiteral("jpeg") } << "none"
+        << "none"
+        << "none"
+        << "";
+}
+
+void TestMetadata::readsClips()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    const QString path = options == QStringList { QStringLiteral("jpeg") }
+        ? taggedJpeg(dir.filePath(QStringLiteral("photo.jpg")), {})
+        : madeClip(dir.filePath(QStringLiteral("clip.mp4")), options);
+    const PictureMetadata metadata = readPictureMetadata(path);
+    QTEST(fieldText(metadata, QStringLiteral("captured")), "captured");
+    QTEST(fieldText(metadata, QStringLiteral("durationMs")), "durationMs");
+    QTEST(fieldText(metadata, QStringLiteral("framesPerSecond")), "framesPerSecond");
+    QTEST(fieldText(metadata, QStringLiteral("videoCodec")), "videoCodec");
 }
 
 void TestMetadata::readsOnManyThreadsAtOnce()

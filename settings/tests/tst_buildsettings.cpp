@@ -28,6 +28,7 @@ void compareShared(const SheetSettings &actual, const SheetSettings &expected)
     QCOMPARE(actual.fit, expected.fit);
     QCOMPARE(actual.numberStyle, expected.numberStyle);
     QCOMPARE(actual.draft, expected.draft);
+    QCOMPARE(actual.videoBadge, expected.videoBadge);
 }
 
 } // namespace
@@ -71,6 +72,7 @@ void TestBuildSettings::roundTrip()
     values.fit = 1;
     values.numberStyle = 1;
     values.draft = 1;
+    values.videoBadge = 0;
     const SheetOptions sheet = sheetOptionsFrom(values, QPalette());
     QCOMPARE(sheet.backgroundColor, QColor(0x99, 0x66, 0x33));
     compareShared(sheetSettingsFrom(sheet, cellOptionsFrom(values)), values);
@@ -150,6 +152,9 @@ void TestBuildSettings::laterKeysWrittenOnceChanged_data()
         << more + five << "fit" << more + five + "Fit=1\r\nNumber_Style=1\r\n";
     QTest::newRow("draft alone") << QString() << "draft" << more + five + "Draft=1\r\n";
     QTest::newRow("tree alone") << QString() << "tree" << more + five + "Tree=1\r\n";
+    // On by default, so only the user who turns the play mark off gets the key.
+    QTest::newRow("no play mark alone")
+        << QString() << "no play mark" << more + five + "VideoBadge=0\r\n";
     QTest::newRow("choices") << more + five << "choose"
                              << more + five
             + "Min_Rating=0\r\nLabels=Red,Green\r\nKeywords=alps\r\n";
@@ -176,6 +181,8 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
         values.draft = 1;
     } else if (change == QLatin1String("tree")) {
         values.tree = 1;
+    } else if (change == QLatin1String("no play mark")) {
+        values.videoBadge = 0;
     } else if (change == QLatin1String("choose")) {
         values.minimumRating = 0;
         values.labels = QStringLiteral("Red,Green");
@@ -202,6 +209,7 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
     QCOMPARE(read.numberStyle, values.numberStyle);
     QCOMPARE(read.draft, values.draft);
     QCOMPARE(read.tree, values.tree);
+    QCOMPARE(read.videoBadge, values.videoBadge);
 }
 
 QTEST_GUILESS_MAIN(TestBuildSettings)
