@@ -238,7 +238,8 @@ void TestSettingsPanel::pictureAndColourDialogs()
     QCOMPARE(backgroundImage->text(), QStringLiteral("/pictures/back.gif"));
     QCOMPARE(defaultImage->text(), QStringLiteral("/old/default.png"));
     const QString filter = m_desktop->pictureFilters.value(0);
-    QVERIFY2(filter.startsWith(QLatin1String("All (*.rwl;*.mos;")), qPrintable(filter));
+    QVERIFY2(filter.startsWith(QLatin1String("All (*.mpeg;*.mpg;*.wmv;")), qPrintable(filter));
+    QVERIFY(filter.contains(QLatin1String(";*.mp4;*.rwl;*.mos;")));
     QVERIFY(filter.contains(QLatin1String(";*.heic;*.webp;*.gif;*.png;")));
     QVERIFY(filter.contains(QLatin1String("|GIF Image (*.gif)|*.gif|")));
     QVERIFY(filter.contains(QLatin1String("|HEIF images (*.heic)|*.heic|")));

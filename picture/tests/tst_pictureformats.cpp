@@ -24,11 +24,12 @@ private slots:
 void TestPictureFormats::tableHasEveryRegistration()
 {
     const auto &formats = registeredPictureFormats();
-    QCOMPARE(formats.size(), 75);
+    QCOMPARE(formats.size(), 87);
     QCOMPARE(formats.first().extension, QStringLiteral("wmf"));
     QCOMPARE(formats.at(15).description, QStringLiteral("Device independant Windows bitmaps"));
     QCOMPARE(formats.at(45).description, QStringLiteral("GIF Image"));
-    QCOMPARE(formats.last().description, QStringLiteral("Leica raw images"));
+    QCOMPARE(formats.at(74).description, QStringLiteral("Leica raw images"));
+    QCOMPARE(formats.last().description, QStringLiteral("MPEG videos"));
 }
 
 void TestPictureFormats::familyByExtension_data()
@@ -41,6 +42,8 @@ void TestPictureFormats::familyByExtension_data()
     QTest::newRow("targa variant") << "x.vda" << int(PictureFamily::Targa);
     QTest::newRow("raw fax is tiff") << "x.fax" << int(PictureFamily::Tiff);
     QTest::newRow("sgi rgb") << "x.RGB" << int(PictureFamily::Sgi);
+    QTest::newRow("clip") << "/a/VID_0001.MP4" << int(PictureFamily::Video);
+    QTest::newRow("transport stream") << "x.m2ts" << int(PictureFamily::Video);
     QTest::newRow("dot in folder only") << "/a.jpg/b" << -1;
     QTest::newRow("no extension") << "picture" << -1;
     QTest::newRow("trailing dot") << "picture." << -1;
