@@ -95,7 +95,7 @@ private:
                            "{date} {date:FORMAT} {camera} {lens} {focal} {aperture} {shutter} "
                            "{iso} {exposure} {size} {filesize} {rating} {label} {title} "
                            "{description} {keywords} {artist} {copyright} {fps} {codec} "
-                           "{duration}; {{ and }} are "
+                           "{duration} {time}; {{ and }} are "
                            "braces. Replaces --captions."),
             QStringLiteral("TEMPLATE"));
         value(optionName(NumberStyleChoice),

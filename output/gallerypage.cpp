@@ -277,7 +277,7 @@ GalleryPage galleryPageFor(const QString &imagePath, QSize sheetSize, const MapA
         if (rec.fileName.isEmpty())
             continue;
         page.areas.append({ QRect(rec.left, rec.top, rec.width, rec.height),
-            galleryLink(image.absolutePath(), rec.fileName),
+            galleryLink(image.absolutePath(), rec.fileName) + timeFragment(rec),
             rec.caption.isEmpty() ? rec.fileName.mid(rec.fileName.lastIndexOf(u'/') + 1)
                                   : rec.caption,
             isVideoPath(rec.fileName) });

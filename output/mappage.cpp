@@ -78,7 +78,7 @@ QString urlSafe(const QString &path)
 
 QString areaLine(const MapArea &rec, const QString &sheetFolder)
 {
-    const QString link = mapLink(sheetFolder, rec.fileName);
+    const QString link = mapLink(sheetFolder, rec.fileName) + timeFragment(rec);
     // With captions, the caption names the area for tool tips and screen readers.
     const QString title = rec.caption.isEmpty()
         ? htmlAttribute(link)
@@ -188,6 +188,18 @@ QString mapPagePath(const QString &imagePath)
     const qsizetype dot = imagePath.lastIndexOf(u'.');
     const QString stem = dot >= nameStart ? imagePath.left(dot) : imagePath;
     return stem + QStringLiteral("_index.html");
+}
+
+QString timeFragment(const MapArea &area)
+{
+    if (area.frameTime < 0)
+        return {};
+    QString seconds = QString::number(double(area.frameTime) / 1000, 'f', 3);
+    while (seconds.endsWith(u'0'))
+        seconds.chop(1);
+    if (seconds.endsWith(u'.'))
+        seconds.chop(1);
+    return QStringLiteral("#t=") + seconds;
 }
 
 QString mapLink(const QString &sheetFolder, const QString &fileName)

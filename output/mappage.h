@@ -11,6 +11,10 @@
 // extension, or appended when the file name holds no ".".
 QString mapPagePath(const QString &imagePath);
 
+// A frame sheet's cell starts its clip at the frame's time: "#t=12.5" (a media fragment), or
+// nothing for any other cell.
+QString timeFragment(const MapArea &area);
+
 // The link an area opens for the picture fileName, relative to sheetFolder (an absolute
 // folder): "../" as needed, "/" separators, case kept. Characters that would change what the
 // relative URL means are percent-encoded; a first segment that would read as a scheme gets

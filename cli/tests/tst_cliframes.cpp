@@ -99,6 +99,12 @@ private slots:
             times.append(QString("00:00:%1").arg(area.toObject().value("time").toDouble(), 2, 'f',
                 0, QChar('0')));
         QCOMPARE(times, QStringList(captions.mid(0, 4)).replaceInStrings(" clip.mp4", ""));
+        // The page opens the clip at the frame's time.
+        const QString page = QStringDecoder(QStringDecoder::Utf16)(
+            readFileBytes(QString(sheet).replace(".jpg", "_index.html")));
+        for (const QString &time : times)
+            QVERIFY2(page.contains(QString("clip.mp4#t=%1'").arg(time.right(2).toInt())),
+                qPrintable(time));
         QVERIFY(QImage(sheet).width() == 600);
     }
 
