@@ -152,11 +152,11 @@ struct BuildRequest
     bool trimCache = true;
     // A frame sheet's cells: for each listed file the time in ms of the clip's frame it shows,
     // or -1 for the file itself; empty: every file shows itself.
-    QList<qint64> frameTimes;
+    QList<qint64> frameTimes {};
     bool accurateFrames = false; // the frame shown at each time, not the key frame before it
     // Each sheet's header in a series, in place of SheetOptions::header, which must then not be
     // empty, as it gives the band; empty: the same header on every sheet.
-    QStringList sheetHeaders;
+    QStringList sheetHeaders {};
 };
 
 // What a build gave, complete once it has ended.
