@@ -174,18 +174,26 @@ void copyAndThumbnail(CellWork &work, Picture &picture)
     }
 }
 
+// The thumbnail decoded at the scale the cell needs, which tells what the decode holds, within
+// the memory budget.
+void decodeThumbnail(CellWork &work, Picture &picture)
+{
+    const CellJob &job = work.job;
+    const QSize size = decodeSizeFor(work.shownSize, job.maximumSide, job.fit);
+    picture.setTargetSize(size.width(), size.height());
+    const MemoryReservation held(
+        job.memory, decodeNeed(picture, job.path, std::nullopt), job.index);
+    work.thumbnail.image =
+        makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage, shapeOf(work));
+}
+
 // A clip's copy is its own file, written as it is when the cell is placed, whatever the copies'
 // size; its pop-up takes the clip's display size. Only the thumbnail is decoded.
 void clipCopyAndThumbnail(CellWork &work, Picture &picture)
 {
     const CellJob &job = work.job;
     try {
-        const QSize size = decodeSizeFor(work.shownSize, job.maximumSide, job.fit);
-        picture.setTargetSize(size.width(), size.height());
-        const MemoryReservation held(
-            job.memory, decodeNeed(picture, job.path, std::nullopt), job.index);
-        work.thumbnail.image =
-            makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage, shapeOf(work));
+        decodeThumbnail(work, picture);
     } catch (...) {
         // As for a picture: what does not decode is not copied either.
         work.copyError = std::current_exception();
@@ -296,13 +304,7 @@ void prepareUncopiedCell(CellWork &work)
         work.shownSize = QSize(picture.width(), picture.height());
         if (picture.sizeFromHeaders())
             headerSize = work.shownSize;
-        // The scale the thumbnail is decoded at tells what it holds.
-        const QSize size = decodeSizeFor(work.shownSize, job.maximumSide, job.fit);
-        picture.setTargetSize(size.width(), size.height());
-        const MemoryReservation held(
-            job.memory, decodeNeed(picture, job.path, std::nullopt), job.index);
-        work.thumbnail.image =
-            makeThumbnail(picture, job.maximumSide, &work.thumbnail.damage, shapeOf(work));
+        decodeThumbnail(work, picture);
     } catch (...) {
         standIn(work, std::current_exception());
     }
