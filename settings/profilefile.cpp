@@ -22,7 +22,10 @@ QString unwritable(const QString &path)
 QString decode(const QByteArray &bytes)
 {
     if (bytes.startsWith(QByteArrayView(utf16Mark, 2))) {
-        auto decoder = QStringDecoder(QStringDecoder::Utf16LE);
+        // The mark is taken off here; a second one is text of the file, kept as it is, or it
+        // would be lost at each writing and the line after it would change meaning.
+        auto decoder =
+            QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::ConvertInitialBom);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))

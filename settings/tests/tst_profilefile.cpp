@@ -21,6 +21,7 @@ private slots:
     void fileWithoutMarkIsRewrittenAsUtf16_data();
     void fileWithoutMarkIsRewrittenAsUtf16();
     void longValuesAreCut();
+    void secondMarkIsKept();
     void readOnlyFileRefusesWrites_data();
     void readOnlyFileRefusesWrites();
     void uncreatableFileIsReported();
@@ -151,6 +152,25 @@ void TestProfileFile::fileWithoutMarkIsRewrittenAsUtf16()
     }
     QCOMPARE(readFileBytes(path),
         utf16(QStringLiteral("[S]\r\nName=") + value + QStringLiteral("\r\nN=1\r\n")));
+}
+
+// A second mark after the first is the file's text: writing keeps it, so the line after it
+// does not turn into a section header the next time the file is read.
+void TestProfileFile::secondMarkIsKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.dat"));
+    const QByteArray bytes = utf16(QStringLiteral("\uFEFF[S]\r\nA=1\r\n")); // two marks
+    QVERIFY(writeFileBytes(path, bytes));
+    for (int pass = 0; pass < 2; ++pass) {
+        ProfileFile file(path);
+        QCOMPARE(file.readString(QStringLiteral("S"), QStringLiteral("A"), {}), QString());
+        file.writeInteger(QStringLiteral("S"), QStringLiteral("B"), 2);
+        file.close();
+    }
+    const ProfileFile again(path);
+    QCOMPARE(again.readInteger(QStringLiteral("S"), QStringLiteral("B"), 0), 2);
+    QVERIFY(readFileBytes(path).startsWith(bytes));
 }
 
 void TestProfileFile::longValuesAreCut()
