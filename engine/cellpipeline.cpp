@@ -1,6 +1,7 @@
 #include "engine/cellpipeline.h"
 
 #include "engine/cellcache.h"
+#include "engine/sharedfilereads.h"
 #include "engine/thumbnails.h"
 #include "picture/jpegcodec.h"
 #include "picture/pictureformats.h"
@@ -26,6 +27,7 @@ struct CellPipeline::State
     std::map<int, CellWork> ready;
     std::optional<QImage> background;
     int requestedUpTo = -1; // every index up to here has been submitted
+    SharedFileReads frameReads; // of the clips whose frames are cells
 };
 
 CellPipeline::CellPipeline(
@@ -173,6 +175,8 @@ void CellPipeline::submit(int index)
             job.draft = inputs.draft;
             job.unreadable = inputs.unreadable;
             job.memory = inputs.memory;
+            if (job.frameTime >= 0)
+                job.sharedReads = &state->frameReads;
         }
         CellWork work = cachedOrPreparedCell(job, state->inputs.cache.get());
         limitKeptBuffer(job.memory, workers);

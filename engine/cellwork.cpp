@@ -1,6 +1,7 @@
 #include "engine/cellwork.h"
 
 #include "engine/copynames.h"
+#include "engine/sharedfilereads.h"
 #include "picture/bitmap.h"
 #include "picture/contenthash.h"
 #include "picture/draftpreview.h"
@@ -125,7 +126,8 @@ void recordIdentity(CellWork &work)
         return;
     try {
         if (identity.hash == 0)
-            identity.hash = contentHashOfFile(work.job.path);
+            identity.hash = work.job.sharedReads ? work.job.sharedReads->contentHash(work.job.path)
+                                                 : contentHashOfFile(work.job.path);
     } catch (const UserError &) {
         return;
     }
@@ -319,7 +321,8 @@ CellWork prepareCell(const CellJob &job)
     CellWork work;
     work.job = job;
     if (job.metadata) {
-        work.metadata = readPictureMetadata(job.path);
+        work.metadata = job.sharedReads ? job.sharedReads->metadata(job.path)
+                                        : readPictureMetadata(job.path);
         work.captured = work.metadata.captured.isValid() ? work.metadata.captured
                                                          : QFileInfo(job.path).lastModified();
     }

@@ -13,6 +13,8 @@
 
 #include <exception>
 
+class SharedFileReads;
+
 // One cell's work as a worker takes it: what it reads of the build and of the per-cell
 // options at the moment it starts.
 struct CellJob
@@ -37,6 +39,9 @@ struct CellJob
     bool draft = false; // the thumbnail from the picture's own preview when one fits
     UnreadablePictures unreadable = UnreadablePictures::DefaultImage;
     MemoryBudget *memory = nullptr; // reserved from before a decode; null: no bound
+    // Reads of the listed file that other cells share (a clip shown by several frames); null:
+    // read for this cell alone.
+    SharedFileReads *sharedReads = nullptr;
 };
 
 // Everything a cell needs before the composer places it. Errors are kept, not thrown, so that

@@ -51,9 +51,10 @@ FrameSheets planFrameSheets(const QStringList &clips, int count, bool accurate)
         try {
             if (!isVideoPath(clip))
                 throw readError(clip, QStringLiteral("not a video clip"));
-            const VideoInfo info = readVideoInfo(clip);
+            QList<qint64> keyFrames;
+            const VideoInfo info = readVideoInfo(clip, accurate ? nullptr : &keyFrames);
             const QList<qint64> times = frameTimesOver(info.durationMs, count);
-            for (const qint64 time : accurate ? times : nearestKeyFrames(clip, times)) {
+            for (const qint64 time : accurate ? times : nearestKeyFrames(keyFrames, times)) {
                 sheets.files.append(clip);
                 sheets.frameTimes.append(time);
             }

@@ -92,23 +92,31 @@ QDateTime creationTime(const AVDictionary *metadata)
     return {};
 }
 
+// Catches FFmpeg's messages on this thread while it lives, so that they become the reason of
+// a clip's error instead of lines on standard error. Only while a call into the clip lasts: a
+// clip may be kept open and used later on another thread.
+class MessageCatcher
+{
+public:
+    explicit MessageCatcher(QString &target)
+        : m_earlier(std::exchange(t_lastMessage, &target))
+    {
+        initializeFfmpeg();
+    }
+    ~MessageCatcher() { t_lastMessage = m_earlier; }
+    MessageCatcher(const MessageCatcher &) = delete;
+    MessageCatcher &operator=(const MessageCatcher &) = delete;
+
+private:
+    QString *m_earlier;
+};
+
 } // namespace
-
-MessageCatcher::MessageCatcher()
-    : m_earlier(std::exchange(t_lastMessage, &m_message))
-{
-    initializeFfmpeg();
-}
-
-MessageCatcher::~MessageCatcher()
-{
-    t_lastMessage = m_earlier;
-}
 
 VideoClip::VideoClip(const QString &path)
     : m_path(path)
 {
-    initializeFfmpeg();
+    const MessageCatcher catcher(m_message);
     m_started = std::chrono::steady_clock::now();
     AVFormatContext *context = avformat_alloc_context();
     if (!context)
@@ -185,6 +193,7 @@ QSize VideoClip::displaySize(int width, int height) const
 
 void VideoClip::openDecoder(bool keyOnly, QSize target)
 {
+    const MessageCatcher catcher(m_message);
     const AVCodecParameters *parameters = stream()->codecpar;
     const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec)
@@ -216,6 +225,7 @@ void VideoClip::openDecoder(bool keyOnly, QSize target)
 
 bool VideoClip::seek(qint64 timeMs)
 {
+    const MessageCatcher catcher(m_message);
     const AVStream *video = stream();
     qint64 timestamp = av_rescale_q(timeMs, { 1, 1000 }, video->time_base);
     if (video->start_time != AV_NOPTS_VALUE)
@@ -237,6 +247,7 @@ bool VideoClip::seek(qint64 timeMs)
 
 FramePointer VideoClip::nextFrame()
 {
+    const MessageCatcher catcher(m_message);
     FramePointer frame(av_frame_alloc());
     if (!frame)
         throw readError(m_path, QStringLiteral("out of memory"));
@@ -315,7 +326,7 @@ std::optional<qint64> VideoClip::packetTime(const AVPacket &packet) const
 void VideoClip::fail(int error) const
 {
     throw readError(
-        m_path, !m_messages.message().isEmpty() ? m_messages.message() : errorText(error));
+        m_path, !m_message.isEmpty() ? m_message : errorText(error));
 }
 
 void VideoClip::readPacket()

@@ -37,28 +37,15 @@ struct PacketFreer
 using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 
-// Catches FFmpeg's messages on this thread while it lives, so that they become the reason of
-// its error instead of lines on standard error.
-class MessageCatcher
-{
-public:
-    MessageCatcher();
-    ~MessageCatcher();
-    MessageCatcher(const MessageCatcher &) = delete;
-    MessageCatcher &operator=(const MessageCatcher &) = delete;
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-    QString *m_earlier;
-};
-
 // An open clip: its container (local files only, by the demuxers of the clip extensions), its
 // video stream and, once asked, the stream's decoder. Gives up when no frame comes within 5 s.
 class VideoClip
 {
 public:
     explicit VideoClip(const QString &path);
+    // FFmpeg's callbacks hold the clip's address.
+    VideoClip(const VideoClip &) = delete;
+    VideoClip &operator=(const VideoClip &) = delete;
 
     AVStream *stream() const { return m_format->streams[m_stream]; }
 
@@ -89,6 +76,9 @@ public:
     // The time of the packet's frame in ms from the stream's start; none when it has none.
     std::optional<qint64> packetTime(const AVPacket &packet) const;
 
+    // Gives the clip 5 s again from now: a kept clip's wait before its decode is not decoding.
+    void restartDeadline() { m_started = std::chrono::steady_clock::now(); }
+
     [[noreturn]] void fail(int error) const;
 
 private:
@@ -100,7 +90,8 @@ private:
     static int interrupted(void *opaque);
 
     QString m_path;
-    MessageCatcher m_messages;
+    // FFmpeg's last error message while the clip was at work: the reason of its error.
+    QString m_message;
     std::chrono::steady_clock::time_point m_started;
     std::unique_ptr<AVFormatContext, FormatCloser> m_format;
     std::unique_ptr<AVCodecContext, CodecFreer> m_codec;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -59,9 +60,8 @@ qint64 posterTime(const VideoInfo &info)
     return std::min<qint64>(1000, info.durationMs / 2);
 }
 
-QImage posterFrame(const QString &path, QSize target)
+QImage posterFrame(VideoClip &clip, const QString &path, QSize target)
 {
-    VideoClip clip(path);
     const VideoInfo info = clip.info();
     const QSize size = decodeSize(info.storedSize, target);
     clip.openDecoder(true, size);
@@ -86,82 +86,8 @@ QImage posterFrame(const QString &path, QSize target)
     throw readError(path, QStringLiteral("the video has no frame"));
 }
 
-class PosterSource : public PictureSource
+QImage frameAt(VideoClip &clip, const QString &path, qint64 timeMs, QSize target, bool accurate)
 {
-public:
-    explicit PosterSource(QString path)
-        : m_path(std::move(path))
-    {
-    }
-    QImage decode(const DecodeRequest &request) const override
-    {
-        return posterFrame(m_path, request.target);
-    }
-
-private:
-    QString m_path;
-};
-
-class FrameSource : public PictureSource
-{
-public:
-    FrameSource(QString path, qint64 timeMs, bool accurate)
-        : m_path(std::move(path))
-        , m_timeMs(timeMs)
-        , m_accurate(accurate)
-    {
-    }
-    QImage decode(const DecodeRequest &request) const override
-    {
-        return decodeVideoFrame(m_path, m_timeMs, request.target, m_accurate);
-    }
-
-private:
-    QString m_path;
-    qint64 m_timeMs;
-    bool m_accurate;
-};
-
-QSize turned(const VideoInfo &info, bool upright)
-{
-    return upright && info.orientation >= 5 ? info.storedSize.transposed() : info.storedSize;
-}
-
-} // namespace
-
-VideoInfo readVideoInfo(const QString &path)
-{
-    return VideoClip(path).info();
-}
-
-OpenedPicture openVideoPicture(const QString &path, bool upright)
-{
-    const VideoInfo info = readVideoInfo(path);
-    OpenedPicture opened;
-    opened.size = turned(info, upright);
-    opened.orientation = upright ? info.orientation : 1;
-    opened.source = std::make_shared<PosterSource>(path);
-    return opened;
-}
-
-OpenedPicture openVideoFrame(const QString &path, bool upright, qint64 timeMs, bool accurate)
-{
-    const VideoInfo info = readVideoInfo(path);
-    OpenedPicture opened;
-    opened.size = turned(info, upright);
-    opened.orientation = upright ? info.orientation : 1;
-    opened.source = std::make_shared<FrameSource>(path, timeMs, accurate);
-    return opened;
-}
-
-QSize videoPictureSize(const QString &path, bool upright)
-{
-    return turned(readVideoInfo(path), upright);
-}
-
-QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool accurate)
-{
-    VideoClip clip(path);
     const QSize size = decodeSize(clip.info().storedSize, target);
     clip.openDecoder(!accurate, size);
     timeMs = std::max<qint64>(0, timeMs);
@@ -190,9 +116,123 @@ QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool a
         path, QStringLiteral("the video has no frame at %1").arg(videoDurationText(timeMs)));
 }
 
-QList<qint64> nearestKeyFrames(const QString &path, const QList<qint64> &timesMs)
+// Decodes from the clip opened for the picture's size, so that a cell opens its clip once; a
+// second decode (a copy after the thumbnail) opens it again.
+class ClipSource : public PictureSource
 {
-    const QList<qint64> keys = VideoClip(path).keyFrameTimes();
+public:
+    ClipSource(QString path, std::unique_ptr<VideoClip> opened)
+        : m_path(std::move(path))
+        , m_opened(std::move(opened))
+    {
+    }
+    QImage decode(const DecodeRequest &request) const override
+    {
+        std::unique_ptr<VideoClip> clip;
+        {
+            std::lock_guard lock(m_mutex);
+            clip = std::move(m_opened);
+        }
+        if (clip)
+            clip->restartDeadline(); // the wait for memory since opening is not decoding time
+        else
+            clip = std::make_unique<VideoClip>(m_path);
+        return decodeFrom(*clip, request.target);
+    }
+
+protected:
+    virtual QImage decodeFrom(VideoClip &clip, QSize target) const = 0;
+    const QString m_path;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::unique_ptr<VideoClip> m_opened;
+};
+
+class PosterSource : public ClipSource
+{
+public:
+    using ClipSource::ClipSource;
+
+protected:
+    QImage decodeFrom(VideoClip &clip, QSize target) const override
+    {
+        return posterFrame(clip, m_path, target);
+    }
+};
+
+class FrameSource : public ClipSource
+{
+public:
+    FrameSource(QString path, std::unique_ptr<VideoClip> opened, qint64 timeMs, bool accurate)
+        : ClipSource(std::move(path), std::move(opened))
+        , m_timeMs(timeMs)
+        , m_accurate(accurate)
+    {
+    }
+
+protected:
+    QImage decodeFrom(VideoClip &clip, QSize target) const override
+    {
+        return frameAt(clip, m_path, m_timeMs, target, m_accurate);
+    }
+
+private:
+    qint64 m_timeMs;
+    bool m_accurate;
+};
+
+QSize turned(const VideoInfo &info, bool upright)
+{
+    return upright && info.orientation >= 5 ? info.storedSize.transposed() : info.storedSize;
+}
+
+// The clip's size, with a Source that decodes from the clip opened for it.
+template <typename Source, typename... Choices>
+OpenedPicture openedClip(const QString &path, bool upright, Choices... choices)
+{
+    auto clip = std::make_unique<VideoClip>(path);
+    const VideoInfo info = clip->info();
+    OpenedPicture opened;
+    opened.size = turned(info, upright);
+    opened.orientation = upright ? info.orientation : 1;
+    opened.source = std::make_shared<Source>(path, std::move(clip), choices...);
+    return opened;
+}
+
+} // namespace
+
+VideoInfo readVideoInfo(const QString &path, QList<qint64> *keyFrames)
+{
+    const VideoClip clip(path);
+    if (keyFrames)
+        *keyFrames = clip.keyFrameTimes();
+    return clip.info();
+}
+
+OpenedPicture openVideoPicture(const QString &path, bool upright)
+{
+    return openedClip<PosterSource>(path, upright);
+}
+
+OpenedPicture openVideoFrame(const QString &path, bool upright, qint64 timeMs, bool accurate)
+{
+    return openedClip<FrameSource>(path, upright, timeMs, accurate);
+}
+
+QSize videoPictureSize(const QString &path, bool upright)
+{
+    return turned(readVideoInfo(path), upright);
+}
+
+QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool accurate)
+{
+    VideoClip clip(path);
+    return frameAt(clip, path, timeMs, target, accurate);
+}
+
+QList<qint64> nearestKeyFrames(const QList<qint64> &keys, const QList<qint64> &timesMs)
+{
     if (keys.isEmpty())
         return timesMs;
     QList<qint64> nearest;

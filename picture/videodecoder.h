@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -30,8 +31,10 @@ struct VideoInfo
 };
 
 // Throws UserError("Cannot read <file>: <reason>") for a file no demuxer of ours opens, one
-// without a video stream, or one larger than 16384 pixels a side.
-VideoInfo readVideoInfo(const QString &path);
+// without a video stream, or one larger than 16384 pixels a side. keyFrames, when given,
+// receives the times of the key frames in ms, in order: empty when the container keeps no
+// index of them.
+VideoInfo readVideoInfo(const QString &path, QList<qint64> *keyFrames = nullptr);
 
 // The clip's poster frame: among the key frames near 10 % of its duration (from 1 s into clips
 // under 10 s), the first that is not almost uniform (a black fade, a flat colour), at most five
@@ -50,9 +53,9 @@ OpenedPicture openVideoFrame(const QString &path, bool upright, qint64 timeMs, b
 // decoded from that key frame. Throws UserError.
 QImage decodeVideoFrame(const QString &path, qint64 timeMs, QSize target, bool accurate);
 
-// For each time, the time of the key frame nearest to it, as decodeVideoFrame without accurate
-// then shows it; the times as they are when the container keeps no index of its key frames.
-QList<qint64> nearestKeyFrames(const QString &path, const QList<qint64> &timesMs);
+// For each time, the nearest of keyFrames (as readVideoInfo gives them), as decodeVideoFrame
+// without accurate then shows it; the times as they are when keyFrames is empty.
+QList<qint64> nearestKeyFrames(const QList<qint64> &keyFrames, const QList<qint64> &timesMs);
 
 // A clip's length as a caption shows it: "0:07", "1:23", "1:02:03".
 QString videoDurationText(qint64 durationMs);

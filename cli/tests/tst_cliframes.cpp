@@ -17,6 +17,7 @@ namespace {
 struct Run
 {
     int exitCode = -1;
+    QString out;
     QString err;
 };
 
@@ -28,6 +29,7 @@ Run runCli(const QStringList &arguments)
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return result;
     result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
@@ -106,6 +108,11 @@ private slots:
             QVERIFY2(page.contains(QString("clip.mp4#t=%1'").arg(time.right(2).toInt())),
                 qPrintable(time));
         QVERIFY(QImage(sheet).width() == 600);
+        // Every frame's entry in the sheet's manifest holds the clip's own hash, read once for
+        // all of them (the folder's other clips are on no sheet).
+        const Run verified = runCli({ "--verify", sheet });
+        QVERIFY2(verified.out.contains("4 pictures: 4 present, 0 missing, 0 changed, 0 moved"),
+            qPrintable(verified.out + verified.err));
     }
 
     // Each clip gets its own sheet; one that holds no video is told and left out.

@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
+#include <optional>
+#include <vector>
 #include <unistd.h>
 
 // Clips through Picture, as the engine takes them, and the clip readers beside it, over small
@@ -31,6 +34,7 @@ private slots:
     void framesAtTime_data();
     void framesAtTime();
     void decodesOnSeveralThreadsAtOnce();
+    void decodesOnAnotherThreadThanOpened();
     void durationText_data();
     void durationText();
 
@@ -359,6 +363,41 @@ void TestVideoDecoder::decodesOnSeveralThreadsAtOnce()
         [&](int i) { return outcome(i) == expected[i]; });
     QCOMPARE(found.errors, 0);
     QCOMPARE(found.mismatches, 0);
+}
+
+void TestVideoDecoder::decodesOnAnotherThreadThanOpened()
+{
+    // A picture keeps the clip it opened for its size and decodes from it later, perhaps on
+    // another worker, which also lets it go; failures after that, on either thread, still give
+    // their own reasons.
+    const QString path = clip(QStringLiteral("h264.mp4"));
+    QVERIFY(!path.isEmpty());
+    const QString text = m_dir.filePath(QStringLiteral("not-a-clip.mp4"));
+    QVERIFY(writeFileBytes(text, "nothing to see here\n"));
+    const QImage expected = Picture::load(path).toImage();
+    const auto reason = [&] {
+        try {
+            Picture::load(text).toImage();
+        } catch (const UserError &error) {
+            return error.text();
+        }
+        return QString();
+    };
+    const QString refusal = reason();
+    QVERIFY(refusal.size() > cannotReadPrefix(text).size());
+
+    std::vector<std::future<QImage>> decoded;
+    for (int i = 0; i < 4; ++i)
+        decoded.push_back(std::async(std::launch::async,
+            [picture = std::optional(Picture::load(path))]() mutable {
+                const QImage image = picture->toImage();
+                picture.reset();
+                return image;
+            }));
+    for (std::future<QImage> &image : decoded)
+        QCOMPARE(image.get(), expected);
+    QCOMPARE(reason(), refusal);
+    QCOMPARE(std::async(std::launch::async, reason).get(), refusal);
 }
 
 void TestVideoDecoder::durationText_data()
