@@ -232,6 +232,17 @@ QWidget *MoreDialog::createPageGroup(const SheetSettings &values)
     auto *group = new QGroupBox(tr("Page and PDF"), this);
     m_perSheetBox = makeSpinBox(group, PerSheet, values.perSheet);
     m_perSheetBox->setSpecialValueText(tr("No limit")); // shown for the minimum, 0
+    m_framesBox = makeSpinBox(group, FramesChoice, values.frames);
+    m_framesBox->setSpecialValueText(tr("Off"));
+    setHint(m_framesBox,
+        QStringLiteral("GO makes a sheet of this many frames of each video clip in the list"));
+    m_accurateFramesBox = makeCheckBox(group, AccurateFramesChoice.control,
+        tr("Frames at their exact times (slower)"),
+        QStringLiteral("Each frame decoded at its time, not taken from the nearest key frame"),
+        AccurateFramesChoice.clamped(values.accurateFrames) != 0);
+    const auto framesChosen = [this](int frames) { m_accurateFramesBox->setEnabled(frames > 0); };
+    connect(m_framesBox, &QSpinBox::valueChanged, this, framesChosen);
+    framesChosen(m_framesBox->value());
     m_pageStyleBox = makeChoice(group, PageStyleChoice,
         { tr("Classic: pop-up windows"), tr("Gallery: fits any screen") }, int(values.pageStyle));
     const QString localeName = localePaper() == Paper::Letter ? tr("Letter") : tr("A4");
@@ -246,6 +257,8 @@ QWidget *MoreDialog::createPageGroup(const SheetSettings &values)
         TreeChoice.clamped(values.tree) != 0);
     auto *form = new QFormLayout(group);
     form->addRow(tr("Pictures per sheet:"), m_perSheetBox);
+    form->addRow(tr("Frames of each video:"), m_framesBox);
+    form->addRow(QString(), m_accurateFramesBox);
     form->addRow(tr("Page style:"), m_pageStyleBox);
     form->addRow(tr("PDF paper:"), m_paperBox);
     form->addRow(tr("PDF resolution:"), m_dotsPerInchBox);
@@ -303,6 +316,8 @@ SheetSettings MoreDialog::applied(SheetSettings values) const
     values.labels = settingsWordsValue(settingsWords(m_labelsEdit->text()));
     values.keywords = settingsWordsValue(settingsWords(m_keywordsEdit->text()));
     values.perSheet = m_perSheetBox->value();
+    values.frames = m_framesBox->value();
+    values.accurateFrames = m_accurateFramesBox->isChecked() ? 1 : 0;
     values.pageStyle = PageStyle(m_pageStyleBox->currentIndex());
     values.paper = m_paperBox->currentIndex();
     values.dotsPerInch = m_dotsPerInchBox->value();

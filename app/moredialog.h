@@ -18,7 +18,7 @@ class QToolButton;
 
 // The settings the panel has no room for: captions and their template, how thumbnails fill
 // their squares and how numbers are drawn, the order and choice of the pictures, pictures per
-// sheet, page style, and the paper and resolution of a PDF. It edits a copy; the caller takes
+// sheet, frame sheets of videos, page style, and the paper and resolution of a PDF. It edits a copy; the caller takes
 // the values on OK, or on "Sort list", which also asks for the list to be sorted.
 class MoreDialog : public QDialog
 {
@@ -61,6 +61,8 @@ private:
     QLineEdit *m_labelsEdit = nullptr;
     QLineEdit *m_keywordsEdit = nullptr;
     QSpinBox *m_perSheetBox = nullptr;
+    QSpinBox *m_framesBox = nullptr;
+    QCheckBox *m_accurateFramesBox = nullptr;
     QComboBox *m_pageStyleBox = nullptr;
     QComboBox *m_paperBox = nullptr;
     QSpinBox *m_dotsPerInchBox = nullptr;

@@ -42,6 +42,8 @@ SheetSettings withMoreSettings(SheetSettings values, const SheetSettings &more)
     values.draft = more.draft;
     values.tree = more.tree;
     values.videoBadge = more.videoBadge;
+    values.frames = more.frames;
+    values.accurateFrames = more.accurateFrames;
     return values;
 }
 

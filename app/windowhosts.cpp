@@ -99,6 +99,8 @@ BuildInputs BuildAdapter::buildInputs() const
     inputs.choices.minimumRating = selection.minimumRating;
     inputs.choices.labels = selection.labels;
     inputs.choices.keywords = selection.keywords;
+    inputs.frames = m_parts.settings.settings().frames;
+    inputs.accurateFrames = m_parts.settings.settings().accurateFrames != 0;
     return inputs;
 }
 

@@ -6,6 +6,7 @@
 #include "collect/localfilenames.h"
 #include "engine/captiontemplate.h"
 #include "engine/cellcache.h"
+#include "engine/framesheet.h"
 #include "output/sheetsave.h"
 #include "picture/pictureformats.h"
 #include "platform/usererror.h"
@@ -290,7 +291,6 @@ void readFrameOptions(const QCommandLineParser &parser, CliOptions &options)
         return;
     }
     options.frames = wholeNumber(parser, CliParameter::Frames, 0);
-    options.sheet.perSheet = options.frames; // a sheet a clip
     const QString refused = !options.tree.isEmpty() ? QStringLiteral("--tree")
         : options.cell.copyFiles                    ? QStringLiteral("--copy-to")
         : options.selection.chooses() || options.selection.orders()
@@ -301,11 +301,7 @@ void readFrameOptions(const QCommandLineParser &parser, CliOptions &options)
     // A folder gives its clips unless asked otherwise.
     if (!parser.isSet(QStringLiteral("extensions")))
         options.extensions = videoExtensions();
-    // Each frame says when it is, unless a caption of the user's own says more.
-    if (options.sheet.captions != CaptionMode::Template) {
-        options.sheet.captions = CaptionMode::Template;
-        options.sheet.captionTemplate = QStringLiteral("{time}");
-    }
+    options.sheet = frameSheetOptions(options.sheet, options.frames);
 }
 
 // --shard K/N and --index-only, with --tree.

@@ -144,7 +144,11 @@ private:
     // that cannot be read is, and left out.
     void planFrames()
     {
-        FrameSheets sheets = planFrameSheets(m_files, m_options.frames, m_options.accurateFrames);
+        QThreadPool pool;
+        if (m_options.jobs > 0)
+            pool.setMaxThreadCount(m_options.jobs);
+        FrameSheets sheets =
+            planFrameSheets(m_files, m_options.frames, m_options.accurateFrames, pool);
         for (const QString &problem : std::as_const(sheets.unreadable))
             QTextStream(ownMessages()) << withProgramPrefix(problem) << '\n';
         if (sheets.files.isEmpty() && !m_files.isEmpty())

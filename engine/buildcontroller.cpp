@@ -1,5 +1,6 @@
 #include "engine/buildcontroller.h"
 
+#include "picture/pictureformats.h"
 #include "platform/usererror.h"
 
 #include <QFileInfo>
@@ -22,6 +23,10 @@ QString buildInputProblem(const BuildInputs &inputs)
         return missing;
     if (inputs.copyFiles && !QFileInfo(inputs.destinationFolder).isDir())
         return QStringLiteral("You must select a destination folder if resizing!");
+    // Each clip is a cell many times over: its copy would be written once a frame.
+    if (inputs.copyFiles && inputs.frames > 0)
+        return QStringLiteral(
+            "Frame sheets make no copies: turn off \"Copy to new folder\" or \"Frames of each video\"");
     // Refused here rather than after a whole build that could not be drawn or saved.
     return sheetProblem(inputs.sheet, int(inputs.files.size()));
 }
@@ -41,14 +46,14 @@ BuildController::BuildController(BuildControllerHost &host, const LiveBuildValue
 {
     if (jobs > 0)
         m_pool.setMaxThreadCount(jobs);
-    connect(&m_choice, &QFutureWatcher<SelectedPictures>::finished, this,
-        &BuildController::picturesChosen);
+    connect(&m_preparation, &QFutureWatcher<PreparedList>::finished, this,
+        &BuildController::listPrepared);
 }
 
 BuildController::~BuildController()
 {
-    if (m_choosing) {
-        m_choice.disconnect(this); // a choice still running is dropped
+    if (m_preparing) {
+        m_preparation.disconnect(this); // a preparation still running is dropped
         m_stop->store(true);
     }
     delete m_composer; // its work is dropped; the pool waits for jobs still running
@@ -92,41 +97,56 @@ void BuildController::start()
     }
     m_stop = std::make_shared<std::atomic_bool>(false);
     m_leftOut.clear();
-    if (inputs.choices.chooses())
-        choose(inputs);
+    if (inputs.choices.chooses() || inputs.frames > 0)
+        prepare(inputs);
     else
         compose(inputs);
 }
 
-// The metadata is read on the workers, so the window stays responsive and STOP is seen; the
-// composer starts once the choice arrives.
-void BuildController::choose(const BuildInputs &inputs)
+// The metadata and the clips are read on the workers, so the window stays responsive and STOP
+// is seen; the composer starts once the list arrives.
+void BuildController::prepare(const BuildInputs &inputs)
 {
-    m_chosenFrom = inputs;
+    m_preparedFrom = inputs;
     PictureSelection choices = inputs.choices;
     choices.sort = SortKey::Given;
     choices.reverse = false;
-    m_choosing = true;
+    m_preparing = true;
     setState(BuildState::Building);
-    m_host.setStatus(QStringLiteral("Choosing the pictures..."));
-    m_choice.setFuture(
-        QtConcurrent::run(&m_pool, [files = inputs.files, choices, stop = m_stop, pool = &m_pool] {
+    m_host.setStatus(inputs.frames > 0 ? QStringLiteral("Reading the video clips...")
+                                       : QStringLiteral("Choosing the pictures..."));
+    m_preparation.setFuture(QtConcurrent::run(&m_pool,
+        [files = inputs.files, choices, frames = inputs.frames, accurate = inputs.accurateFrames,
+            stop = m_stop, pool = &m_pool] {
             // The pool's threads read the files; this one takes part while it waits.
-            return selectPictures(files, choices, *pool, stop);
+            PreparedList prepared;
+            prepared.selected = selectPictures(files, choices, *pool, stop);
+            if (frames <= 0 || prepared.selected.stopped)
+                return prepared;
+            QStringList clips;
+            for (const QString &file : std::as_const(prepared.selected.files))
+                if (isVideoPath(file))
+                    clips.append(file);
+            prepared.notClips = int(prepared.selected.files.size() - clips.size());
+            prepared.frames = planFrameSheets(clips, frames, accurate, *pool, stop);
+            return prepared;
         }));
 }
 
-void BuildController::picturesChosen()
+void BuildController::listPrepared()
 {
-    if (!m_choosing)
-        return; // runToEnd went on from the choice already
-    m_choosing = false;
-    BuildInputs inputs = std::exchange(m_chosenFrom, BuildInputs());
-    const SelectedPictures selected = m_choice.result();
-    if (!selected.stopped && m_state == BuildState::Building && !selected.warnings.isEmpty())
-        m_host.showMessage(selected.warnings.join(u'\n'));
-    // STOP pressed while choosing (or during the warnings' message) ends the press here.
-    if (selected.stopped || m_state != BuildState::Building) {
+    if (!m_preparing)
+        return; // runToEnd went on from the preparation already
+    m_preparing = false;
+    BuildInputs inputs = std::exchange(m_preparedFrom, BuildInputs());
+    PreparedList prepared = m_preparation.result();
+    const SelectedPictures &selected = prepared.selected;
+    const bool stopped = selected.stopped || prepared.frames.stopped;
+    const QStringList warnings = selected.warnings + prepared.frames.unreadable;
+    if (!stopped && m_state == BuildState::Building && !warnings.isEmpty())
+        m_host.showMessage(warnings.join(u'\n'));
+    // STOP pressed while preparing (or during the warnings' message) ends the press here.
+    if (stopped || m_state != BuildState::Building) {
         endWithoutBuild();
         return;
     }
@@ -140,12 +160,46 @@ void BuildController::picturesChosen()
         selected, QStringLiteral("rating"), QStringLiteral("label"), QStringLiteral("keyword"));
     inputs.files = selected.files;
     try {
-        compose(inputs);
+        if (inputs.frames > 0 && !planFrames(inputs, prepared)) {
+            m_host.setProgressPosition(0);
+            endWithoutBuild();
+            return;
+        }
+        compose(inputs, prepared.frames);
     } catch (...) {
         // No command handler is below a signal: the failure is told as a build's is.
         m_host.buildFailed(errorText(std::current_exception()));
         emit buildEnded();
     }
+}
+
+// The frames in place of the clips, and the frame sheets' options; false, with the reason told,
+// when there is nothing to build.
+bool BuildController::planFrames(BuildInputs &inputs, PreparedList &prepared)
+{
+    const FrameSheets &frames = prepared.frames;
+    if (frames.files.isEmpty()) {
+        m_host.showMessage(inputs.files.size() == prepared.notClips
+                ? QStringLiteral("The list holds no video clip")
+                : QStringLiteral("No video clip could be read"));
+        return false;
+    }
+    if (prepared.notClips > 0) {
+        const QString notClips = prepared.notClips == 1
+            ? QStringLiteral("1 picture that is not a video clip left out")
+            : QStringLiteral("%1 pictures that are not video clips left out")
+                  .arg(prepared.notClips);
+        m_leftOut = m_leftOut.isEmpty() ? notClips : m_leftOut + QStringLiteral("; ") + notClips;
+    }
+    inputs.files = frames.files;
+    inputs.sheet = frameSheetOptions(inputs.sheet, inputs.frames);
+    inputs.sheet.header = frames.sheetHeaders.first(); // the band, with each sheet's own text
+    if (const QString problem = sheetProblem(inputs.sheet, int(inputs.files.size()));
+        !problem.isEmpty()) {
+        m_host.showMessage(problem);
+        return false;
+    }
+    return true;
 }
 
 void BuildController::endWithoutBuild()
@@ -154,7 +208,7 @@ void BuildController::endWithoutBuild()
     emit buildEnded();
 }
 
-void BuildController::compose(const BuildInputs &inputs)
+void BuildController::compose(const BuildInputs &inputs, const FrameSheets &frames)
 {
     const int count = int(inputs.files.size());
     m_host.setProgressMaximum(count);
@@ -162,8 +216,11 @@ void BuildController::compose(const BuildInputs &inputs)
     if (m_state != BuildState::Building)
         setState(BuildState::Building);
 
-    const BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage,
-        m_lastResult.mapAreas, m_stop, m_cache };
+    BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, m_lastResult.mapAreas,
+        m_stop, m_cache };
+    request.frameTimes = frames.frameTimes;
+    request.accurateFrames = inputs.accurateFrames;
+    request.sheetHeaders = frames.sheetHeaders;
     m_composer = new SheetComposer(request, m_live, m_host, m_pool, m_memory, this);
     connect(m_composer, &SheetComposer::ended, this, &BuildController::composerEnded);
     try {
@@ -196,9 +253,9 @@ void BuildController::composerEnded()
 
 void BuildController::runToEnd()
 {
-    if (m_choosing) {
-        m_choice.waitForFinished();
-        picturesChosen();
+    if (m_preparing) {
+        m_preparation.waitForFinished();
+        listPrepared();
     }
     if (m_composer)
         m_composer->runToEnd();

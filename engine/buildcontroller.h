@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/framesheet.h"
 #include "engine/memorybudget.h"
 #include "engine/pictureselection.h"
 #include "engine/sheetcomposer.h"
@@ -22,11 +23,24 @@ struct BuildInputs
     // Which pictures the sheet keeps: rating, labels and keywords. Its order is not read: the
     // list is in the user's order already.
     PictureSelection choices;
+    // Frame sheets: this many frames of each clip kept, a sheet a clip; 0: the pictures
+    // themselves. Pictures that are not clips are then left out.
+    int frames = 0;
+    bool accurateFrames = false; // the frame shown at each time, not the nearest key frame
 };
 
 // Why GO refuses these inputs, checked in a fixed order (files and a default image, the
-// destination folder when copying, whether the sheet fits), or empty.
+// destination folder when copying, copies with frame sheets, whether the sheet fits), or empty.
 QString buildInputProblem(const BuildInputs &inputs);
+
+// What GO reads on the workers before a build: the pictures the choices keep, then the frames
+// of each clip kept.
+struct PreparedList
+{
+    SelectedPictures selected;
+    FrameSheets frames;
+    int notClips = 0; // pictures left out of frame sheets as not clips
+};
 
 // The one record of where a build stands. The GO button's caption shows it: "GO" when a
 // press starts a build (idle, or stopping while the current row completes), "STOP" when a
@@ -48,8 +62,8 @@ public:
 
 // Starts a build on a press of GO and stops it on a press of STOP. The build runs on the
 // caller's thread as its cells arrive from the workers; startOrStop returns at once. With
-// choices, the pictures are chosen first on the workers (the button shows STOP meanwhile), and
-// the build places only those kept.
+// choices or frame sheets, the list is prepared first on the workers (the button shows STOP
+// meanwhile): the build places only the pictures kept, or the frames of each clip kept.
 class BuildController : public QObject
 {
     Q_OBJECT
@@ -77,23 +91,24 @@ public:
     // The build that runs, so far, or else the last one; empty before the first. Its entries
     // are those of the pictures kept.
     const BuildResult &result() const;
-    // How many pictures the choices left out of the last build, for the status line; empty
-    // without choices or when none were.
+    // How many pictures the choices (or frame sheets, as not clips) left out of the last
+    // build, for the status line; empty when none were.
     const QString &leftOut() const { return m_leftOut; }
 
     // Waits, running no events, until the build has ended: for callers without an event loop.
     void runToEnd();
 
 signals:
-    // A GO press has ended: its build, or the choice that kept no picture or was stopped.
+    // A GO press has ended: its build, or the preparation that kept no picture or was stopped.
     void buildEnded();
 
 private:
     void start();
     void stop();
-    void choose(const BuildInputs &inputs);
-    void picturesChosen();
-    void compose(const BuildInputs &inputs);
+    void prepare(const BuildInputs &inputs);
+    void listPrepared();
+    bool planFrames(BuildInputs &inputs, PreparedList &prepared);
+    void compose(const BuildInputs &inputs, const FrameSheets &frames = {});
     void composerEnded();
     void endWithoutBuild();
     void setState(BuildState state);
@@ -107,9 +122,9 @@ private:
     QThreadPool m_pool;
     BuildState m_state = BuildState::Idle;
     QPointer<SheetComposer> m_composer;
-    // While the pictures are chosen: the inputs the build will take, and the choice.
-    BuildInputs m_chosenFrom;
-    QFutureWatcher<SelectedPictures> m_choice;
-    bool m_choosing = false;
+    // While the list is prepared: the inputs the build will take, and the preparation.
+    BuildInputs m_preparedFrom;
+    QFutureWatcher<PreparedList> m_preparation;
+    bool m_preparing = false;
     QString m_leftOut;
 };

@@ -6,6 +6,7 @@
 #include "picture/videodecoder.h"
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -44,24 +45,60 @@ QList<qint64> frameTimesOver(qint64 durationMs, int count)
     return times;
 }
 
-FrameSheets planFrameSheets(const QStringList &clips, int count, bool accurate)
+FrameSheets planFrameSheets(const QStringList &clips, int count, bool accurate, QThreadPool &pool,
+    std::shared_ptr<const std::atomic_bool> stop)
 {
-    FrameSheets sheets;
-    for (const QString &clip : clips) {
+    struct Planned
+    {
+        QList<qint64> times;
+        QString header;
+        QString problem;
+    };
+    const auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
+    const auto plan = [&](const QString &clip) {
+        Planned planned;
+        if (stopped())
+            return planned;
         try {
             if (!isVideoPath(clip))
                 throw readError(clip, QStringLiteral("not a video clip"));
             QList<qint64> keyFrames;
             const VideoInfo info = readVideoInfo(clip, accurate ? nullptr : &keyFrames);
             const QList<qint64> times = frameTimesOver(info.durationMs, count);
-            for (const qint64 time : accurate ? times : nearestKeyFrames(keyFrames, times)) {
-                sheets.files.append(clip);
-                sheets.frameTimes.append(time);
-            }
-            sheets.sheetHeaders.append(headerOf(clip, info));
+            planned.times = accurate ? times : nearestKeyFrames(keyFrames, times);
+            planned.header = headerOf(clip, info);
         } catch (const UserError &error) {
-            sheets.unreadable.append(error.text());
+            planned.problem = error.text();
         }
+        return planned;
+    };
+    const QList<Planned> plans = QtConcurrent::blockingMapped<QList<Planned>>(&pool, clips, plan);
+    FrameSheets sheets;
+    if (stopped()) {
+        sheets.stopped = true;
+        return sheets;
+    }
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        const Planned &planned = plans.at(i);
+        if (!planned.problem.isEmpty()) {
+            sheets.unreadable.append(planned.problem);
+            continue;
+        }
+        for (const qint64 time : planned.times) {
+            sheets.files.append(clips.at(i));
+            sheets.frameTimes.append(time);
+        }
+        sheets.sheetHeaders.append(planned.header);
     }
     return sheets;
+}
+
+SheetOptions frameSheetOptions(SheetOptions sheet, int count)
+{
+    sheet.perSheet = count;
+    if (sheet.captions != CaptionMode::Template) {
+        sheet.captions = CaptionMode::Template;
+        sheet.captionTemplate = QStringLiteral("{time}");
+    }
+    return sheet;
 }

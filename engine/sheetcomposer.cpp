@@ -184,8 +184,10 @@ bool SheetComposer::placeNext()
         advanceBand(m_geometry.cellOrigin(m_series.indexOnSheet(m_index)).y());
     }
     placeWork(*work, cell);
-    // The list's current length ends the build; the copy we hold bounds it too.
-    const int last = int(std::min<qsizetype>(m_live.fileCount, m_files.size())) - 1;
+    // The list's current length ends the build; the copy we hold bounds it too. A frame
+    // sheet's cells are not the list's rows.
+    const qsizetype listed = m_frameTimes.isEmpty() ? m_live.fileCount : m_files.size();
+    const int last = int(std::min<qsizetype>(listed, m_files.size())) - 1;
     if (m_index >= last) {
         finish();
         end();

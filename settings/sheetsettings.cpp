@@ -113,7 +113,7 @@ const std::array<MoreSetting, 5> MoreSettings { {
 
 // Added one by one after the five above: each is written only while it differs from its
 // built-in value or the file holds it, so that files written before them stay as they were.
-const std::array<MoreSetting, 8> SingleMoreSettings { {
+const std::array<MoreSetting, 10> SingleMoreSettings { {
     { SheetParameter::SortOrder, [](const SheetSettings &values) { return values.sort; },
         [](SheetSettings &values, int value) { values.sort = value; } },
     { SheetParameter::ReverseOrder, [](const SheetSettings &values) { return values.reverse; },
@@ -133,6 +133,11 @@ const std::array<MoreSetting, 8> SingleMoreSettings { {
     { SheetParameter::VideoBadgeChoice,
         [](const SheetSettings &values) { return values.videoBadge; },
         [](SheetSettings &values, int value) { values.videoBadge = value; } },
+    { SheetParameter::FramesChoice, [](const SheetSettings &values) { return values.frames; },
+        [](SheetSettings &values, int value) { values.frames = value; } },
+    { SheetParameter::AccurateFramesChoice,
+        [](const SheetSettings &values) { return values.accurateFrames; },
+        [](SheetSettings &values, int value) { values.accurateFrames = value; } },
 } };
 
 // Texts of "Vistrel_More", empty by default, each written on its own as the keys above.

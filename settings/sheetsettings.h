@@ -111,6 +111,11 @@ inline constexpr NumberParameter TreeChoice { "Tree", "treeBox", "tree", 0, 1, 0
 // is on by default; the command line turns it off with its option.
 inline constexpr NumberParameter VideoBadgeChoice { "VideoBadge", "videoBadgeBox", "no-video-badge",
     0, 1, 1 };
+// The window's GO builds frame sheets, this many frames of each clip in the list, 0 for none;
+// and whether each frame is the one shown at its time, not the nearest key frame, a flag.
+inline constexpr NumberParameter FramesChoice { "Frames", "framesBox", "frames", 0, 1000, 0 };
+inline constexpr NumberParameter AccurateFramesChoice { "Accurate_Frames", "accurateFramesBox",
+    "accurate", 0, 1, 0 };
 inline constexpr qint32 BackgroundColor = storedRgbValue(SheetDefault::BackgroundColor);
 } // namespace SheetParameter
 
@@ -149,6 +154,8 @@ struct SheetSettings
     int draft = SheetParameter::DraftChoice.defaultValue; // "Draft"
     int tree = SheetParameter::TreeChoice.defaultValue; // "Tree"
     int videoBadge = SheetParameter::VideoBadgeChoice.defaultValue; // "VideoBadge"
+    int frames = SheetParameter::FramesChoice.defaultValue; // "Frames"
+    int accurateFrames = SheetParameter::AccurateFramesChoice.defaultValue; // "Accurate_Frames"
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;

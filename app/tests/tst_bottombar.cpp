@@ -34,6 +34,8 @@ QVariant settingsField(const SheetSettings &values, const QString &field)
         { "draft", values.draft },
         { "tree", values.tree },
         { "videoBadge", values.videoBadge },
+        { "frames", values.frames },
+        { "accurateFrames", values.accurateFrames },
         { "sort", values.sort },
         { "reverse", values.reverse },
         { "minimumRating", values.minimumRating },
@@ -52,6 +54,8 @@ QVariant shownValue(QWidget *control)
         return box->currentIndex();
     if (auto *check = qobject_cast<QCheckBox *>(control))
         return check->isChecked();
+    if (auto *spin = qobject_cast<QSpinBox *>(control))
+        return spin->value();
     return qobject_cast<QLineEdit *>(control)->text();
 }
 
@@ -61,6 +65,8 @@ void setShownValue(QWidget *control, const QVariant &value)
         box->setCurrentIndex(value.toInt());
     else if (auto *check = qobject_cast<QCheckBox *>(control))
         check->setChecked(value.toBool());
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        spin->setValue(value.toInt());
     else
         qobject_cast<QLineEdit *>(control)->setText(value.toString());
 }
@@ -226,6 +232,9 @@ void TestBottomBar::moreDialogNewFields_data()
     QTest::newRow("one sheet per folder") << "treeBox" << QVariant(true) << "tree" << QVariant(1);
     QTest::newRow("no play mark on clips")
         << "videoBadgeBox" << QVariant(false) << "videoBadge" << QVariant(0);
+    QTest::newRow("frames of each video") << "framesBox" << QVariant(16) << "frames" << QVariant(16);
+    QTest::newRow("frames at their exact times")
+        << "accurateFramesBox" << QVariant(true) << "accurateFrames" << QVariant(1);
     QTest::newRow("by capture date") << "sortBox" << QVariant(2) << "sort" << QVariant(2);
     QTest::newRow("by size, the last item") << "sortBox" << QVariant(4) << "sort" << QVariant(4);
     QTest::newRow("reversed") << "reverseBox" << QVariant(true) << "reverse" << QVariant(1);
@@ -263,7 +272,8 @@ void TestBottomBar::moreDialogNewFields()
     QCOMPARE(settingsField(after, field), stored);
     // Nothing else moved, and the sheet options follow.
     for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft", "tree",
-             "videoBadge", "sort", "reverse", "minimumRating", "labels", "keywords" })
+             "videoBadge", "frames", "accurateFrames", "sort", "reverse", "minimumRating", "labels",
+             "keywords" })
         if (name != field)
             QCOMPARE(settingsField(after, name), settingsField(before, name));
     QCOMPARE(after.perSheet, before.perSheet);

@@ -4,7 +4,11 @@
 #include "platform/usererror.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/pictures.h"
+#include "testsupport/videoclips.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -34,6 +38,8 @@ private slots:
     void choicesLeaveOut_data();
     void choicesLeaveOut();
     void stopWhileChoosing();
+    void framesOfEachClip_data();
+    void framesOfEachClip();
     void goAgainReadsOnlyAddedPictures_data();
     void goAgainReadsOnlyAddedPictures();
 
@@ -350,6 +356,86 @@ void TestBuildController::stopWhileChoosing()
     run.runToEnd();
     QCOMPARE(host.sheets.size(), 1);
     QCOMPARE(run.result().mapAreas.size(), m_rated.size());
+}
+
+void TestBuildController::framesOfEachClip_data()
+{
+    QTest::addColumn<QStringList>("list"); // clip.mp4, other.mp4, a.png, sound.mp4, broken.mp4
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<int>("sheets"); // 0: no build
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("status");
+    const QString notClip = QStringLiteral("1 picture that is not a video clip left out");
+    QTest::newRow("a sheet a clip, pictures left out")
+        << QStringList { "clip.mp4", "a.png", "other.mp4" } << false << 2 << QStringList()
+        << notClip;
+    QTest::newRow("a clip that cannot be read is told")
+        << QStringList { "broken.mp4", "clip.mp4" } << false << 1
+        << QStringList { "Cannot read %1/broken.mp4: " } << QString();
+    QTest::newRow("no clip in the list")
+        << QStringList { "a.png" } << false << 0 << QStringList { "The list holds no video clip" }
+        << QString();
+    QTest::newRow("no clip could be read")
+        << QStringList { "a.png", "sound.mp4" } << false << 0
+        << QStringList { "Cannot read %1/sound.mp4: the file holds no video",
+               "No video clip could be read" }
+        << QString();
+    QTest::newRow("copies refused")
+        << QStringList { "clip.mp4" } << true << 0
+        << QStringList { "Frame sheets make no copies: turn off \"Copy to new folder\" or "
+                         "\"Frames of each video\"" }
+        << QString();
+}
+
+// With frames, GO reads the clips on the workers and builds a sheet of each clip's frames,
+// every frame's area telling its time.
+void TestBuildController::framesOfEachClip()
+{
+    QFETCH(QStringList, list);
+    QFETCH(bool, copy);
+    QFETCH(int, sheets);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, status);
+    const QString folder = m_dir.filePath(QStringLiteral("clips"));
+    QVERIFY(QDir().mkpath(folder));
+    if (!QFile::exists(folder + "/clip.mp4")) {
+        madeClip(folder + "/clip.mp4");
+        madeClip(folder + "/other.mp4");
+        QVERIFY(QFile::copy(m_picture, folder + "/a.png"));
+        QVERIFY(writeFileBytes(folder + "/broken.mp4", "not a clip"));
+        QVERIFY(!videoClip(folder, QStringLiteral("audio-only.mp4")).isEmpty());
+        QVERIFY(QFile::rename(folder + "/audio-only.mp4", folder + "/sound.mp4"));
+    }
+    FakeBuildHost host;
+    prepare(host, 0);
+    for (const QString &name : list)
+        host.inputs.files << folder + '/' + name;
+    host.inputs.frames = 3;
+    host.inputs.accurateFrames = true;
+    host.inputs.copyFiles = copy;
+    host.inputs.destinationFolder = m_dir.path();
+    BuildController run(host, host.live);
+    run.startOrStop();
+    run.runToEnd();
+    QCOMPARE(run.state(), BuildState::Idle);
+    QCOMPARE(host.messages.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QVERIFY2(host.messages.at(i).startsWith(QString(messages.at(i)).replace("%1", folder)),
+            qPrintable(host.messages.at(i)));
+    QCOMPARE(host.sheets.size(), sheets);
+    QCOMPARE(run.leftOut(), status);
+    if (sheets == 0) {
+        QCOMPARE(run.result().mapAreas.size(), 0);
+        return;
+    }
+    const MapAreas &areas = run.result().mapAreas;
+    QCOMPARE(areas.size(), 3 * sheets);
+    QCOMPARE(host.maximum, 3 * sheets);
+    // The middles of three equal parts of each 2 s clip.
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        QCOMPARE(QFileInfo(areas.at(i).fileName).suffix(), QStringLiteral("mp4"));
+        QCOMPARE(areas.at(i).frameTime, (QList<qint64> { 333, 1000, 1666 }).at(i % 3));
+    }
 }
 
 void TestBuildController::goAgainReadsOnlyAddedPictures_data()

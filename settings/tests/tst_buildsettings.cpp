@@ -155,6 +155,8 @@ void TestBuildSettings::laterKeysWrittenOnceChanged_data()
     // On by default, so only the user who turns the play mark off gets the key.
     QTest::newRow("no play mark alone")
         << QString() << "no play mark" << more + five + "VideoBadge=0\r\n";
+    QTest::newRow("frame sheets") << QString() << "frames"
+                                  << more + five + "Frames=16\r\nAccurate_Frames=1\r\n";
     QTest::newRow("choices") << more + five << "choose"
                              << more + five
             + "Min_Rating=0\r\nLabels=Red,Green\r\nKeywords=alps\r\n";
@@ -183,6 +185,9 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
         values.tree = 1;
     } else if (change == QLatin1String("no play mark")) {
         values.videoBadge = 0;
+    } else if (change == QLatin1String("frames")) {
+        values.frames = 16;
+        values.accurateFrames = 1;
     } else if (change == QLatin1String("choose")) {
         values.minimumRating = 0;
         values.labels = QStringLiteral("Red,Green");
@@ -210,6 +215,8 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
     QCOMPARE(read.draft, values.draft);
     QCOMPARE(read.tree, values.tree);
     QCOMPARE(read.videoBadge, values.videoBadge);
+    QCOMPARE(read.frames, values.frames);
+    QCOMPARE(read.accurateFrames, values.accurateFrames);
 }
 
 QTEST_GUILESS_MAIN(TestBuildSettings)
