@@ -190,6 +190,16 @@ private:
         flag({ QStringLiteral("accurate") },
             QStringLiteral("With --frames: each frame the one shown at its time, decoded from "
                            "the key frame before it (slower), not that key frame."));
+        value(QStringLiteral("pick"),
+            QStringLiteral("The pictures of these numbers on SHEET (the one argument; the other "
+                           "sheets of its series beside it are read as needed), such as "
+                           "\"3,17,42-45\": their paths on standard output, or with --copy-to "
+                           "their own files copied there, or with -o a sheet of just them, "
+                           "keeping their numbers. A picture changed since the sheet was made "
+                           "is told and left out."),
+            QStringLiteral("NUMBERS"));
+        flag({ QStringLiteral("force") },
+            QStringLiteral("With --pick: take pictures changed since the sheet was made too."));
         value(QStringLiteral("shard"),
             QStringLiteral("With --tree: build only the folders of shard K of N, about as many "
                            "pictures each, and no top page; run every shard, then --index-only."),

@@ -1,6 +1,7 @@
 #include "cli/clioptions.h"
 
 #include "cli/clioptionlist.h"
+#include "cli/clipick.h"
 #include "cli/clisettingsfile.h"
 #include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
@@ -304,6 +305,45 @@ void readFrameOptions(const QCommandLineParser &parser, CliOptions &options)
     options.sheet = frameSheetOptions(options.sheet, options.frames);
 }
 
+// --pick and --force. Without -o nothing is built: the pictures are listed or copied as they
+// are, so the options of a build are refused rather than ignored.
+void readPickOptions(const QCommandLineParser &parser, CliOptions &options)
+{
+    if (!parser.isSet(QStringLiteral("pick"))) {
+        if (parser.isSet(QStringLiteral("force")))
+            throw CliUsageError(QStringLiteral("--force needs --pick"));
+        return;
+    }
+    options.pick = parser.value(QStringLiteral("pick"));
+    parsePickNumbers(options.pick); // a wrong list is told before anything is read
+    options.force = parser.isSet(QStringLiteral("force"));
+    options.pictures = parser.positionalArguments();
+    if (options.pictures.size() != 1)
+        throw CliUsageError(QStringLiteral("--pick takes one SHEET"));
+    for (const QString &refused : { QStringLiteral("tree"), QStringLiteral("frames"),
+             QStringLiteral("sort"), QStringLiteral("min-rating"), QStringLiteral("label"),
+             QStringLiteral("keyword"), QStringLiteral("subs") })
+        if (parser.isSet(refused))
+            throw CliUsageError(
+                QStringLiteral("--pick does not go with %1").arg(dashedOption(refused)));
+    if (parser.isSet(QStringLiteral("o"))) {
+        if (parser.isSet(QStringLiteral("copy-to")))
+            throw CliUsageError(QStringLiteral(
+                "--pick builds a sheet with -o or copies the pictures with --copy-to, not both"));
+        return;
+    }
+    for (const QString &name : parser.optionNames())
+        if (name != u"pick" && name != u"force" && name != u"copy-to" && name != u"quiet"
+            && name != u"q")
+            throw CliUsageError(
+                QStringLiteral("--pick without -o takes only --copy-to, --force and --quiet, not %1")
+                    .arg(dashedOption(name)));
+    options.pickCopyTo = parser.value(QStringLiteral("copy-to"));
+    if (parser.isSet(QStringLiteral("copy-to")) && options.pickCopyTo.isEmpty())
+        throw CliUsageError(QStringLiteral("--copy-to needs a folder"));
+    options.quiet = parser.isSet(QStringLiteral("quiet"));
+}
+
 // --shard K/N and --index-only, with --tree.
 void readShardOptions(const QCommandLineParser &parser, CliOptions &options)
 {
@@ -358,6 +398,9 @@ CliOptions parseCliOptions(const QStringList &arguments)
         return options;
     readVerifyOptions(parser, options);
     if (options.verify)
+        return options;
+    readPickOptions(parser, options);
+    if (!options.pick.isEmpty() && !parser.isSet(QStringLiteral("o")))
         return options;
 
     if (parser.isSet(QStringLiteral("settings")))
@@ -453,6 +496,7 @@ QString cliHelpText()
     text.replace(0, firstLineEnd,
         QStringLiteral("Usage: vistrel-cli [options] -o SHEET.jpg PICTURE...\n"
                        "       vistrel-cli [options] --tree ROOT -o OUTDIR [--shard K/N | --index-only]\n"
-                       "       vistrel-cli --verify SHEET... [--root FOLDER] [--json]"));
+                       "       vistrel-cli --verify SHEET... [--root FOLDER] [--json]\n"
+                       "       vistrel-cli --pick NUMBERS SHEET [--copy-to DIR | -o PICKS.jpg] [--force]"));
     return text;
 }

@@ -53,6 +53,11 @@ struct CliOptions
     bool version = false;
     // --verify: the sheets (the arguments) checked against the disk; nothing is built.
     bool verify = false;
+    // --pick: the numbers, the sheet the one picture argument; --force; and, without -o, the
+    // folder --copy-to copies them into (empty: their paths are listed).
+    QString pick;
+    bool force = false;
+    QString pickCopyTo;
     QString verifyRoot; // --root; empty: the first sheet's folder
     bool json = false; // --json
 };

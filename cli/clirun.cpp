@@ -4,6 +4,7 @@
 #include "cli/cliinterrupt.h"
 #include "cli/clioptions.h"
 #include "cli/clioutputplan.h"
+#include "cli/clipick.h"
 #include "cli/clireports.h"
 #include "cli/clistandarderror.h"
 #include "cli/clitree.h"
@@ -99,7 +100,7 @@ public:
         // A default image given is the user's choice of stand-in: such a run is as good as
         // any, and scripts that ask for it keep their status.
         const bool placeholders = reportUnreadable() && m_options.defaultImage.isEmpty();
-        return placeholders ? ExitWrittenWithUnreadable : ExitWritten;
+        return placeholders || m_picksLeftOut ? ExitWrittenWithUnreadable : ExitWritten;
     }
 
 private:
@@ -112,6 +113,10 @@ private:
     void collectFiles()
     {
         refuseUndecodableNames();
+        if (!m_options.pick.isEmpty()) {
+            collectPicks();
+            return;
+        }
         CliOptions expanded = m_options;
         const PictureArguments found = expandFolderArguments(expanded, InterruptCatcher::flag());
         if (InterruptCatcher::interrupted())
@@ -138,6 +143,25 @@ private:
                                                         : QString()));
             throw UserError(lines.join(QLatin1Char('\n')));
         }
+    }
+
+    // The pictures of the numbers picked, in their numbers' order and keeping them; those left
+    // out are told, and the run's status says so.
+    void collectPicks()
+    {
+        const Picks picks =
+            resolvePicks(m_options.pictures.first(), m_options.pick, m_options.force);
+        for (const QString &problem : picks.problems)
+            QTextStream(ownMessages()) << withProgramPrefix(problem) << '\n';
+        if (picks.pictures.isEmpty())
+            throw UserError(QStringLiteral("No picked picture is left to show"));
+        m_picksLeftOut = !picks.problems.isEmpty();
+        for (const PickedPicture &picture : picks.pictures) {
+            m_files.append(picture.path);
+            m_numbers.append(picture.number);
+        }
+        m_folderText = m_options.folderTextSet ? m_options.folderText
+                                               : QFileInfo(m_files.first()).absolutePath();
     }
 
     // Each clip's frames in place of the clip. A clip that cannot be read is told as a picture
@@ -253,6 +277,7 @@ private:
         request.frameTimes = m_frames.frameTimes;
         request.accurateFrames = m_options.accurateFrames;
         request.sheetHeaders = m_frames.sheetHeaders;
+        request.numbers = m_numbers;
         MemoryBudget memory(
             m_options.memory > 0 ? qint64(m_options.memory) * 1024 * 1024 : defaultMemoryBudget());
         QThreadPool pool; // waits for its jobs before the budget goes
@@ -446,6 +471,8 @@ private:
     QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
     QStringList m_unreadable; // listed pictures that something else stood in for
+    QList<int> m_numbers; // with --pick: each picture's number on the sheet it was picked from
+    bool m_picksLeftOut = false; // with --pick: a picture picked was missing or changed
 };
 
 } // namespace
@@ -476,6 +503,8 @@ int runCli(const QStringList &arguments, bool stderrIsTerminal)
     try {
         if (!options.tree.isEmpty())
             return runTree(options, stderrIsTerminal);
+        if (!options.pick.isEmpty() && options.output.isEmpty())
+            return runPick(options);
         return CliRun(options, stderrIsTerminal).run();
     } catch (const CliUsageError &e) {
         err << "vistrel-cli: " << e.text() << '\n';

@@ -2,157 +2,24 @@
 
 #include "cli/clioptions.h"
 #include "cli/clirun.h"
+#include "cli/clisheetdisk.h"
 #include "cli/clistandarderror.h"
-#include "collect/folderwalker.h"
 #include "collect/localfilenames.h"
 #include "output/manifestcheck.h"
 #include "output/sheetmanifest.h"
-#include "picture/contenthash.h"
-#include "picture/ownsheet.h"
 #include "platform/usererror.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <utility>
 
 namespace {
 
-struct HashResult
-{
-    std::optional<quint64> hash;
-    QString error;
-};
-
-// The disk as it is, with the check's hashing spread over the cores.
-class RealDisk : public DiskView
-{
-public:
-    RealDisk(QString root, QString extensions)
-        : m_root(std::move(root))
-        , m_extensions(std::move(extensions))
-    {
-    }
-
-    std::optional<DiskFile> file(const QString &path) const override
-    {
-        const QFileInfo info(path);
-        if (!info.isFile())
-            return std::nullopt;
-        return DiskFile { info.size(), info.lastModified().toUTC() };
-    }
-
-    QStringList picturesUnderRoot() const override
-    {
-        QStringList files = listFiles({ m_root, scanFilterFor(m_extensions), true, true });
-        for (QString &file : files)
-            file = QDir::cleanPath(file);
-        return files;
-    }
-
-    QList<std::optional<quint64>> hashes(
-        const QStringList &paths, QStringList *errors) const override
-    {
-        // Read in blocks, never whole, so a large file costs no more memory than a small one.
-        const QList<HashResult> results =
-            QtConcurrent::blockingMapped<QList<HashResult>>(paths, [](const QString &path) {
-                try {
-                    return HashResult { contentHashOfFile(path), QString() };
-                } catch (const UserError &error) {
-                    return HashResult { std::nullopt, error.text() };
-                }
-            });
-        QList<std::optional<quint64>> hashes;
-        hashes.reserve(results.size());
-        for (const HashResult &result : results) {
-            hashes.append(result.hash);
-            if (errors)
-                errors->append(result.error);
-        }
-        return hashes;
-    }
-
-    bool isOwnSheet(const QString &path) const override
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) && ::isOwnSheet(file.read(OwnSheetHeadBytes));
-    }
-
-private:
-    QString m_root;
-    QString m_extensions;
-};
-
-QString absoluteClean(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// The manifest of one sheet, or why there is none. The file is mapped, not read: a sheet may
-// be large and its manifest is near its start.
-SheetInput readSheet(const QString &sheet)
-{
-    SheetInput input;
-    input.sheet = sheet;
-    const QFileInfo info(sheet);
-    if (info.exists() && !info.isFile()) {
-        input.error = QStringLiteral("It is not a file");
-        return input;
-    }
-    QFile file(sheet);
-    if (!file.open(QIODevice::ReadOnly)) {
-        input.error = file.errorString();
-        return input;
-    }
-    const qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray bytes = mapped
-        ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
-        : file.readAll();
-    // A PDF carries a manifest a sheet, all relative to the one file: checked as one list.
-    if (const std::optional<QList<SheetManifest>> manifests = readManifests(bytes, &input.error)) {
-        SheetManifest whole = manifests->first();
-        for (qsizetype i = 1; i < manifests->size(); ++i)
-            whole.pictures += manifests->at(i).pictures;
-        whole.lastNumber = manifests->last().lastNumber;
-        input.manifest = whole;
-    }
-    return input;
-}
-
-// A name as the terminal may show it: bytes that are not UTF-8 and control characters (which
-// could move the cursor or recolour the screen) written as \xNN.
-QString safe(const QString &text)
-{
-    QString shown;
-    for (const QChar c : shownFileName(text)) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
-            shown += QStringLiteral("\\x")
-                + QString::number(uint(u), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
-}
-
-QStringList differences(const PictureCheck &check)
-{
-    QStringList fields;
-    if (check.sizeDiffers)
-        fields.append(QStringLiteral("size"));
-    if (check.timeDiffers)
-        fields.append(QStringLiteral("time"));
-    if (check.hashDiffers)
-        fields.append(QStringLiteral("hash"));
-    return fields;
-}
 
 // A path under the root as the user named the root.
 QString shownUnderRoot(const QString &file, const QString &root, const QString &rootGiven)
@@ -163,17 +30,17 @@ QString shownUnderRoot(const QString &file, const QString &root, const QString &
 QString pictureLine(const QString &sheet, const PictureCheck &check)
 {
     QString line = QStringLiteral("%1 #%2 %3: %4")
-                       .arg(safe(sheet))
+                       .arg(terminalName(sheet))
                        .arg(check.number)
-                       .arg(safe(check.path), statusName(check.status));
+                       .arg(terminalName(check.path), statusName(check.status));
     switch (check.status) {
     case PictureStatus::Changed:
-        return line + QStringLiteral(" (%1)").arg(differences(check).join(QStringLiteral(", ")));
+        return line + QStringLiteral(" (%1)").arg(checkDifferences(check).join(QStringLiteral(", ")));
     case PictureStatus::Moved:
-        return line + QStringLiteral(" to %1").arg(safe(check.movedTo));
+        return line + QStringLiteral(" to %1").arg(terminalName(check.movedTo));
     case PictureStatus::Unreadable:
     case PictureStatus::Refused:
-        return line + QStringLiteral(" (%1)").arg(safe(check.reason));
+        return line + QStringLiteral(" (%1)").arg(terminalName(check.reason));
     case PictureStatus::Present:
     case PictureStatus::Missing:
         break;
@@ -211,7 +78,7 @@ void printText(const VerifyReport &report, const QString &root, const QString &r
             if (check.status != PictureStatus::Present)
                 out << pictureLine(sheet.sheet, check) << '\n';
     for (const QString &file : report.unlisted)
-        out << safe(shownUnderRoot(file, root, rootGiven)) << ": not on any sheet\n";
+        out << terminalName(shownUnderRoot(file, root, rootGiven)) << ": not on any sheet\n";
     out << summaryLine(report.counts) << '\n';
 }
 
@@ -221,7 +88,7 @@ QJsonObject pictureObject(const PictureCheck &check)
         { QStringLiteral("path"), check.path },
         { QStringLiteral("status"), statusName(check.status) } };
     if (check.status == PictureStatus::Changed)
-        object.insert(QStringLiteral("differs"), QJsonArray::fromStringList(differences(check)));
+        object.insert(QStringLiteral("differs"), QJsonArray::fromStringList(checkDifferences(check)));
     if (check.status == PictureStatus::Moved)
         object.insert(QStringLiteral("movedTo"), check.movedTo);
     if (!check.reason.isEmpty())
@@ -272,7 +139,7 @@ int runVerify(const CliOptions &options)
         sheetFiles.append(absoluteClean(sheet));
         if (!sheets.last().manifest)
             err << withProgramPrefix(
-                QStringLiteral("Cannot verify %1: %2").arg(safe(sheet), safe(sheets.last().error)))
+                QStringLiteral("Cannot verify %1: %2").arg(terminalName(sheet), terminalName(sheets.last().error)))
                 << '\n';
     }
     const QString rootGiven = options.verifyRoot.isEmpty()
@@ -280,7 +147,7 @@ int runVerify(const CliOptions &options)
         : options.verifyRoot;
     if (!options.verifyRoot.isEmpty() && !QFileInfo(rootGiven).isDir()) {
         err << withProgramPrefix(
-            QStringLiteral("The folder for --root does not exist: %1").arg(safe(rootGiven)))
+            QStringLiteral("The folder for --root does not exist: %1").arg(terminalName(rootGiven)))
             << '\n';
         return ExitFailed;
     }

@@ -76,7 +76,7 @@ _vistrel_cli()
             ;;
         --width|--cols|--space|--sides|--header|--header-font|--header-size|--background|\
         --quality|--resize|--popup|--folder-text|--extensions|--jobs|--memory|--per-sheet|--dpi|\
-        --caption|--keyword|--cache-size|--shard|--frames)
+        --caption|--keyword|--cache-size|--shard|--frames|--pick)
             return # a value of the user's own
             ;;
     esac
@@ -88,7 +88,8 @@ _vistrel_cli()
             --tree --shard --index-only --frames --accurate --no-map --page --captions --caption
             --numbers-style --fit --draft --no-video-badge --sort --reverse --min-rating
             --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --cache
-            --no-cache --cache-size --quiet -q --settings --verify --root --json --help -h --version' -- "$cur"))
+            --no-cache --cache-size --quiet -q --settings --verify --root --json --pick --force --help -h
+            --version' -- "$cur"))
         return
     fi
 

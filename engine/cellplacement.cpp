@@ -9,21 +9,21 @@ const QColor FrameColor(128, 128, 128);
 
 } // namespace
 
-PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int index,
+PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int number,
     int indexOnSheet, const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight,
-    std::optional<NumberStyle> number, const std::optional<QString> &videoBadge)
+    std::optional<NumberStyle> numberStyle, const std::optional<QString> &videoBadge)
 {
     // An error left after the fallback only leaves this cell empty.
     QImage image = thumbnail.image;
     if (!image.isNull()) {
         frameBitmap(image, FrameColor);
         int numberRight = 0;
-        if (number) {
+        if (numberStyle) {
             const QPoint at(5, image.height() - numberHeight - 5);
-            const QString text = QString::number(index + 1);
+            const QString text = QString::number(number);
             numberRight = at.x() + textWidth(text, numberFont) + 1; // and its outline
             // The outline: the number in a dark colour one pixel off all around.
-            if (*number == NumberStyle::Outline)
+            if (*numberStyle == NumberStyle::Outline)
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
                         if (dx != 0 || dy != 0)

@@ -24,11 +24,11 @@ struct PlacedThumbnail
     QSize size;
 };
 
-// Draws the thumbnail, framed, with its number (index + 1) and a clip's play mark, into band,
+// Draws the thumbnail, framed, with its number and a clip's play mark, into band,
 // which holds the sheet's rows from bandTop down; a null thumbnail leaves the cell empty.
-PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int index,
+PlacedThumbnail drawThumbnail(QImage &band, int bandTop, const SheetGeometry &geometry, int number,
     int indexOnSheet, const Thumbnail &thumbnail, const QFont &numberFont, int numberHeight,
-    std::optional<NumberStyle> number, const std::optional<QString> &videoBadge);
+    std::optional<NumberStyle> numberStyle, const std::optional<QString> &videoBadge);
 
 // Fills entry for the placed thumbnail; the pop-up's size is the copy's or the picture's with
 // a full-size pop-up, else the fixed one. Rethrows why the picture's size could not be read.

@@ -37,6 +37,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_files(request.files)
     , m_frameTimes(request.frameTimes)
     , m_sheetHeaders(request.sheetHeaders)
+    , m_numbers(request.numbers)
     , m_stop(request.stop)
     , m_cache(request.cache)
     , m_trimCache(request.trimCache)
@@ -263,7 +264,8 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         if (!m_result.latestCapture.isValid() || work.captured > m_result.latestCapture)
             m_result.latestCapture = work.captured;
     }
-    const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, index, indexOnSheet,
+    const int number = m_numbers.value(index, index + 1);
+    const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, number, indexOnSheet,
         work.thumbnail, m_options.windowFont, m_numberHeight,
         cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt, videoBadge(work));
     const QStringList caption = m_caption ? m_caption->lines(captionValues(work)) : QStringList();
@@ -298,10 +300,11 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         m_result.endedByUnreadable = work.sizeError == work.readError;
     recordMapArea(m_result.mapAreas[index], cell, placed, usedPath, copySize, work, m_sheetIndex,
         caption.join(QStringLiteral(", ")));
+    m_result.mapAreas[index].number = number;
     PictureIdentity &identity = m_result.pictures[index];
     identity = work.identity;
     identity.path = work.job.path;
-    identity.number = index + 1;
+    identity.number = number;
     identity.sheet = m_sheetIndex;
     m_result.placed = index + 1;
     if (work.fromCache)
@@ -360,7 +363,7 @@ std::optional<QString> SheetComposer::videoBadge(const CellWork &work) const
 CaptionValues SheetComposer::captionValues(const CellWork &work) const
 {
     CaptionValues values = captionValuesFrom(work.job.path, work.metadata);
-    values.number = work.job.index + 1;
+    values.number = m_numbers.value(work.job.index, work.job.index + 1);
     values.date = work.captured;
     values.pixelSize = work.shownSize;
     if (work.job.frameTime >= 0)

@@ -157,6 +157,10 @@ struct BuildRequest
     // Each sheet's header in a series, in place of SheetOptions::header, which must then not be
     // empty, as it gives the band; empty: the same header on every sheet.
     QStringList sheetHeaders {};
+    // The number each listed file's cell carries (drawn, in captions, on the pages and in the
+    // manifest), increasing: a sheet of picks keeps the numbers of the sheet they came from;
+    // empty: each cell's place in the list, from 1.
+    QList<int> numbers {};
 };
 
 // What a build gave, complete once it has ended.
@@ -242,6 +246,7 @@ private:
     const QStringList m_files;
     const QList<qint64> m_frameTimes;
     const QStringList m_sheetHeaders;
+    const QList<int> m_numbers;
     const std::shared_ptr<const std::atomic_bool> m_stop;
     const std::shared_ptr<CellCache> m_cache;
     const bool m_trimCache;
