@@ -1,4 +1,4 @@
-#include "engine/printlayout.h"
+#include "output/printlayout.h"
 #include "platform/usererror.h"
 
 #include <QTest>

@@ -32,6 +32,7 @@ struct PrintLayout
     int rows = 0; // per page
     double cell = 0; // the side of each thumbnail's square
     double captionHeight = 0; // under each square
+    double captionSize = 0; // the captions' font size
     int pageCount = 0; // for the pictures asked for; at least 1
     double gridLeft = 0; // of the first column, the grid centred across the page
     double gridTop = 0; // of the first row, under the header

@@ -1,4 +1,4 @@
-#include "engine/printlayout.h"
+#include "output/printlayout.h"
 
 #include "platform/usererror.h"
 
@@ -56,6 +56,7 @@ PrintLayout printLayout(const PrintLayoutRequest &request, int count)
     const double gridHeight = layout.footer.top() - request.gap - top;
 
     layout.columns = request.columns;
+    layout.captionSize = request.captionSize;
     layout.captionHeight =
         request.captionLines > 0 ? request.captionLines * lineHeight(request.captionSize) : 0;
     double cell = (content.width() - (request.columns - 1) * request.gap) / request.columns;
