@@ -40,9 +40,13 @@ QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
 MapAreas sheetMapAreas(const MapAreas &areas, int sheetIndex)
 {
     MapAreas own;
-    for (const MapArea &area : areas)
-        if (area.sheet == sheetIndex)
-            own.append(area);
+    for (qsizetype index = 0; index < areas.size(); ++index) {
+        if (areas[index].sheet != sheetIndex)
+            continue;
+        // The build's areas are in list order, as the composer numbers its cells.
+        own.append(areas[index]);
+        own.last().number = qint32(index + 1);
+    }
     return own;
 }
 

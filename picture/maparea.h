@@ -17,6 +17,9 @@ struct MapArea
     qint32 sheet = 0; // which sheet of a series, from 0
     QString caption {}; // the caption's text in one line; empty without captions
     qint64 frameTime = -1; // ms into the clip where a frame sheet's cell starts it; -1: none
+    // Drawn on its thumbnail (its place in the list, from 1), as sheetMapAreas gives a sheet its
+    // areas; 0: not known
+    qint32 number = 0;
 };
 
 using MapAreas = QList<MapArea>;

@@ -108,6 +108,15 @@ def check_fits(browser, tab, width):
             raise Failure(f"at {width} pixels link {i} lies at {link!r}, not on {area!r}")
 
 
+def link_centre(browser, tab, index):
+    return browser.evaluate(
+        tab,
+        "(() => { const r = document.querySelectorAll('.sheet a')[%d]"
+        ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()"
+        % index,
+    )
+
+
 def viewer_state(browser, tab):
     return browser.evaluate(
         tab,
@@ -183,12 +192,7 @@ def run(fixture, chromium, work):
 
         # At 800 pixels: the third thumbnail opens the third picture, the right arrow the
         # fourth, Escape closes and gives the focus back to the fourth link.
-        rect = browser.evaluate(
-            tab,
-            "(() => { const r = document.querySelectorAll('.sheet a')[2]"
-            ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()",
-        )
-        click(browser, tab, *rect)
+        click(browser, tab, *link_centre(browser, tab, 2))
         wait_viewer_shows(browser, tab, work, 2)
         press(browser, tab, "ArrowRight")
         wait_viewer_shows(browser, tab, work, 3)
@@ -209,9 +213,10 @@ def run(fixture, chromium, work):
         check_tab_reaches_every_link(browser, tab)
 
         # Without scripts, a click follows the link to the picture itself.
+        # The picks bar shows only with scripts, so the thumbnail is found again.
         browser.call("Emulation.setScriptExecutionDisabled", {"value": True}, tab)
         open_page(browser, tab, url, 800)
-        click(browser, tab, *rect)
+        click(browser, tab, *link_centre(browser, tab, 2))
         expected = file_url(work / PICTURES[2][0])
         deadline = time.monotonic() + 30
         shown = None

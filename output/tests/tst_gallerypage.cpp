@@ -95,8 +95,9 @@ void TestGalleryPage::areasFromTheSheet()
     QVERIFY(html.contains("<meta charset=\"utf-8\">"));
     QVERIFY(html.contains("<img src=\"my%20sheet.png\" width=\"1000\" height=\"500\""));
     // Placed in shares of the sheet, so the links scale with it.
-    QVERIFY(html.contains("href=\"trip/Beach.JPG\" title=\"Beach.JPG\" aria-label=\"Beach.JPG\" "
-                          "style=\"left:21.0000%;top:10.4000%;width:16.8000%;height:22.4000%\""));
+    QVERIFY(html.contains("<div class=\"cell\" style=\"--left:21.0000%;--top:10.4000%;"
+                          "--width:16.8000%;--height:22.4000%\"><a href=\"trip/Beach.JPG\" "
+                          "title=\"Beach.JPG\" aria-label=\"Beach.JPG\">"));
     QVERIFY(html.contains("max-width:1000px"));
     QCOMPARE(html.count("<a href="), 2);
     // One file: nothing fetched from elsewhere, and names never parsed as markup.
@@ -134,11 +135,14 @@ void TestGalleryPage::textIsEscaped()
     page.sheetFileName = QStringLiteral("sheet.jpg");
     page.sheetSize = { 400, 200 };
     page.areas = { { QRect(10, 10, 50, 50), galleryLink(PageFolder, PageFolder + u'/' + title),
-        title } };
+        title, false, 7, title } };
     const QString html = pageText(page);
     QVERIFY(!html.isEmpty());
-    QVERIFY2(html.contains(QStringLiteral(" title=\"%1\" aria-label=\"%1\" ").arg(expected)),
+    QVERIFY2(html.contains(QStringLiteral(" title=\"%1\" aria-label=\"%1\">").arg(expected)),
         qPrintable(html));
+    // The same text as the cell's caption and as the name "Copy picks" lists.
+    QVERIFY(html.contains(QStringLiteral("<span class=\"caption\">%1</span>").arg(expected)));
+    QVERIFY(html.contains(QStringLiteral(" data-number=\"7\" data-name=\"%1\">").arg(expected)));
     // The raw name appears nowhere: in the link it is percent-encoded.
     if (title != expected)
         QVERIFY(!html.contains(title));
