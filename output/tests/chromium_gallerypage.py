@@ -102,7 +102,9 @@ def centre(browser, tab, selector, index):
 
 def tap(browser, tab, x, y):
     """A finger down and up again: the browser makes the click of it, as a phone's does."""
-    browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]}, tab)
+    browser.call(
+        "Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]}, tab
+    )
     browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []}, tab)
 
 
