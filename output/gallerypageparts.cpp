@@ -184,7 +184,8 @@ function showPicks() {
     mark.setAttribute('aria-pressed', on ? 'true' : 'false');
     mark.parentNode.classList.toggle('picked', on);
   });
-  if (current >= 0) pickMark.setAttribute('aria-pressed', picked[numbers[current]] ? 'true' : 'false');
+  if (current >= 0)
+    pickMark.setAttribute('aria-pressed', picked[numbers[current]] ? 'true' : 'false');
   picksCount.textContent = String(pickedIndexes().length);
   if (!picksText.hidden) picksText.value = picksAsText();
 }
@@ -240,7 +241,9 @@ function closeViewer() {
   if (current >= 0) links[current].focus();
 }
 function keepFocusInside(backwards) {
-  var stops = [pickMark, previous, next, close].filter(function (button) { return !button.disabled; });
+  var stops = [pickMark, previous, next, close].filter(function (button) {
+    return !button.disabled;
+  });
   var at = stops.indexOf(document.activeElement);
   var to = at < 0 ? 0 : (at + (backwards ? stops.length - 1 : 1)) % stops.length;
   stops[to].focus();

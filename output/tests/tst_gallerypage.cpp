@@ -226,8 +226,8 @@ void TestGalleryPage::cellSprites_data()
 {
     QTest::addColumn<QRect>("rect");
     QTest::addColumn<QString>("sprite"); // the cell's frame as the page holds it
-    const QString sprite = QStringLiteral("<span class=\"frame\"><span class=\"sprite\" style=\"%1\">"
-                                          "</span></span>");
+    const QString sprite = QStringLiteral(
+        "<span class=\"frame\"><span class=\"sprite\" style=\"%1\"></span></span>");
     // The sheet is 400x200 in every row.
     QTest::newRow("landscape, inside the sheet")
         << QRect(210, 52, 168, 112)
