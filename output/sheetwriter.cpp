@@ -40,9 +40,14 @@ QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality)
 MapAreas sheetMapAreas(const MapAreas &areas, int sheetIndex)
 {
     MapAreas own;
-    for (const MapArea &area : areas)
-        if (area.sheet == sheetIndex)
-            own.append(area);
+    for (qsizetype index = 0; index < areas.size(); ++index) {
+        if (areas[index].sheet != sheetIndex)
+            continue;
+        // The composer numbers the cells it places; others keep their place in the list.
+        own.append(areas[index]);
+        if (own.last().number == 0)
+            own.last().number = qint32(index + 1);
+    }
     return own;
 }
 

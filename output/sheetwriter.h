@@ -42,7 +42,8 @@ bool isPdfSheetPath(const QString &path);
 // The sheet's file: PNG when the name ends in ".png" (in any case), JPEG at quality otherwise.
 QByteArray sheetFileBytes(const QString &path, const QImage &sheet, int quality);
 
-// The areas of one sheet of a build, in list order: those recorded for it.
+// The areas of one sheet of a build, in list order: those recorded for it, each with the
+// number drawn on it (its place in areas, from 1).
 MapAreas sheetMapAreas(const MapAreas &areas, int sheetIndex);
 
 // The pictures of one sheet of a build, in list order: those placed on it.

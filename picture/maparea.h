@@ -17,7 +17,9 @@ struct MapArea
     qint32 sheet = 0; // which sheet of a series, from 0
     QString caption {}; // the caption's text in one line; empty without captions
     qint64 frameTime = -1; // ms into the clip where a frame sheet's cell starts it; -1: none
-    qint32 number = 0; // the number the cell carries; 0 for a cell not placed
+    // Drawn on its thumbnail: its place in the list, from 1, or the number it had on the sheet
+    // it was picked from; 0: not known
+    qint32 number = 0;
 };
 
 using MapAreas = QList<MapArea>;
