@@ -230,12 +230,17 @@ void TestCliPick::copiesKeepTheirBytes()
 void TestCliPick::sheetOfPicksKeepsNumbers()
 {
     Result result = runCli({ "-q", "--pick", "2,5-6", "series.jpg", "-o", "picks.jpg",
-                               "--map-json", "picks.json", "--caption", "{number} {name}" },
+                               "--map-json", "picks.json", "--caption", "{number} {name}",
+                               "--page", "gallery" },
         m_dir->path());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(readFileBytes(path("picks.json")).contains("p5.jpg"));
+    // The gallery page's pick marks and captions say the numbers picked from.
     const QByteArray page = readFileBytes(path("picks_index.html"));
-    QVERIFY(!page.isEmpty());
+    for (const char *number : { "2", "5", "6" })
+        QVERIFY2(page.contains(QByteArray("data-number=\"") + number + "\""), number);
+    QVERIFY(!page.contains("data-number=\"1\""));
+    QVERIFY(page.contains("5 p5.jpg"));
     result = runCli({ "--pick", "5", "picks.jpg" }, m_dir->path());
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out.split(u'\n', Qt::SkipEmptyParts), pathsOf({ "p5.jpg" }));
