@@ -247,7 +247,8 @@ QWidget *MoreDialog::createPageGroup(const SheetSettings &values)
         { tr("Classic: pop-up windows"), tr("Gallery: fits any screen") }, int(values.pageStyle));
     const QString localeName = localePaper() == Paper::Letter ? tr("Letter") : tr("A4");
     m_paperBox = makeChoice(group, PdfPaper,
-        { tr("From the locale (%1)").arg(localeName), tr("A4"), tr("Letter"), tr("A3") },
+        { tr("From the locale (%1)").arg(localeName), tr("A4"), tr("Letter"), tr("A3"), tr("A5"),
+            tr("Legal"), tr("Tabloid") },
         values.paper);
     m_dotsPerInchBox = makeSpinBox(group, DotsPerInch, values.dotsPerInch);
     m_dotsPerInchBox->setSuffix(tr(" dpi"));

@@ -234,7 +234,8 @@ private:
                            "screen and shows the pictures in itself."),
             QStringLiteral("STYLE"));
         value(optionName(PdfPaper),
-            QStringLiteral("The PDF's paper: a4, letter or a3 (the locale's paper)."),
+            QStringLiteral("The PDF's paper: a4, a3, a5, letter, legal or tabloid (the locale's "
+                           "paper)."),
             QStringLiteral("SIZE"));
         value(optionName(DotsPerInch),
             QStringLiteral("The PDF's resolution: a sheet with more pixels than it prints is "

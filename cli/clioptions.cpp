@@ -433,7 +433,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
         const std::optional<Paper> paper = paperFromName(text);
         if (!paper)
             throw CliUsageError(
-                QStringLiteral("--paper takes a4, letter or a3, not \"%1\"").arg(text));
+                QStringLiteral("--paper takes a4, a3, a5, letter, legal or tabloid, not \"%1\"")
+                    .arg(text));
         options.paper = *paper;
     }
     options.dotsPerInch = wholeNumber(parser, DotsPerInch, options.dotsPerInch);

@@ -59,6 +59,12 @@ std::optional<Paper> paperFromName(const QString &name)
         return Paper::Letter;
     if (lower == u"a3")
         return Paper::A3;
+    if (lower == u"a5")
+        return Paper::A5;
+    if (lower == u"legal")
+        return Paper::Legal;
+    if (lower == u"tabloid")
+        return Paper::Tabloid;
     return std::nullopt;
 }
 
@@ -71,6 +77,12 @@ QString paperName(Paper paper)
         return QStringLiteral("letter");
     case Paper::A3:
         return QStringLiteral("a3");
+    case Paper::A5:
+        return QStringLiteral("a5");
+    case Paper::Legal:
+        return QStringLiteral("legal");
+    case Paper::Tabloid:
+        return QStringLiteral("tabloid");
     }
     return {};
 }
@@ -95,6 +107,12 @@ QSizeF paperSizePoints(Paper paper)
         return { 612.0, 792.0 };
     case Paper::A3:
         return { 841.89, 1190.55 };
+    case Paper::A5:
+        return { 419.53, 595.28 };
+    case Paper::Legal:
+        return { 612.0, 1008.0 };
+    case Paper::Tabloid:
+        return { 792.0, 1224.0 };
     }
     return {};
 }

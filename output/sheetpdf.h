@@ -11,9 +11,9 @@
 #include <optional>
 
 // The paper a PDF of sheets is printed on.
-enum class Paper { A4, Letter, A3 };
+enum class Paper { A4, Letter, A3, A5, Legal, Tabloid };
 
-// "a4", "letter", "a3" (any case); nothing for another name.
+// "a4", "letter", "a3", "a5", "legal", "tabloid" (any case); nothing for another name.
 std::optional<Paper> paperFromName(const QString &name);
 QString paperName(Paper paper);
 

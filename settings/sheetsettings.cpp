@@ -244,6 +244,12 @@ Paper paperFor(int settingsValue)
         return Paper::Letter;
     case 3:
         return Paper::A3;
+    case 4:
+        return Paper::A5;
+    case 5:
+        return Paper::Legal;
+    case 6:
+        return Paper::Tabloid;
     default:
         return localePaper();
     }

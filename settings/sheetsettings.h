@@ -86,9 +86,9 @@ inline constexpr NumberParameter PerSheet { "Per_Sheet", "perSheetBox", "per-she
 // In "Vistrel_More": the page beside the sheet, a PageStyle; the command line takes it by name.
 inline constexpr NumberParameter PageStyleChoice { "Page_Style", "pageStyleBox", "page", 0, 1,
     int(PageStyle::Classic) };
-// In "Vistrel_More": the paper of a PDF, 0 the locale's, 1 A4, 2 Letter, 3 A3; the command line
-// takes it by name.
-inline constexpr NumberParameter PdfPaper { "Paper", "paperBox", "paper", 0, 3, 0 };
+// In "Vistrel_More": the paper of a PDF, 0 the locale's, 1 A4, 2 Letter, 3 A3, 4 A5, 5 Legal,
+// 6 Tabloid; the command line takes it by name.
+inline constexpr NumberParameter PdfPaper { "Paper", "paperBox", "paper", 0, 6, 0 };
 // In "Vistrel_More": the resolution a PDF's sheets are embedded at.
 inline constexpr NumberParameter DotsPerInch { "Dpi", "dotsPerInchBox", "dpi", 72, 1200, 300 };
 // In "Vistrel_More", each written only once it differs from its built-in value: the order the

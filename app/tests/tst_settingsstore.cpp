@@ -666,7 +666,7 @@ void TestSettingsStore::moreSectionInWindow_data()
         << more + "Paper=3\r\nDpi=600\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n"
         << 3 << 600;
     QTest::newRow("paper and resolution out of range")
-        << more + "Paper=4\r\nDpi=71\r\n"
+        << more + "Paper=7\r\nDpi=71\r\n"
         << 0 << 0 << -1
         << more + "Paper=0\r\nDpi=300\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n"
         << 0 << 300;

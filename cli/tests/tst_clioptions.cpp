@@ -294,7 +294,7 @@ void TestCliOptions::usageError_data()
     output("-o with a dot in the folder only", "v1.2/sheet");
     output("-o .jpg inside the name", "sheet.jpg.bak");
     output("-o .tiff", "sheet.tiff");
-    row("paper unknown", { "--paper", "legal" }, "--paper");
+    row("paper unknown", { "--paper", "b5" }, "--paper");
     row("dpi below range", { "--dpi", "71" }, "--dpi");
     row("dpi above range", { "--dpi", "1201" }, "--dpi");
     row("captions unknown", { "--captions", "date" }, "--captions");

@@ -63,7 +63,10 @@ void TestSheetPdf::paperNames_data()
     QTest::newRow("upper case") << "A4" << int(Paper::A4);
     QTest::newRow("letter") << "Letter" << int(Paper::Letter);
     QTest::newRow("a3") << "a3" << int(Paper::A3);
-    QTest::newRow("legal") << "legal" << -1;
+    QTest::newRow("a5") << "A5" << int(Paper::A5);
+    QTest::newRow("legal") << "legal" << int(Paper::Legal);
+    QTest::newRow("tabloid") << "Tabloid" << int(Paper::Tabloid);
+    QTest::newRow("another size") << "b5" << -1;
     QTest::newRow("empty") << "" << -1;
 }
 
@@ -85,6 +88,9 @@ void TestSheetPdf::pagesAndPaper_data()
     QTest::newRow("one sheet on A4") << int(Paper::A4) << 1 << "595.28 x 841.89 pts (A4)";
     QTest::newRow("three sheets on letter") << int(Paper::Letter) << 3 << "612 x 792 pts (letter)";
     QTest::newRow("two sheets on A3") << int(Paper::A3) << 2 << "841.89 x 1190.55 pts (A3)";
+    QTest::newRow("A5") << int(Paper::A5) << 1 << "419.53 x 595.28 pts";
+    QTest::newRow("legal") << int(Paper::Legal) << 1 << "612 x 1008 pts";
+    QTest::newRow("tabloid") << int(Paper::Tabloid) << 1 << "792 x 1224 pts";
 }
 
 void TestSheetPdf::pagesAndPaper()
