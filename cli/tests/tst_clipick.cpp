@@ -1,36 +1,22 @@
 #include "cli/clioptions.h"
 #include "cli/clipick.h"
+#include "testsupport/cliprocess.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/pictures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 Result runCli(const QStringList &arguments, const QString &workingDirectory)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
-    Result result;
-    const bool finished = process.waitForFinished(60000);
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    if (finished && process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
+    return runCliProgram(QStringLiteral(VISTREL_CLI_PATH), arguments, workingDirectory);
 }
 
 } // namespace

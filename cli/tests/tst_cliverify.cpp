@@ -1,5 +1,6 @@
 #include "output/sheetmanifest.h"
 #include "picture/contenthash.h"
+#include "testsupport/cliprocess.h"
 #include "testsupport/filebytes.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,25 +50,11 @@ enum class Change {
     OtherSheet, // a sheet of ours not given, which is no picture to list
 };
 
-struct Result
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = CliResult;
 
 Result runCli(const QStringList &arguments, const QString &workingDirectory)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(VISTREL_CLI_PATH), arguments);
-    Result result;
-    const bool finished = process.waitForFinished(60000);
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    if (finished && process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
+    return runCliProgram(QStringLiteral(VISTREL_CLI_PATH), arguments, workingDirectory);
 }
 
 QByteArray encoded(QColor colour, const char *format, int width = 24, int height = 16)
