@@ -138,8 +138,13 @@ QString numberRangesText(QList<int> numbers)
         qsizetype j = i;
         while (j + 1 < numbers.size() && numbers.at(j + 1) == numbers.at(j) + 1)
             ++j;
-        parts.append(j == i ? QString::number(numbers.at(i))
-                            : QStringLiteral("%1-%2").arg(numbers.at(i)).arg(numbers.at(j)));
+        // As the gallery's "Copy picks" writes them: a range from three numbers on.
+        if (j - i >= 2) {
+            parts.append(QStringLiteral("%1-%2").arg(numbers.at(i)).arg(numbers.at(j)));
+        } else {
+            for (qsizetype k = i; k <= j; ++k)
+                parts.append(QString::number(numbers.at(k)));
+        }
         i = j + 1;
     }
     return parts.join(QStringLiteral(", "));

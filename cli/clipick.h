@@ -20,8 +20,8 @@ struct NumberRange
 // CliUsageError for anything else.
 QList<NumberRange> parsePickNumbers(const QString &text);
 
-// The numbers in ranges, in order and each once: "3, 17, 42-45", as the gallery's "Copy picks"
-// writes them.
+// The numbers in order and each once, runs of three or more as ranges: "3, 17, 42-45", as the
+// gallery's "Copy picks" writes them.
 QString numberRangesText(QList<int> numbers);
 
 struct PickedPicture

@@ -117,7 +117,8 @@ void TestCliPick::ranges_data()
     QTest::newRow("none") << QList<int>() << "";
     QTest::newRow("runs and singles") << QList<int> { 3, 17, 42, 43, 44, 45 } << "3, 17, 42-45";
     QTest::newRow("out of order, twice") << QList<int> { 45, 3, 44, 3, 42, 43 } << "3, 42-45";
-    QTest::newRow("a pair") << QList<int> { 8, 9 } << "8-9";
+    QTest::newRow("a pair stays two numbers") << QList<int> { 8, 9 } << "8, 9";
+    QTest::newRow("three make a range") << QList<int> { 7, 8, 9 } << "7-9";
 }
 
 void TestCliPick::ranges()
