@@ -1,5 +1,9 @@
 #include "cli/cliinterrupt.h"
 
+#include "cli/clistandarderror.h"
+
+#include <QTextStream>
+
 #include <csignal>
 
 namespace {
@@ -43,4 +47,10 @@ std::shared_ptr<const std::atomic_bool> InterruptCatcher::flag()
 {
     // The flag lives as long as the program; the pointer owns nothing.
     return std::shared_ptr<const std::atomic_bool>(std::shared_ptr<void>(), &interruptFlag);
+}
+
+void stopInterrupted()
+{
+    QTextStream(ownMessages()) << withProgramPrefix(OperationAborted) << '\n';
+    throw Interrupted();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <atomic>
 #include <memory>
 
@@ -21,3 +23,13 @@ public:
     // The same flag, for a folder walk to stop at its next folder.
     static std::shared_ptr<const std::atomic_bool> flag();
 };
+
+// Ends a run stopped by Ctrl+C; "Operation aborted" is on standard error.
+struct Interrupted
+{
+};
+
+inline const QString OperationAborted = QStringLiteral("Operation aborted");
+
+// Tells "Operation aborted" and throws Interrupted.
+[[noreturn]] void stopInterrupted();

@@ -2,17 +2,16 @@
 
 #include "cli/cliconsolehost.h"
 #include "cli/cliinterrupt.h"
+#include "cli/clilist.h"
 #include "cli/clioptions.h"
 #include "cli/clioutputplan.h"
 #include "cli/clipick.h"
-#include "cli/clireports.h"
 #include "cli/clistandarderror.h"
 #include "cli/clitree.h"
 #include "cli/cliverify.h"
 #include "collect/localfilenames.h"
 #include "engine/buildcontroller.h"
 #include "engine/cellcache.h"
-#include "engine/framesheet.h"
 #include "engine/sheetassembler.h"
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"
@@ -46,13 +45,6 @@ const QString NoDefaultImage = QStringLiteral("(none)");
 struct AlreadyReported
 {
 };
-
-// Ends a run stopped by Ctrl+C; "Operation aborted" is on standard error.
-struct Interrupted
-{
-};
-
-const QString OperationAborted = QStringLiteral("Operation aborted");
 
 // A folder as the user gave it: --copy-to's value carries a separator added for the build.
 QString withoutTrailingSeparators(QString folder)
@@ -100,110 +92,15 @@ public:
         // A default image given is the user's choice of stand-in: such a run is as good as
         // any, and scripts that ask for it keep their status.
         const bool placeholders = reportUnreadable() && m_options.defaultImage.isEmpty();
-        return placeholders || m_picksLeftOut ? ExitWrittenWithUnreadable : ExitWritten;
+        return placeholders || m_list.picksLeftOut ? ExitWrittenWithUnreadable : ExitWritten;
     }
 
 private:
-    [[noreturn]] static void stopInterrupted()
-    {
-        QTextStream(ownMessages()) << withProgramPrefix(OperationAborted) << '\n';
-        throw Interrupted();
-    }
-
     void collectFiles()
     {
         refuseUndecodableNames();
-        if (!m_options.pick.isEmpty()) {
-            collectPicks();
-            return;
-        }
-        CliOptions expanded = m_options;
-        const PictureArguments found = expandFolderArguments(expanded, InterruptCatcher::flag());
-        if (InterruptCatcher::interrupted())
-            stopInterrupted();
-        m_files = expanded.pictures;
-        m_folderText = expanded.folderText;
-        reportSkippedNames(found.undecodableNames);
-        if (!m_options.quiet)
-            reportLeftOut(found.leftOut);
-        selectFiles();
-        if (m_options.frames > 0)
-            planFrames();
-        // GO's own message would blame the default image, which the command line may well have.
-        if (m_files.isEmpty() && !found.emptyFolders.isEmpty()) {
-            const QString which = m_options.extensions == QLatin1String("*")
-                ? QStringLiteral("no picture files")
-                : QStringLiteral("no files with the extensions \"%1\"").arg(m_options.extensions);
-            QStringList lines;
-            for (const QString &folder : found.emptyFolders)
-                lines.append(
-                    QStringLiteral("The folder %1 holds %2%3.")
-                        .arg(QDir::toNativeSeparators(folder), which,
-                            m_options.includeSubFolders ? QStringLiteral(", nor do its sub-folders")
-                                                        : QString()));
-            throw UserError(lines.join(QLatin1Char('\n')));
-        }
-    }
-
-    // The pictures of the numbers picked, in their numbers' order and keeping them; those left
-    // out are told, and the run's status says so.
-    void collectPicks()
-    {
-        const Picks picks =
-            resolvePicks(m_options.pictures.first(), m_options.pick, m_options.force);
-        for (const QString &problem : picks.problems)
-            QTextStream(ownMessages()) << withProgramPrefix(problem) << '\n';
-        if (picks.pictures.isEmpty())
-            throw UserError(QStringLiteral("No picked picture is left to show"));
-        m_picksLeftOut = !picks.problems.isEmpty();
-        for (const PickedPicture &picture : picks.pictures) {
-            m_files.append(picture.path);
-            m_numbers.append(picture.number);
-        }
-        m_folderText = m_options.folderTextSet ? m_options.folderText
-                                               : QFileInfo(m_files.first()).absolutePath();
-    }
-
-    // Each clip's frames in place of the clip. A clip that cannot be read is told as a picture
-    // that cannot be read is, and left out.
-    void planFrames()
-    {
-        QThreadPool pool;
-        if (m_options.jobs > 0)
-            pool.setMaxThreadCount(m_options.jobs);
-        FrameSheets sheets =
-            planFrameSheets(m_files, m_options.frames, m_options.accurateFrames, pool);
-        for (const QString &problem : std::as_const(sheets.unreadable))
-            QTextStream(ownMessages()) << withProgramPrefix(problem) << '\n';
-        if (sheets.files.isEmpty() && !m_files.isEmpty())
-            throw UserError(QStringLiteral("No video clip could be read"));
-        m_unreadable += sheets.unreadable;
-        m_files = sheets.files;
-        m_frames = std::move(sheets);
-    }
-
-    // The order and the choices, before anything is numbered.
-    void selectFiles()
-    {
-        const PictureSelection &selection = m_options.selection;
-        if (m_files.isEmpty() || (!selection.chooses() && !selection.orders()))
-            return;
-        QThreadPool pool;
-        if (m_options.jobs > 0)
-            pool.setMaxThreadCount(m_options.jobs);
-        const SelectedPictures selected =
-            selectPictures(m_files, selection, pool, InterruptCatcher::flag());
-        if (selected.stopped || InterruptCatcher::interrupted())
-            stopInterrupted();
-        for (const QString &warning : selected.warnings)
-            QTextStream(ownMessages()) << withProgramPrefix(warning) << '\n';
-        const QString leftOut = leftOutText(selected, QStringLiteral("--min-rating"),
-            QStringLiteral("--label"), QStringLiteral("--keyword"));
-        if (selected.files.isEmpty())
-            throw UserError(QStringLiteral("No picture is left: %1").arg(leftOut));
-        if (!m_options.quiet && !leftOut.isEmpty())
-            QTextStream(ownMessages()) << withProgramPrefix(leftOut) << '\n';
-        m_files = selected.files;
+        m_list = collectCliList(m_options);
+        m_unreadable += m_list.unreadable;
     }
 
     // Qt opens files by names in UTF-8: one that is not would be looked for under another name
@@ -260,24 +157,24 @@ private:
         inputs.copyFiles = m_options.cell.copyFiles;
         inputs.destinationFolder = m_options.cell.destinationFolder;
         inputs.sheet = m_options.sheet;
-        if (!m_frames.sheetHeaders.isEmpty()) // the band, with each sheet's own text
-            inputs.sheet.header = m_frames.sheetHeaders.first();
+        if (!m_list.frames.sheetHeaders.isEmpty()) // the band, with each sheet's own text
+            inputs.sheet.header = m_list.frames.sheetHeaders.first();
         ConsoleHost host(m_progressBar, *this);
         if (const QString problem = buildInputProblem(inputs); !problem.isEmpty()) {
             host.showMessage(problem);
             throw AlreadyReported();
         }
         const int count = int(m_files.size());
-        const LiveBuildValues live { m_options.cell, count, m_folderText, m_options.sheet.sides };
+        const LiveBuildValues live { m_options.cell, count, m_list.folderText, m_options.sheet.sides };
         BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
             InterruptCatcher::flag(),
             m_options.cacheFolder.isEmpty()
                 ? nullptr
                 : std::make_shared<CellCache>(m_options.cacheFolder, m_options.cacheBytes) };
-        request.frameTimes = m_frames.frameTimes;
+        request.frameTimes = m_list.frames.frameTimes;
         request.accurateFrames = m_options.accurateFrames;
-        request.sheetHeaders = m_frames.sheetHeaders;
-        request.numbers = m_numbers;
+        request.sheetHeaders = m_list.frames.sheetHeaders;
+        request.numbers = m_list.numbers;
         MemoryBudget memory(
             m_options.memory > 0 ? qint64(m_options.memory) * 1024 * 1024 : defaultMemoryBudget());
         QThreadPool pool; // waits for its jobs before the budget goes
@@ -458,9 +355,8 @@ private:
 
     const CliOptions &m_options;
     bool m_progressBar;
-    QStringList m_files;
-    FrameSheets m_frames; // with --frames
-    QString m_folderText;
+    CliList m_list;
+    const QStringList &m_files = m_list.files;
     MapAreas m_mapAreas;
     const SheetComposer *m_composer = nullptr; // while the build runs
     SheetSeries m_series;
@@ -471,8 +367,6 @@ private:
     QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
     QStringList m_unreadable; // listed pictures that something else stood in for
-    QList<int> m_numbers; // with --pick: each picture's number on the sheet it was picked from
-    bool m_picksLeftOut = false; // with --pick: a picture picked was missing or changed
 };
 
 } // namespace
