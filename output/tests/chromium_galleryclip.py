@@ -10,13 +10,11 @@ moves away. Exits 77 (skipped) when no Chromium is installed.
 """
 
 import pathlib
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from chromium_mappage import Browser, Failure, file_url  # noqa: E402
+from chromium_mappage import Browser, Failure, file_url, run_test  # noqa: E402
 from chromium_gallerypage import KEYS, click, press, same_url  # noqa: E402
 
 KEYS["ArrowLeft"] = 37
@@ -165,21 +163,11 @@ def run(fixture, chromium, work):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        print("SKIP: no chromium installed", file=sys.stderr)
-        return 77
-    with tempfile.TemporaryDirectory() as work:
-        try:
-            run(sys.argv[1], chromium, pathlib.Path(work))
-        except Failure as failure:
-            print("FAIL:", failure, file=sys.stderr)
-            return 1
-    print("PASS: the gallery's viewer plays the clip and moves on from it")
-    return 0
+    return run_test(
+        run,
+        __doc__,
+        "the gallery's viewer plays the clip and moves on from it",
+    )
 
 
 if __name__ == "__main__":

@@ -10,15 +10,13 @@ over its debugging pipe as in chromium_mappage.py. Exits 77 (skipped) when no Ch
 """
 
 import pathlib
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from chromium_mappage import Browser, Failure, file_url  # noqa: E402
+from chromium_mappage import Browser, Failure, file_url, run_test  # noqa: E402
 
 # As the fixture writes them: the sheet's size, each picture's path and size, and where its
 # thumbnail lies on the sheet.
@@ -397,24 +395,12 @@ def run(fixture, chromium, work):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        print("SKIP: no chromium installed", file=sys.stderr)
-        return 77
-    with tempfile.TemporaryDirectory() as work:
-        try:
-            run(sys.argv[1], chromium, pathlib.Path(work))
-        except Failure as failure:
-            print("FAIL:", failure, file=sys.stderr)
-            return 1
-    print(
-        "PASS: the gallery fits a desktop and a phone, its viewer opens, steps and closes,"
-        " and its picks are kept and copied"
+    return run_test(
+        run,
+        __doc__,
+        "the gallery fits a desktop and a phone, its viewer opens, steps and closes,"
+        " and its picks are kept and copied",
     )
-    return 0
 
 
 if __name__ == "__main__":

@@ -298,9 +298,11 @@ def run(fixture, chromium, work):
         browser.close()
 
 
-def main():
+def run_test(run, doc, passed):
+    """The exit status of a test script: run(fixture, chromium, work folder) on the one
+    argument, 77 (skipped) without Chromium, 1 with the failure on standard error."""
     if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
+        print(doc, file=sys.stderr)
         return 2
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
@@ -312,8 +314,12 @@ def main():
         except Failure as failure:
             print("FAIL:", failure, file=sys.stderr)
             return 1
-    print("PASS: the page shows the sheet and its areas open their pictures and clip")
+    print("PASS:", passed)
     return 0
+
+
+def main():
+    return run_test(run, __doc__, "the page shows the sheet and its areas open their pictures and clip")
 
 
 if __name__ == "__main__":
