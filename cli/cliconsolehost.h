@@ -20,6 +20,7 @@ public:
     void sheetStarted(int sheetIndex, QSize size) override;
     void sheetRows(const QImage &rows, int rowCount) override;
     void sheetFinished(int sheetIndex, bool last) override;
+    void cellPlaced(const PlacedCell &cell) override { m_output.cellPlaced(cell); }
     // A damaged picture is named on standard error; the unreadable ones had their message.
     void pictureProblem(const PictureProblem &problem) override;
 

@@ -238,10 +238,26 @@ private:
                            "paper)."),
             QStringLiteral("SIZE"));
         value(optionName(DotsPerInch),
-            QStringLiteral("The PDF's resolution: a sheet with more pixels than it prints is "
+            QStringLiteral("The PDF's resolution: its thumbnails are decoded for it, and with "
+                           "--pdf-layout sheet a sheet with more pixels than it prints is "
                            "reduced, %1.")
                 .arg(rangeText(DotsPerInch)),
             QStringLiteral("N"));
+        value(QStringLiteral("pdf-layout"),
+            QStringLiteral("How a PDF is laid out: paper, pages of thumbnails with their numbers, "
+                           "captions, header, footer and \"Page N of M\" (the default); or sheet, "
+                           "each sheet fitted onto a page."),
+            QStringLiteral("LAYOUT"));
+        flag({ QStringLiteral("landscape") }, QStringLiteral("The PDF's pages in landscape."));
+        value(QStringLiteral("grid"),
+            QStringLiteral("Thumbnails per PDF page, as COLUMNSxROWS such as 4x6, or COLUMNS "
+                           "alone (the sheet's columns, and as many rows as fit)."),
+            QStringLiteral("COLSxROWS"));
+        value(QStringLiteral("margins"),
+            QStringLiteral("The PDF's margins in millimetres, 0 to 50 (10)."),
+            QStringLiteral("MM"));
+        value(QStringLiteral("caption-size"),
+            QStringLiteral("The PDF's captions in points, 4 to 24 (7)."), QStringLiteral("PT"));
         value(QStringLiteral("settings"),
             QStringLiteral("Start from the sheet parameters and the header font kept in this "
                            "settings file of the window; the options given here still win."),

@@ -1,6 +1,7 @@
 #include "cli/clioptions.h"
 
 #include "cli/climodeoptions.h"
+#include "cli/clipaperoptions.h"
 #include "cli/clioptionlist.h"
 #include "cli/clioptionvalues.h"
 #include "cli/clisettingsfile.h"
@@ -304,6 +305,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
         options.paper = *paper;
     }
     options.dotsPerInch = wholeNumber(parser, DotsPerInch, options.dotsPerInch);
+    readPaperOptions(parser, options);
     // A PDF holds the sheets; a page beside it would show a picture that is not there.
     if (options.tree.isEmpty() && isPdfSheetPath(options.output))
         options.noMap = true;

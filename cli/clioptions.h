@@ -4,6 +4,7 @@
 #include "engine/pictureselection.h"
 #include "engine/sheetcomposer.h"
 #include "output/sheetpdf.h"
+#include "output/sheetwriter.h"
 #include "settings/sheetsettings.h"
 
 #include <QString>
@@ -42,6 +43,8 @@ struct CliOptions
     PageStyle pageStyle = PageStyle(SheetParameter::PageStyleChoice.defaultValue); // --page
     Paper paper = Paper::A4; // --paper, for a PDF; the locale's paper unless given
     int dotsPerInch = SheetParameter::DotsPerInch.defaultValue; // --dpi, for a PDF
+    PdfLayout pdfLayout = PdfLayout::Paper; // --pdf-layout
+    PaperChoice paperChoice; // --landscape, --grid, --margins, --caption-size
     int quality = SheetParameter::Quality.defaultValue;
     bool quiet = false;
     int jobs = 0; // --jobs: threads preparing pictures; 0 for one per core

@@ -16,6 +16,7 @@
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"
 #include "output/pagestyle.h"
+#include "output/printlayout.h"
 #include "output/sheetpdf.h"
 #include "output/sheetsave.h"
 #include "picture/jpegcodec.h"
@@ -76,8 +77,11 @@ public:
         files.pageStyle = m_options.pageStyle;
         files.paper = m_options.paper;
         files.dotsPerInch = m_options.dotsPerInch;
+        files.pdfLayout = m_options.pdfLayout;
+        files.paperChoice = m_options.paperChoice;
         files.mapJson = m_options.mapJson;
-        m_writer.emplace(files, m_series.sheets);
+        // On paper the pages are the document's own, whatever sheets the build makes.
+        m_writer.emplace(files, isPaperPdf(files) ? 1 : m_series.sheets);
         checkCopyFolder();
         const CliOutputPlan outputs(m_options, m_files, m_writer->targets());
         outputs.refuseClashes();
@@ -165,6 +169,8 @@ private:
             throw AlreadyReported();
         }
         const int count = int(m_files.size());
+        if (m_writer->writesPaperPdf())
+            inputs.sheet = startPaper(inputs.sheet, count);
         const LiveBuildValues live { m_options.cell, count, m_list.folderText, m_options.sheet.sides };
         BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
             InterruptCatcher::flag(),
@@ -175,6 +181,7 @@ private:
         request.accurateFrames = m_options.accurateFrames;
         request.sheetHeaders = m_list.frames.sheetHeaders;
         request.numbers = m_list.numbers;
+        request.cellsOnly = m_writer->writesPaperPdf();
         MemoryBudget memory(
             m_options.memory > 0 ? qint64(m_options.memory) * 1024 * 1024 : defaultMemoryBudget());
         QThreadPool pool; // waits for its jobs before the budget goes
@@ -221,9 +228,55 @@ private:
         }
     }
 
+    // The PDF laid out for paper, its thumbnails made for the pixels it prints them at.
+    SheetOptions startPaper(const SheetOptions &sheet, int count)
+    {
+        const std::optional<CaptionTemplate> caption = captionTemplateOf(sheet);
+        PrintLayout layout = printLayout(printLayoutRequest(m_writer->files(), sheet.columns,
+                                                   caption ? caption->lineCount() : 0,
+                                                   !sheet.header.isEmpty()),
+            count);
+        // Each sheet of a series starts a page.
+        layout.pageCount = 0;
+        for (int sheetIndex = 0; sheetIndex < m_series.sheets; ++sheetIndex)
+            layout.pageCount += std::max(1,
+                (m_series.countOn(sheetIndex, count) + layout.perPage() - 1) / layout.perPage());
+        PaperText text;
+        text.title = QFileInfo(m_options.output).completeBaseName();
+        text.header = sheetHeader(0);
+        text.footer = sheetFooterText(m_list.folderText);
+        m_writer->startPaper(layout, text);
+        return sheetOptionsForThumbnails(sheet, layout.columns, layout.pixelSide);
+    }
+
+    QString sheetHeader(int sheetIndex) const
+    {
+        return m_list.frames.sheetHeaders.value(sheetIndex, m_options.sheet.header);
+    }
+
+    void cellPlaced(const PlacedCell &cell) override
+    {
+        if (!m_writer->writesPaperPdf() || m_addFailed)
+            return;
+        // The sheets of the series asked for, not those the build splits for its own reasons.
+        if (cell.index > 0 && m_series.indexOnSheet(cell.index) == 0)
+            m_writer->startPaperSheet(sheetHeader(m_series.sheetOf(cell.index)));
+        PaperCell paper { cell.thumbnail, cell.number, cell.caption, {} };
+        if (!cell.area->fileName.isEmpty())
+            paper.link = pdfLinkUri(QFileInfo(cell.area->fileName).absoluteFilePath());
+        try {
+            m_writer->addPaperCell(paper, *cell.picture);
+        } catch (...) {
+            m_addFailed = true;
+            throw;
+        }
+    }
+
     void sheetStarted(int, QSize size) override
     {
         if (m_addFailed)
+            return;
+        if (m_writer->writesPaperPdf())
             return;
         m_encoder.reset(); // an unfinished sheet before goes first
         // JPEG is encoded row by row; PNG and a PDF's pages are kept whole until encoded.
@@ -237,7 +290,7 @@ private:
 
     void sheetRows(const QImage &rows, int rowCount) override
     {
-        if (m_addFailed)
+        if (m_addFailed || m_writer->writesPaperPdf())
             return;
         try {
             if (m_encoder)
@@ -255,7 +308,7 @@ private:
     // which is written too but never committed.
     void sheetFinished(int sheetIndex, bool) override
     {
-        if (m_addFailed)
+        if (m_addFailed || m_writer->writesPaperPdf())
             return;
         const QSize size = m_sheetSize;
         // Pictures named relative to the current folder are linked from where they are, not
@@ -297,6 +350,13 @@ private:
         }
     }
 
+    static QString shownPaper(Paper paper)
+    {
+        QString name = paperName(paper);
+        name[0] = name[0].toUpper();
+        return name;
+    }
+
     static MapAreas absolute(MapAreas areas)
     {
         for (MapArea &area : areas)
@@ -314,6 +374,14 @@ private:
                               : QStringLiteral("%1 pictures").arg(count);
         };
         QTextStream out(ownOutput());
+        if (m_writer->writesPaperPdf()) {
+            const int pages = m_writer->paperLayout().pageCount;
+            out << QStringLiteral("Sheet written to %1 (%2 of %3, %4)\n")
+                       .arg(QDir::toNativeSeparators(m_options.output),
+                           pages == 1 ? QStringLiteral("1 page")
+                                      : QStringLiteral("%1 pages").arg(pages),
+                           shownPaper(m_options.paper), pictures(m_files.size()));
+        }
         for (const WrittenSheet &sheet : m_sheets) {
             const qsizetype count = sheet.pictures;
             const QString place = sheet.page == 0 ? QDir::toNativeSeparators(sheet.path)

@@ -6,6 +6,7 @@
 #include "engine/cellplacement.h"
 #include "engine/cellwork.h"
 #include "engine/thumbnails.h"
+#include "engine/videobadge.h"
 #include "picture/bitmap.h"
 #include "picture/pictureformats.h"
 #include "picture/videodecoder.h"
@@ -41,6 +42,7 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_stop(request.stop)
     , m_cache(request.cache)
     , m_trimCache(request.trimCache)
+    , m_drawsSheet(!request.cellsOnly)
     , m_pool(pool)
     , m_live(live)
     , m_progress(progress)
@@ -170,7 +172,7 @@ bool SheetComposer::placeNext()
     if (const int sheet = m_series.sheetOf(m_index); sheet != m_sheetIndex) {
         finish(false);
         startSheet(sheet);
-    } else if (atRowStart() && m_series.indexOnSheet(m_index) > 0) {
+    } else if (m_drawsSheet && atRowStart() && m_series.indexOnSheet(m_index) > 0) {
         // Nothing drawn from now on reaches above this row.
         advanceBand(m_geometry.cellOrigin(m_series.indexOnSheet(m_index)).y());
     }
@@ -200,6 +202,8 @@ void SheetComposer::startSheet(int sheetIndex)
     m_geometry = sheetGeometry(m_options, m_series.countOn(sheetIndex, int(m_files.size())));
     m_progress.sheetStarted(sheetIndex, QSize(m_geometry.width, m_geometry.height));
     m_bandTop = 0;
+    if (!m_drawsSheet)
+        return;
     const int bandHeight =
         std::min(m_geometry.height, m_geometry.gridTop() + m_geometry.rowPitch());
     if (m_band.size() != QSize(m_geometry.width, bandHeight)) {
@@ -239,6 +243,9 @@ void SheetComposer::paintBackground(const QImage &tile)
     // The band was filled with the background colour, or white for a picture that does not
     // load, when it was made.
     m_tile = tile;
+    m_backgroundPainted = true;
+    if (!m_drawsSheet)
+        return;
     if (!tile.isNull())
         tileBitmap(m_band, tile, m_bandTop);
     const QString header = m_sheetHeaders.value(m_sheetIndex, m_options.header);
@@ -246,7 +253,6 @@ void SheetComposer::paintBackground(const QImage &tile)
         drawText(m_band,
             inBand(m_geometry.headerPosition(textWidth(header, m_options.headerFont))), header,
             m_options.headerFont, m_options.headerColor);
-    m_backgroundPainted = true;
 }
 
 // cell holds the options read as the cell is placed; the work was prepared with options that
@@ -265,11 +271,16 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
             m_result.latestCapture = work.captured;
     }
     const int number = m_numbers.value(index, index + 1);
-    const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, number, indexOnSheet,
-        work.thumbnail, m_options.windowFont, m_numberHeight,
-        cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt, videoBadge(work));
     const QStringList caption = m_caption ? m_caption->lines(captionValues(work)) : QStringList();
-    drawCaption(caption, indexOnSheet);
+    PlacedThumbnail placed { work.thumbnail.usedPath,
+        m_geometry.thumbnailPosition(indexOnSheet, work.thumbnail.image.size()),
+        work.thumbnail.image.size() };
+    if (m_drawsSheet) {
+        placed = drawThumbnail(m_band, m_bandTop, m_geometry, number, indexOnSheet, work.thumbnail,
+            m_options.windowFont, m_numberHeight,
+            cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt, videoBadge(work));
+        drawCaption(caption, indexOnSheet);
+    }
     QString usedPath = placed.usedPath;
     std::optional<QSize> copySize;
     // With placeholders, a picture that cannot be read is left without a copy.
@@ -306,11 +317,22 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     identity.path = work.job.path;
     identity.number = number;
     identity.sheet = m_sheetIndex;
+    placedCell(work, cell.numbers ? number : 0, caption);
     m_result.placed = index + 1;
     if (work.fromCache)
         ++m_result.cachedCells;
     m_progress.setStatus(usedPath);
     m_progress.stepProgress();
+}
+
+void SheetComposer::placedCell(const CellWork &work, int number, const QStringList &caption)
+{
+    const int index = work.job.index;
+    PlacedCell placed { index, number, work.thumbnail.image, caption, &m_result.mapAreas[index],
+        &m_result.pictures[index] };
+    if (const std::optional<QString> badge = videoBadge(work); badge && !placed.thumbnail.isNull())
+        drawVideoBadge(placed.thumbnail, m_geometry.maximumSide(), *badge, m_options.windowFont);
+    m_progress.cellPlaced(placed);
 }
 
 // Whether a file at path (through a link too) is one the build reads. The listed pictures are
@@ -394,9 +416,13 @@ void SheetComposer::finish(bool last)
 {
     if (stopRequested())
         return;
-    const QString footer = QStringLiteral("Created with Vistrel - %1 - %2")
-                               .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat),
-                                   m_live.footerFolder);
+    const QString footer = sheetFooterText(m_live.footerFolder);
+    if (!m_drawsSheet) {
+        m_result.sheetSizes.append(QSize(m_geometry.width, m_geometry.height));
+        m_result.complete = last;
+        m_progress.sheetFinished(m_sheetIndex, last);
+        return;
+    }
     // What lies below the band is background: the band moves down to the sheet's last rows,
     // where the footer goes.
     const int lastTop = m_geometry.height - m_band.height();
@@ -425,6 +451,12 @@ void SheetComposer::end()
     m_band = QImage();
     m_tile = QImage();
     emit ended();
+}
+
+QString sheetFooterText(const QString &folderText)
+{
+    return QStringLiteral("Created with Vistrel - %1 - %2")
+        .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), folderText);
 }
 
 BuildResult composeSheet(const BuildRequest &request, const LiveBuildValues &live,

@@ -110,6 +110,17 @@ struct CellOptions
     int popupHeight = SheetDefault::PopupHeight;
 };
 
+// A placed cell's parts before they are drawn on the sheet.
+struct PlacedCell
+{
+    int index = 0; // in the list
+    int number = 0; // as drawn; 0 when numbers are off
+    QImage thumbnail; // unframed, with a clip's play mark; null: the cell is empty
+    QStringList caption; // its lines
+    const MapArea *area = nullptr; // what it links to, recorded for it
+    const PictureIdentity *picture = nullptr; // for the manifest
+};
+
 // Where the composer's sheets go. Each sheet is handed on in rows, from the top, as they become
 // final, so that no sheet need be held whole: sheetStarted, then sheetRows until the sheet's
 // height is reached, then sheetFinished for a build that is not stopped (last marks the
@@ -122,6 +133,9 @@ public:
     virtual void sheetStarted(int sheetIndex, QSize size) = 0;
     virtual void sheetRows(const QImage &rows, int rowCount) = 0; // the first rowCount of rows
     virtual void sheetFinished(int sheetIndex, bool last) = 0;
+    // Each cell as it is placed, in list order, for a host that lays the cells out itself
+    // (a PDF laid out for paper).
+    virtual void cellPlaced(const PlacedCell &cell) { Q_UNUSED(cell) }
 };
 
 // What the window may change while a build runs. Its owner keeps it up to date; the composer
@@ -161,6 +175,9 @@ struct BuildRequest
     // manifest), increasing: a sheet of picks keeps the numbers of the sheet they came from;
     // empty: each cell's place in the list, from 1.
     QList<int> numbers {};
+    // The host lays the cells out itself from SheetOutput::cellPlaced: no sheet is drawn and no
+    // rows are handed on; sheetStarted and sheetFinished still mark the sheets of the series.
+    bool cellsOnly = false;
 };
 
 // What a build gave, complete once it has ended.
@@ -232,6 +249,7 @@ private:
     void advanceBand(int top);
     QPoint inBand(QPoint onSheet) const { return onSheet - QPoint(0, m_bandTop); }
     void placeWork(const CellWork &work, const CellOptions &cell);
+    void placedCell(const CellWork &work, int number, const QStringList &caption);
     bool replacesInput(const QString &path);
     void reportProblems(const CellWork &work);
     std::optional<QString> videoBadge(const CellWork &work) const;
@@ -250,6 +268,7 @@ private:
     const std::shared_ptr<const std::atomic_bool> m_stop;
     const std::shared_ptr<CellCache> m_cache;
     const bool m_trimCache;
+    const bool m_drawsSheet;
     QThreadPool &m_pool;
     QStringList m_readInputs; // canonical paths of the default image and background picture
     QSet<QString> m_listedInputs; // canonical paths of the listed files, once needed
@@ -282,11 +301,18 @@ private:
 BuildResult composeSheet(const BuildRequest &request, const LiveBuildValues &live,
     BuildProgress &progress, int jobs = 0, qint64 memoryBytes = 0);
 
+// The footer's text: "Created with Vistrel - <date> - <folder>".
+QString sheetFooterText(const QString &folderText);
+
 // The geometry composeSheet uses for these options and this many files on one sheet.
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);
 
 // How composeSheet spreads this many files over sheets.
 SheetSeries sheetSeries(const SheetOptions &options, int fileCount);
+
+// The options with columns columns whose thumbnails are maximumSide pixels at most: the sheet
+// is made as wide as that needs.
+SheetOptions sheetOptionsForThumbnails(SheetOptions options, int columns, int maximumSide);
 
 // The caption template of the options; none without captions or for a template that is not
 // one (sheetProblem tells why).

@@ -26,6 +26,13 @@ SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
         captionBandHeight(captionLineCount, characterHeight(options.windowFont)));
 }
 
+SheetOptions sheetOptionsForThumbnails(SheetOptions options, int columns, int maximumSide)
+{
+    options.columns = columns;
+    options.width = 2 * options.sides + columns * (maximumSide + options.spacing);
+    return options;
+}
+
 SheetSeries sheetSeries(const SheetOptions &options, int fileCount)
 {
     return sheetSeries(sheetGeometry(options, fileCount), fileCount, options.perSheet);

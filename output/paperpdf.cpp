@@ -45,7 +45,7 @@ struct PaperPdf::State
     int quality = 90;
     SurfacePointer surface;
     ContextPointer context;
-    int index = 0; // of the next cell
+    int index = 0; // the next cell's place: each sheet of a series starts a page
     int page = -1; // being drawn
     QList<PdfLink> links;
 
@@ -110,7 +110,7 @@ struct PaperPdf::State
                 layout.footer.width() - pageWidth - size);
     }
 
-    void drawThumbnail(const PaperCell &cell, const QRectF &square)
+    void drawThumbnail(const PaperCell &cell, const QRectF &shown)
     {
         cairo_t *cr = context.get();
         if (cell.thumbnail.isNull())
@@ -123,12 +123,11 @@ struct PaperPdf::State
         cairo_surface_set_mime_data(image.get(), CAIRO_MIME_TYPE_JPEG,
             reinterpret_cast<const unsigned char *>(jpeg->constData()), jpeg->size(), releaseBytes,
             jpeg);
-        const double scale =
-            std::min(square.width() / rgb.width(), square.height() / rgb.height());
-        const double width = rgb.width() * scale;
-        const double height = rgb.height() * scale;
-        const double left = square.left() + (square.width() - width) / 2;
-        const double top = square.top() + (square.height() - height) / 2;
+        const double scale = shown.width() / rgb.width();
+        const double width = shown.width();
+        const double height = shown.height();
+        const double left = shown.left();
+        const double top = shown.top();
         cairo_save(cr);
         cairo_translate(cr, left, top);
         cairo_scale(cr, scale, scale);
@@ -206,10 +205,24 @@ void PaperPdf::addCell(const PaperCell &cell)
             cairo_show_page(state.context.get());
         state.startPage();
     }
-    state.drawThumbnail(cell, state.layout.square(state.index));
+    state.drawThumbnail(cell, state.layout.thumbnail(state.index, cell.thumbnail.size()));
     state.drawCaption(cell, state.layout.caption(state.index));
     ++state.index;
     state.check();
+}
+
+void PaperPdf::startSheet(const QString &header)
+{
+    State &state = *m_state;
+    const int perPage = state.layout.perPage();
+    if (state.index % perPage != 0)
+        state.index += perPage - state.index % perPage;
+    state.text.header = header;
+}
+
+int PaperPdf::nextPlace() const
+{
+    return m_state->index;
 }
 
 void PaperPdf::finish()

@@ -48,6 +48,11 @@ public:
 
     // The next picture in list order; its page is started when it is the first on it.
     void addCell(const PaperCell &cell);
+    // The cells from now on start on a new page (unless none is begun) under this header: the
+    // next sheet of a series.
+    void startSheet(const QString &header);
+    // Where the next cell goes in the layout (PrintLayout::square).
+    int nextPlace() const;
     // Ends the last page and the file. Throws UserError when it could not be written.
     void finish();
     // Each thumbnail's link: its page, its rectangle and its URL.

@@ -24,6 +24,18 @@ QRectF PrintLayout::square(int index) const
         cell };
 }
 
+QRectF PrintLayout::thumbnail(int index, QSize pixels) const
+{
+    const QRectF within = square(index);
+    if (pixels.isEmpty())
+        return { within.center(), QSizeF() };
+    const double scale =
+        std::min(within.width() / pixels.width(), within.height() / pixels.height());
+    const QSizeF size(pixels.width() * scale, pixels.height() * scale);
+    return { within.left() + (within.width() - size.width()) / 2,
+        within.top() + (within.height() - size.height()) / 2, size.width(), size.height() };
+}
+
 QRectF PrintLayout::caption(int index) const
 {
     if (captionHeight <= 0)

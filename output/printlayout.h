@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 // Where everything goes on the pages of a contact sheet laid out for paper, worked out from the
@@ -43,6 +44,8 @@ struct PrintLayout
     int pageOf(int index) const { return index / perPage(); }
     // The square of the picture index (in the whole list), on its page.
     QRectF square(int index) const;
+    // Where a thumbnail of these pixels is drawn: fitted into its square, centred.
+    QRectF thumbnail(int index, QSize pixels) const;
     // The caption's box under it; empty without captions.
     QRectF caption(int index) const;
 };

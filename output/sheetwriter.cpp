@@ -1,5 +1,6 @@
 #include "output/sheetwriter.h"
 
+#include "output/manifestxmp.h"
 #include "output/mappage.h"
 #include "picture/picture.h"
 #include "picture/pictureformats.h"
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryFile>
+#include <QUrl>
 
 namespace {
 
@@ -86,6 +89,28 @@ SheetManifest sheetManifest(
     return manifest;
 }
 
+PrintLayoutRequest printLayoutRequest(
+    const SheetFiles &files, int sheetColumns, int captionLines, bool header)
+{
+    const PaperChoice &choice = files.paperChoice;
+    PrintLayoutRequest request;
+    request.paper = paperSizePoints(files.paper);
+    request.landscape = choice.landscape;
+    request.margin = choice.marginMm * 72 / 25.4;
+    request.columns = choice.columns > 0 ? choice.columns : sheetColumns;
+    request.rows = choice.rows;
+    request.captionSize = choice.captionSize;
+    request.captionLines = captionLines;
+    request.headerSize = header ? 12 : 0;
+    request.dotsPerInch = files.dotsPerInch;
+    return request;
+}
+
+QString pdfLinkUri(const QString &fileName)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(fileName).toEncoded());
+}
+
 QByteArray mapAreasJson(const MapAreas &areas, bool series)
 {
     QJsonArray array;
@@ -112,14 +137,26 @@ SheetWriter::SheetWriter(const SheetFiles &files, int sheetCount)
     : m_files(files)
     , m_sheetCount(std::max(sheetCount, 1))
 {
-    if (isPdfSheetPath(files.imagePath))
+    if (isPdfSheetPath(files.imagePath) && files.pdfLayout == PdfLayout::Sheet)
         m_pdf.emplace(files.paper, files.dotsPerInch, files.quality,
             QFileInfo(files.imagePath).completeBaseName());
 }
 
+SheetWriter::~SheetWriter() = default;
+
+bool isPaperPdf(const SheetFiles &files)
+{
+    return isPdfSheetPath(files.imagePath) && files.pdfLayout == PdfLayout::Paper;
+}
+
+bool SheetWriter::writesPaperPdf() const
+{
+    return isPaperPdf(m_files);
+}
+
 bool SheetWriter::writesJpeg() const
 {
-    return !m_pdf && !isPngSheetPath(m_files.imagePath);
+    return !writesPdf() && !isPngSheetPath(m_files.imagePath);
 }
 
 QString SheetWriter::sheetPath(int index) const
@@ -130,7 +167,7 @@ QString SheetWriter::sheetPath(int index) const
 QList<SheetFileTarget> SheetWriter::targets() const
 {
     QList<SheetFileTarget> targets;
-    if (m_pdf) {
+    if (writesPdf()) {
         targets.append({ m_files.imagePath, SheetFileTarget::Kind::Pdf, 0 });
     } else {
         for (int index = 0; index < m_sheetCount; ++index) {
@@ -198,11 +235,73 @@ void SheetWriter::addPage(
     m_pagePaths.append(pagePath);
 }
 
+void SheetWriter::startPaper(const PrintLayout &layout, const PaperText &text)
+{
+    Q_ASSERT(writesPaperPdf() && !m_paperPdf);
+    m_paperLayout = layout;
+    m_paperFile = std::make_unique<QTemporaryFile>();
+    if (!m_paperFile->open())
+        throw FileWriteError(m_paperFile->fileTemplate(), m_paperFile->errorString());
+    m_paperPdf = std::make_unique<PaperPdf>(*m_paperFile, layout, text, m_files.quality);
+}
+
+void SheetWriter::addPaperCell(const PaperCell &cell, const PictureIdentity &picture)
+{
+    const int place = m_paperPdf->nextPlace();
+    m_paperPlaces.append({ m_paperLayout.pageOf(place),
+        m_paperLayout.thumbnail(place, cell.thumbnail.size()).toRect() });
+    m_paperPdf->addCell(cell);
+    if (picture.number > 0)
+        m_paperPictures.append(picture);
+}
+
+void SheetWriter::startPaperSheet(const QString &header)
+{
+    m_paperPdf->startSheet(header);
+}
+
+// The pages drawn, with the links and the document's one manifest added, go into the group.
+void SheetWriter::addPaperPdf()
+{
+    m_paperPdf->finish();
+    if (!m_paperFile->flush())
+        throw FileWriteError(m_files.imagePath, m_paperFile->errorString());
+    QTemporaryFile finished;
+    if (!finished.open())
+        throw FileWriteError(m_files.imagePath, finished.errorString());
+    const SheetManifest manifest = manifestFor(m_paperPictures, m_files.imagePath);
+    writePdfWithAdditions(m_paperFile->fileName(), finished.fileName(), m_paperPdf->links(),
+        { { QStringLiteral("manifest.xmp"), manifestXmp(manifest),
+            QStringLiteral("application/rdf+xml") } });
+    m_paperPdf.reset();
+    m_paperFile.reset();
+    m_group.addCopyOf(m_files.imagePath, finished.fileName());
+    m_added = 1;
+}
+
 void SheetWriter::commit(const MapAreas &allAreas)
 {
+    if (m_paperPdf)
+        addPaperPdf();
     if (m_pdf)
         m_group.add(m_files.imagePath, m_pdf->finish());
     if (!m_files.mapJson.isEmpty())
-        m_group.add(m_files.mapJson, mapAreasJson(allAreas, m_sheetCount > 1));
+        m_group.add(m_files.mapJson,
+            writesPaperPdf() ? mapAreasJson(paperAreas(allAreas), m_paperLayout.pageCount > 1)
+                             : mapAreasJson(allAreas, m_sheetCount > 1));
     m_group.commit();
+}
+
+// On paper an area is the thumbnail's rectangle on its page, in points.
+MapAreas SheetWriter::paperAreas(MapAreas areas) const
+{
+    for (qsizetype index = 0; index < areas.size() && index < m_paperPlaces.size(); ++index) {
+        const auto &[page, rect] = m_paperPlaces[index];
+        areas[index].sheet = page;
+        areas[index].left = rect.left();
+        areas[index].top = rect.top();
+        areas[index].width = rect.width();
+        areas[index].height = rect.height();
+    }
+    return areas;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "output/pagestyle.h"
+#include "output/paperpdf.h"
+#include "output/printlayout.h"
 #include "output/sheetmanifest.h"
 #include "output/sheetpdf.h"
 #include "picture/maparea.h"
@@ -10,7 +12,24 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QTemporaryFile;
+
+// How a PDF is made: laid out for its paper (pages of cells, each thumbnail decoded for the
+// print resolution), or the screen sheets fitted onto its pages, a sheet a page.
+enum class PdfLayout { Paper, Sheet };
+
+// The pages of a PDF laid out for paper.
+struct PaperChoice
+{
+    bool landscape = false;
+    int columns = 0; // per page; 0: the sheet's
+    int rows = 0; // per page; 0: as many as fit
+    double marginMm = 10;
+    double captionSize = 7; // in points
+};
 
 // How a build's sheets are written, the same for the window's SAVE and vistrel-cli.
 struct SheetFiles
@@ -21,6 +40,8 @@ struct SheetFiles
     PageStyle pageStyle = PageStyle::Classic;
     Paper paper = Paper::A4; // of a PDF
     int dotsPerInch = 300; // of a PDF
+    PdfLayout pdfLayout = PdfLayout::Sheet;
+    PaperChoice paperChoice; // of a PDF laid out for paper
     QString mapJson; // the JSON map of every area, or empty for none
     std::optional<TreeLinks> treeLinks; // the pages' links in a tree of sheets, one a folder
     QByteArray optionsDigest; // carried by every manifest when set (SheetManifest::optionsDigest)
@@ -34,6 +55,9 @@ struct SheetFileTarget
     Kind kind = Kind::Sheet;
     int sheetIndex = 0; // of a sheet or a page
 };
+
+// Whether the files are a PDF laid out for paper.
+bool isPaperPdf(const SheetFiles &files);
 
 // Whether the name ends in ".png" or ".pdf", in any case.
 bool isPngSheetPath(const QString &path);
@@ -54,6 +78,14 @@ PictureIdentities sheetPictures(const PictureIdentities &pictures, int sheetInde
 SheetManifest sheetManifest(
     const PictureIdentities &pictures, int sheetIndex, int sheetCount, const QString &sheetPath);
 
+// The layout of a PDF laid out for paper for sheets of sheetColumns columns with captions of
+// captionLines lines, and a header or none.
+PrintLayoutRequest printLayoutRequest(
+    const SheetFiles &files, int sheetColumns, int captionLines, bool header);
+
+// The link of a PDF's thumbnail to the file it shows, an absolute path.
+QString pdfLinkUri(const QString &fileName);
+
 // The JSON map: every area, with the sheet it is on (from 1) when there are several.
 QByteArray mapAreasJson(const MapAreas &areas, bool series);
 
@@ -68,11 +100,14 @@ class SheetWriter
 public:
     // sheetCount: the sheets of the series, 1 for a single sheet.
     SheetWriter(const SheetFiles &files, int sheetCount);
+    ~SheetWriter();
 
     // Every file the save will write: the sheets, each followed by its page, or the PDF; then the
     // JSON map.
     QList<SheetFileTarget> targets() const;
-    bool writesPdf() const { return m_pdf.has_value(); }
+    bool writesPdf() const { return m_pdf.has_value() || writesPaperPdf(); }
+    // Whether the PDF is laid out for paper: its cells are added with addPaperCell, not sheets.
+    bool writesPaperPdf() const;
     // Whether a sheet's file is a JPEG, which may be encoded as its rows are made.
     bool writesJpeg() const;
 
@@ -81,6 +116,15 @@ public:
     // The next sheet as its file's bytes, encoded as it was made (a JPEG only).
     void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas,
         const PictureIdentities &pictures);
+    // Starts the PDF laid out for paper; its pages go to a private temporary file as they are
+    // finished.
+    void startPaper(const PrintLayout &layout, const PaperText &text);
+    // The next sheet of a series on paper: its cells start a page, under its header.
+    void startPaperSheet(const QString &header);
+    // The next cell of the PDF laid out for paper, with the picture its manifest lists.
+    void addPaperCell(const PaperCell &cell, const PictureIdentity &picture);
+    const PrintLayout &paperLayout() const { return m_paperLayout; }
+    const SheetFiles &files() const { return m_files; }
     // Another file of the group, such as a sheet's preview.
     void addFile(const QString &path, const QByteArray &bytes) { m_group.add(path, bytes); }
     // The capture times the manifests of the sheets added from now on carry.
@@ -89,7 +133,8 @@ public:
         m_earliestCapture = earliest;
         m_latestCapture = latest;
     }
-    // The PDF and the JSON map of every area, then every file replaces its earlier one.
+    // The PDF and the JSON map of every area (on paper, each thumbnail's rectangle in points and
+    // its page), then every file replaces its earlier one.
     void commit(const MapAreas &allAreas);
 
     // The pages added so far, in order, as absolute paths.
@@ -101,10 +146,17 @@ private:
     SheetManifest manifestFor(const PictureIdentities &pictures, const QString &path) const;
     void addPage(
         const QString &sheetPath, QSize size, const MapAreas &areas, const QByteArray &manifest);
+    void addPaperPdf();
+    MapAreas paperAreas(MapAreas areas) const;
 
     const SheetFiles m_files;
     const int m_sheetCount;
     std::optional<SheetPdf> m_pdf;
+    PrintLayout m_paperLayout;
+    std::unique_ptr<QTemporaryFile> m_paperFile;
+    std::unique_ptr<PaperPdf> m_paperPdf;
+    PictureIdentities m_paperPictures;
+    QList<std::pair<int, QRect>> m_paperPlaces; // each cell's page and thumbnail, in points
     AtomicFileGroup m_group;
     QStringList m_pagePaths;
     int m_added = 0;
