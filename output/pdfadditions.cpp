@@ -70,6 +70,9 @@ void writePdfWithAdditions(const QString &source, const QString &target,
             embedded.replaceEmbeddedFile(utf8(file.name),
                 QPDFFileSpecObjectHelper::createFileSpec(pdf, utf8(file.name), stream));
         }
+        // The same pages give the same file: the time of writing is left out.
+        if (QPDFObjectHandle info = pdf.getTrailer().getKey("/Info"); info.isDictionary())
+            info.removeKey("/CreationDate");
         QPDFWriter writer(pdf, QFile::encodeName(target).constData());
         // Streams stay as cairo wrote them, and the files as given.
         writer.setCompressStreams(false);

@@ -122,8 +122,12 @@ void TestCliManifest::outputsCarryManifests_data()
                           << QStringList { "jpeg/sheet.jpg" } << QList<int> { 1 };
     QTest::newRow("PNG") << QStringList { "-o", "png/sheet.png" } << QStringList { "png/sheet.png" }
                          << QList<int> { 1 };
-    QTest::newRow("PDF of two sheets") << QStringList { "--per-sheet", "2", "-o", "pdf/sheets.pdf" }
-                                       << QStringList { "pdf/sheets.pdf" } << QList<int> { 2 };
+    QTest::newRow("PDF of two sheets")
+        << QStringList { "--pdf-layout", "sheet", "--per-sheet", "2", "-o", "pdf/sheets.pdf" }
+        << QStringList { "pdf/sheets.pdf" } << QList<int> { 2 };
+    // On paper the document is one list, whatever its pages.
+    QTest::newRow("PDF on paper") << QStringList { "--per-sheet", "2", "-o", "paper/sheets.pdf" }
+                                  << QStringList { "paper/sheets.pdf" } << QList<int> { 1 };
     QTest::newRow("series of two JPEGs")
         << QStringList { "--per-sheet", "2", "-o", "series/sheet.jpg" }
         << QStringList { "series/sheet.jpg", "series/sheet-2.jpg" } << QList<int> { 1, 1 };
@@ -176,7 +180,9 @@ void TestCliManifest::outputsCarryManifests()
         detach.start("pdfdetach", { "-list", path(carriers.first()) });
         QVERIFY(detach.waitForFinished(30000));
         const QString listing = QString::fromUtf8(detach.readAllStandardOutput());
-        QVERIFY2(listing.contains("2 embedded files") && listing.contains("2: manifest.xmp"),
+        const int files = sheetsInEach.first();
+        QVERIFY2(listing.contains(QStringLiteral("%1 embedded files").arg(files))
+                && listing.contains(QStringLiteral("%1: manifest.xmp").arg(files)),
             qPrintable(listing));
     }
 }

@@ -638,7 +638,7 @@ void TestVistrelCli::pdfOfSeries()
         QSKIP("poppler-utils is not installed (scripts/install-deps installs it)");
     QDir(m_dir.path()).mkdir("print");
     const Result result =
-        run({ "--per-sheet", "1", "--paper", "letter", "--dpi", "100", "--map-json",
+        run({ "--pdf-layout", "sheet", "--per-sheet", "1", "--paper", "letter", "--dpi", "100", "--map-json",
                 "print/map.json", "-o", "print/sheets.pdf", "landscape.png", "portrait.jpg" },
             m_dir.path());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
