@@ -62,7 +62,7 @@ private:
     {
         value(QStringLiteral("o"),
             QStringLiteral("The sheet's file (required): JPEG for .jpg or .jpeg, PNG for .png, "
-                           "or a PDF of every sheet, a page each, for .pdf (no HTML page); with --tree, "
+                           "or a PDF laid out for its paper for .pdf (no HTML page); with --tree, "
                            "the folder the sheets go to."),
             QStringLiteral("SHEET.jpg"));
         number(Width, QStringLiteral("Sheet width"));

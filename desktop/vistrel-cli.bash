@@ -51,7 +51,11 @@ _vistrel_cli()
             return
             ;;
         --paper)
-            COMPREPLY=($(compgen -W 'a4 letter a3' -- "$cur"))
+            COMPREPLY=($(compgen -W 'a4 letter a3 a5 legal tabloid' -- "$cur"))
+            return
+            ;;
+        --pdf-layout)
+            COMPREPLY=($(compgen -W 'paper sheet' -- "$cur"))
             return
             ;;
         --sort)
@@ -76,7 +80,7 @@ _vistrel_cli()
             ;;
         --width|--cols|--space|--sides|--header|--header-font|--header-size|--background|\
         --quality|--resize|--popup|--folder-text|--extensions|--jobs|--memory|--per-sheet|--dpi|\
-        --caption|--keyword|--cache-size|--shard|--frames|--pick)
+        --caption|--keyword|--cache-size|--shard|--frames|--pick|--grid|--margins|--caption-size)
             return # a value of the user's own
             ;;
     esac
@@ -87,7 +91,8 @@ _vistrel_cli()
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
             --tree --shard --index-only --frames --accurate --no-map --page --captions --caption
             --numbers-style --fit --draft --no-video-badge --sort --reverse --min-rating
-            --label --keyword --per-sheet --paper --dpi --map-json --jobs --memory --cache
+            --label --keyword --per-sheet --paper --dpi --pdf-layout --landscape --grid --margins
+            --caption-size --map-json --jobs --memory --cache
             --no-cache --cache-size --quiet -q --settings --verify --root --json --pick --force --help -h
             --version' -- "$cur"))
         return
