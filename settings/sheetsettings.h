@@ -122,8 +122,7 @@ inline constexpr NumberParameter AccurateFramesChoice { "Accurate_Frames", "accu
 // captions' size in points.
 inline constexpr NumberParameter LandscapeChoice { "Landscape", "landscapeBox", "landscape", 0, 1,
     0 };
-inline constexpr NumberParameter GridColumns { "Grid_Columns", "gridColumnsBox", "grid", 0, 50,
-    0 };
+inline constexpr NumberParameter GridColumns { "Grid_Columns", "gridColumnsBox", "grid", 0, 50, 0 };
 inline constexpr NumberParameter GridRows { "Grid_Rows", "gridRowsBox", "grid", 0, 50, 0 };
 inline constexpr NumberParameter PageMargins { "Margins", "marginsBox", "margins", 0, 50, 10 };
 inline constexpr NumberParameter CaptionSize { "Caption_Size", "captionSizeBox", "caption-size", 4,

@@ -182,9 +182,10 @@ void TestBuildSettings::laterKeysWrittenOnceChanged_data()
             + "Landscape=1\r\nGrid_Columns=4\r\nGrid_Rows=6\r\nMargins=0\r\nCaption_Size=9\r\n";
     // Each on its own, after the keys the file already has.
     QTest::newRow("margins alone, after frames")
-        << more + five + "Frames=16\r\n" << "margins"
-        << more + five + "Frames=0\r\nMargins=25\r\n";
-    QTest::newRow("rows per page alone") << more + five << "rows" << more + five + "Grid_Rows=3\r\n";
+        << more + five + "Frames=16\r\n"
+        << "margins" << more + five + "Frames=0\r\nMargins=25\r\n";
+    QTest::newRow("rows per page alone")
+        << more + five << "rows" << more + five + "Grid_Rows=3\r\n";
     QTest::newRow("choices") << more + five << "choose"
                              << more + five
             + "Min_Rating=0\r\nLabels=Red,Green\r\nKeywords=alps\r\n";
@@ -266,25 +267,24 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
 // later or a hand-edited file may hold, gives the built-in one.
 void TestBuildSettings::laterKeysRead_data()
 {
-    QTest::addColumn<QString>("stored"); // the keys after "[Vistrel_More]"
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("expected");
-    QTest::newRow("frames") << "Frames=16" << "frames" << 16;
-    QTest::newRow("landscape") << "Landscape=1" << "landscape" << 1;
-    QTest::newRow("landscape out of range") << "Landscape=2" << "landscape" << 0;
-    QTest::newRow("columns per page, the highest") << "Grid_Columns=50" << "gridColumns" << 50;
-    QTest::newRow("columns per page, one too many") << "Grid_Columns=51" << "gridColumns" << 0;
-    QTest::newRow("rows per page") << "Grid_Rows=7" << "gridRows" << 7;
-    QTest::newRow("rows per page below 0") << "Grid_Rows=-1" << "gridRows" << 0;
-    QTest::newRow("no margins") << "Margins=0" << "marginMm" << 0;
-    QTest::newRow("margins too wide") << "Margins=51" << "marginMm" << 10;
-    QTest::newRow("margins not a number") << "Margins=wide" << "marginMm" << 10;
-    QTest::newRow("caption size, the smallest") << "Caption_Size=4" << "captionSize" << 4;
-    QTest::newRow("caption size too small") << "Caption_Size=3" << "captionSize" << 7;
-    QTest::newRow("caption size too large") << "Caption_Size=25" << "captionSize" << 7;
+    QTest::addColumn<QString>("stored"); // the keys after "[Vistrel_More]"
+    QTest::newRow("frames") << "frames" << 16 << "Frames=16";
+    QTest::newRow("landscape") << "landscape" << 1 << "Landscape=1";
+    QTest::newRow("landscape out of range") << "landscape" << 0 << "Landscape=2";
+    QTest::newRow("columns per page, the highest") << "gridColumns" << 50 << "Grid_Columns=50";
+    QTest::newRow("columns per page, one too many") << "gridColumns" << 0 << "Grid_Columns=51";
+    QTest::newRow("rows per page") << "gridRows" << 7 << "Grid_Rows=7";
+    QTest::newRow("rows per page below 0") << "gridRows" << 0 << "Grid_Rows=-1";
+    QTest::newRow("no margins") << "marginMm" << 0 << "Margins=0";
+    QTest::newRow("margins too wide") << "marginMm" << 10 << "Margins=51";
+    QTest::newRow("margins not a number") << "marginMm" << 10 << "Margins=wide";
+    QTest::newRow("caption size, the smallest") << "captionSize" << 4 << "Caption_Size=4";
+    QTest::newRow("caption size too small") << "captionSize" << 7 << "Caption_Size=3";
+    QTest::newRow("caption size too large") << "captionSize" << 7 << "Caption_Size=25";
     // The keys are told apart: one never fills another.
-    QTest::newRow("rows beside columns")
-        << "Grid_Columns=5\r\nGrid_Rows=8" << "gridRows" << 8;
+    QTest::newRow("rows beside columns") << "gridRows" << 8 << "Grid_Columns=5\r\nGrid_Rows=8";
 }
 
 void TestBuildSettings::laterKeysRead()
