@@ -83,13 +83,14 @@ MoreDialog::MoreDialog(
     if (!examplePicture.isEmpty())
         m_example = exampleValues(examplePicture, exampleNumber);
 
-    // The template takes the width of the dialog; the other groups share two columns below.
-    // Made in the order the focus moves through them: down the left column, then the right.
+    // The template takes the width of the dialog; the other groups share two columns below,
+    // the long page and PDF group on the right. Made in the order the focus moves through them:
+    // down the left column, then the right.
     auto *columns = new QGridLayout;
     columns->addWidget(createCaptionGroup(values), 0, 0, 1, 2);
     columns->addWidget(createThumbnailGroup(values), 1, 0);
-    columns->addWidget(createPageGroup(values), 2, 0);
-    columns->addWidget(createOrderGroup(values), 1, 1, 2, 1);
+    columns->addWidget(createOrderGroup(values), 2, 0);
+    columns->addWidget(createPageGroup(values), 1, 1, 2, 1);
     columns->setColumnStretch(0, 1);
     columns->setColumnStretch(1, 1);
 
@@ -252,6 +253,21 @@ QWidget *MoreDialog::createPageGroup(const SheetSettings &values)
         values.paper);
     m_dotsPerInchBox = makeSpinBox(group, DotsPerInch, values.dotsPerInch);
     m_dotsPerInchBox->setSuffix(tr(" dpi"));
+    m_landscapeBox = makeCheckBox(group, LandscapeChoice.control, tr("Landscape pages"),
+        QStringLiteral("A PDF's pages wider than tall"),
+        LandscapeChoice.clamped(values.landscape) != 0);
+    m_gridColumnsBox = makeSpinBox(group, GridColumns, values.gridColumns);
+    m_gridColumnsBox->setSpecialValueText(tr("Sheet's")); // shown for the minimum, 0
+    setHint(m_gridColumnsBox, QStringLiteral("Thumbnails across a PDF's page"));
+    m_gridRowsBox = makeSpinBox(group, GridRows, values.gridRows);
+    m_gridRowsBox->setSpecialValueText(tr("As many as fit"));
+    setHint(m_gridRowsBox, QStringLiteral("Thumbnails down a PDF's page"));
+    m_marginsBox = makeSpinBox(group, PageMargins, values.marginMm);
+    m_marginsBox->setSuffix(tr(" mm"));
+    setHint(m_marginsBox, QStringLiteral("The white border around a PDF's page"));
+    m_captionSizeBox = makeSpinBox(group, CaptionSize, values.captionSize);
+    m_captionSizeBox->setSuffix(tr(" pt"));
+    setHint(m_captionSizeBox, QStringLiteral("The size of the captions in a PDF"));
     m_treeBox = makeCheckBox(group, TreeChoice.control, tr("One sheet per folder"),
         QStringLiteral("GO builds a sheet for every folder under the list's folder; SAVE asks "
                        "for a folder"),
@@ -263,6 +279,11 @@ QWidget *MoreDialog::createPageGroup(const SheetSettings &values)
     form->addRow(tr("Page style:"), m_pageStyleBox);
     form->addRow(tr("PDF paper:"), m_paperBox);
     form->addRow(tr("PDF resolution:"), m_dotsPerInchBox);
+    form->addRow(QString(), m_landscapeBox);
+    form->addRow(tr("Columns per page:"), m_gridColumnsBox);
+    form->addRow(tr("Rows per page:"), m_gridRowsBox);
+    form->addRow(tr("Margins:"), m_marginsBox);
+    form->addRow(tr("Caption size:"), m_captionSizeBox);
     form->addRow(QString(), m_treeBox);
     return group;
 }
@@ -322,5 +343,10 @@ SheetSettings MoreDialog::applied(SheetSettings values) const
     values.pageStyle = PageStyle(m_pageStyleBox->currentIndex());
     values.paper = m_paperBox->currentIndex();
     values.dotsPerInch = m_dotsPerInchBox->value();
+    values.landscape = m_landscapeBox->isChecked() ? 1 : 0;
+    values.gridColumns = m_gridColumnsBox->value();
+    values.gridRows = m_gridRowsBox->value();
+    values.marginMm = m_marginsBox->value();
+    values.captionSize = m_captionSizeBox->value();
     return values;
 }

@@ -18,8 +18,9 @@ class QToolButton;
 
 // The settings the panel has no room for: captions and their template, how thumbnails fill
 // their squares and how numbers are drawn, the order and choice of the pictures, pictures per
-// sheet, frame sheets of videos, page style, and the paper and resolution of a PDF. It edits a copy; the caller takes
-// the values on OK, or on "Sort list", which also asks for the list to be sorted.
+// sheet, frame sheets of videos, page style, and the paper, resolution and page layout of a
+// PDF. It edits a copy; the caller takes the values on OK, or on "Sort list", which also asks
+// for the list to be sorted.
 class MoreDialog : public QDialog
 {
     Q_OBJECT
@@ -66,5 +67,10 @@ private:
     QComboBox *m_pageStyleBox = nullptr;
     QComboBox *m_paperBox = nullptr;
     QSpinBox *m_dotsPerInchBox = nullptr;
+    QCheckBox *m_landscapeBox = nullptr;
+    QSpinBox *m_gridColumnsBox = nullptr;
+    QSpinBox *m_gridRowsBox = nullptr;
+    QSpinBox *m_marginsBox = nullptr;
+    QSpinBox *m_captionSizeBox = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
 };

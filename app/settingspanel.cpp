@@ -44,6 +44,11 @@ SheetSettings withMoreSettings(SheetSettings values, const SheetSettings &more)
     values.videoBadge = more.videoBadge;
     values.frames = more.frames;
     values.accurateFrames = more.accurateFrames;
+    values.landscape = more.landscape;
+    values.gridColumns = more.gridColumns;
+    values.gridRows = more.gridRows;
+    values.marginMm = more.marginMm;
+    values.captionSize = more.captionSize;
     return values;
 }
 

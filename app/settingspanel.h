@@ -55,6 +55,11 @@ public:
     PageStyle pageStyle() const { return m_more.pageStyle; }
     Paper paper() const { return paperFor(m_more.paper); }
     int dotsPerInch() const { return m_more.dotsPerInch; }
+    bool landscape() const { return m_more.landscape != 0; }
+    int gridColumns() const { return m_more.gridColumns; } // 0: the sheet's columns
+    int gridRows() const { return m_more.gridRows; } // 0: as many as fit
+    int marginMm() const { return m_more.marginMm; }
+    int captionSize() const { return m_more.captionSize; } // in points
     int quality() const { return m_qualityBox->number(); }
     int sides() const { return m_sidesBox->number(); }
 

@@ -246,6 +246,11 @@ SaveSettings SaveAdapter::saveSettings() const
     settings.pageStyle = panel.pageStyle();
     settings.paper = panel.paper();
     settings.dotsPerInch = panel.dotsPerInch();
+    settings.landscape = panel.landscape();
+    settings.gridColumns = panel.gridColumns();
+    settings.gridRows = panel.gridRows();
+    settings.marginMm = panel.marginMm();
+    settings.captionSize = panel.captionSize();
     settings.openPageAfterSave = panel.openPageAfterSave();
     settings.copyFiles = panel.copyFiles();
     settings.destinationFolder = panel.destinationFolder();

@@ -19,6 +19,11 @@ struct SaveSettings
     PageStyle pageStyle = PageStyle::Classic;
     Paper paper = Paper::A4; // of a PDF
     int dotsPerInch = 300; // of a PDF
+    bool landscape = false; // of a PDF's pages
+    int gridColumns = 0; // thumbnails across a PDF's page; 0: the sheet's columns
+    int gridRows = 0; // down a PDF's page; 0: as many as fit
+    int marginMm = 10; // around a PDF's page
+    int captionSize = 7; // in points, of a PDF's captions
     bool openPageAfterSave = true; // "Open" checked
     bool copyFiles = false; // "Copy to new folder" checked: the dialog starts in its folder
     QString destinationFolder; // as typed

@@ -113,7 +113,7 @@ const std::array<MoreSetting, 5> MoreSettings { {
 
 // Added one by one after the five above: each is written only while it differs from its
 // built-in value or the file holds it, so that files written before them stay as they were.
-const std::array<MoreSetting, 10> SingleMoreSettings { {
+const std::array<MoreSetting, 15> SingleMoreSettings { {
     { SheetParameter::SortOrder, [](const SheetSettings &values) { return values.sort; },
         [](SheetSettings &values, int value) { values.sort = value; } },
     { SheetParameter::ReverseOrder, [](const SheetSettings &values) { return values.reverse; },
@@ -138,6 +138,16 @@ const std::array<MoreSetting, 10> SingleMoreSettings { {
     { SheetParameter::AccurateFramesChoice,
         [](const SheetSettings &values) { return values.accurateFrames; },
         [](SheetSettings &values, int value) { values.accurateFrames = value; } },
+    { SheetParameter::LandscapeChoice, [](const SheetSettings &values) { return values.landscape; },
+        [](SheetSettings &values, int value) { values.landscape = value; } },
+    { SheetParameter::GridColumns, [](const SheetSettings &values) { return values.gridColumns; },
+        [](SheetSettings &values, int value) { values.gridColumns = value; } },
+    { SheetParameter::GridRows, [](const SheetSettings &values) { return values.gridRows; },
+        [](SheetSettings &values, int value) { values.gridRows = value; } },
+    { SheetParameter::PageMargins, [](const SheetSettings &values) { return values.marginMm; },
+        [](SheetSettings &values, int value) { values.marginMm = value; } },
+    { SheetParameter::CaptionSize, [](const SheetSettings &values) { return values.captionSize; },
+        [](SheetSettings &values, int value) { values.captionSize = value; } },
 } };
 
 // Texts of "Vistrel_More", empty by default, each written on its own as the keys above.

@@ -116,6 +116,17 @@ inline constexpr NumberParameter VideoBadgeChoice { "VideoBadge", "videoBadgeBox
 inline constexpr NumberParameter FramesChoice { "Frames", "framesBox", "frames", 0, 1000, 0 };
 inline constexpr NumberParameter AccurateFramesChoice { "Accurate_Frames", "accurateFramesBox",
     "accurate", 0, 1, 0 };
+// The layout of a PDF's pages, each key written only once it differs: pages turned, a flag; the
+// thumbnails across and down a page, 0 for the sheet's columns and for as many rows as fit (the
+// command line gives both in one option, as COLSxROWS); the margins in millimetres; the
+// captions' size in points.
+inline constexpr NumberParameter LandscapeChoice { "Landscape", "landscapeBox", "landscape", 0, 1,
+    0 };
+inline constexpr NumberParameter GridColumns { "Grid_Columns", "gridColumnsBox", "grid", 0, 50, 0 };
+inline constexpr NumberParameter GridRows { "Grid_Rows", "gridRowsBox", "grid", 0, 50, 0 };
+inline constexpr NumberParameter PageMargins { "Margins", "marginsBox", "margins", 0, 50, 10 };
+inline constexpr NumberParameter CaptionSize { "Caption_Size", "captionSizeBox", "caption-size", 4,
+    24, 7 };
 inline constexpr qint32 BackgroundColor = storedRgbValue(SheetDefault::BackgroundColor);
 } // namespace SheetParameter
 
@@ -156,6 +167,11 @@ struct SheetSettings
     int videoBadge = SheetParameter::VideoBadgeChoice.defaultValue; // "VideoBadge"
     int frames = SheetParameter::FramesChoice.defaultValue; // "Frames"
     int accurateFrames = SheetParameter::AccurateFramesChoice.defaultValue; // "Accurate_Frames"
+    int landscape = SheetParameter::LandscapeChoice.defaultValue; // "Landscape"
+    int gridColumns = SheetParameter::GridColumns.defaultValue; // "Grid_Columns"
+    int gridRows = SheetParameter::GridRows.defaultValue; // "Grid_Rows"
+    int marginMm = SheetParameter::PageMargins.defaultValue; // "Margins"
+    int captionSize = SheetParameter::CaptionSize.defaultValue; // "Caption_Size", of a PDF
 
     // Every number clamped into its range, as the window's boxes and the command line take it.
     SheetSettings clamped() const;

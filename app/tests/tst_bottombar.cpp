@@ -36,6 +36,11 @@ QVariant settingsField(const SheetSettings &values, const QString &field)
         { "videoBadge", values.videoBadge },
         { "frames", values.frames },
         { "accurateFrames", values.accurateFrames },
+        { "landscape", values.landscape },
+        { "gridColumns", values.gridColumns },
+        { "gridRows", values.gridRows },
+        { "marginMm", values.marginMm },
+        { "captionSize", values.captionSize },
         { "sort", values.sort },
         { "reverse", values.reverse },
         { "minimumRating", values.minimumRating },
@@ -179,6 +184,16 @@ void TestBottomBar::moreDialog()
     auto *perSheet = dialog->findChild<QSpinBox *>(QStringLiteral("perSheetBox"));
     QCOMPARE(perSheet->text(), QStringLiteral("No limit"));
     QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("dotsPerInchBox"))->value(), 300);
+    // The page layout's built-in values, each as its box shows it.
+    QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("gridColumnsBox"))->text(),
+        QStringLiteral("Sheet's"));
+    QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("gridRowsBox"))->text(),
+        QStringLiteral("As many as fit"));
+    QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("marginsBox"))->text(),
+        QStringLiteral("10 mm"));
+    QCOMPARE(dialog->findChild<QSpinBox *>(QStringLiteral("captionSizeBox"))->text(),
+        QStringLiteral("7 pt"));
+    QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("landscapeBox"))->isChecked());
     dialog->findChild<QComboBox *>(QStringLiteral("captionsBox"))->setCurrentIndex(2);
     perSheet->setValue(12);
     dialog->findChild<QComboBox *>(QStringLiteral("pageStyleBox"))->setCurrentIndex(1);
@@ -235,6 +250,15 @@ void TestBottomBar::moreDialogNewFields_data()
     QTest::newRow("frames of each video") << "framesBox" << QVariant(16) << "frames" << QVariant(16);
     QTest::newRow("frames at their exact times")
         << "accurateFramesBox" << QVariant(true) << "accurateFrames" << QVariant(1);
+    QTest::newRow("landscape pages")
+        << "landscapeBox" << QVariant(true) << "landscape" << QVariant(1);
+    QTest::newRow("columns per page")
+        << "gridColumnsBox" << QVariant(4) << "gridColumns" << QVariant(4);
+    QTest::newRow("rows per page, the most")
+        << "gridRowsBox" << QVariant(50) << "gridRows" << QVariant(50);
+    QTest::newRow("no margins") << "marginsBox" << QVariant(0) << "marginMm" << QVariant(0);
+    QTest::newRow("caption size, the smallest")
+        << "captionSizeBox" << QVariant(4) << "captionSize" << QVariant(4);
     QTest::newRow("by capture date") << "sortBox" << QVariant(2) << "sort" << QVariant(2);
     QTest::newRow("by size, the last item") << "sortBox" << QVariant(4) << "sort" << QVariant(4);
     QTest::newRow("reversed") << "reverseBox" << QVariant(true) << "reverse" << QVariant(1);
@@ -272,8 +296,8 @@ void TestBottomBar::moreDialogNewFields()
     QCOMPARE(settingsField(after, field), stored);
     // Nothing else moved, and the sheet options follow.
     for (const char *name : { "captions", "captionTemplate", "fit", "numberStyle", "draft", "tree",
-             "videoBadge", "frames", "accurateFrames", "sort", "reverse", "minimumRating", "labels",
-             "keywords" })
+             "videoBadge", "frames", "accurateFrames", "landscape", "gridColumns", "gridRows",
+             "marginMm", "captionSize", "sort", "reverse", "minimumRating", "labels", "keywords" })
         if (name != field)
             QCOMPARE(settingsField(after, name), settingsField(before, name));
     QCOMPARE(after.perSheet, before.perSheet);
@@ -283,6 +307,12 @@ void TestBottomBar::moreDialogNewFields()
     QCOMPARE(int(panel->sheetOptions().draft), after.draft);
     QCOMPARE(int(panel->sheetOptions().videoBadge), after.videoBadge);
     QCOMPARE(panel->sheetOptions().captionTemplate, after.captionTemplate);
+    // What SAVE reads of the PDF's pages.
+    QCOMPARE(int(panel->landscape()), after.landscape);
+    QCOMPARE(panel->gridColumns(), after.gridColumns);
+    QCOMPARE(panel->gridRows(), after.gridRows);
+    QCOMPARE(panel->marginMm(), after.marginMm);
+    QCOMPARE(panel->captionSize(), after.captionSize);
 
     m_window->saveSettings();
     makeWindow();

@@ -670,6 +670,15 @@ void TestSettingsStore::moreSectionInWindow_data()
         << 0 << 0 << -1
         << more + "Paper=0\r\nDpi=300\r\nCaptions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\n"
         << 0 << 300;
+    const QString five =
+        QStringLiteral("Captions=0\r\nPer_Sheet=0\r\nPage_Style=0\r\nPaper=0\r\nDpi=300\r\n");
+    const QString layout = QStringLiteral(
+        "Margins=20\r\nLandscape=1\r\nGrid_Columns=3\r\nGrid_Rows=4\r\nCaption_Size=12\r\n");
+    QTest::newRow("PDF page layout read and kept")
+        << more + layout << 0 << 0 << -1 << more + layout + five << 0 << 300;
+    QTest::newRow("PDF page layout out of range")
+        << more + "Margins=51\r\nCaption_Size=3\r\n"
+        << 0 << 0 << -1 << more + "Margins=10\r\nCaption_Size=7\r\n" + five << 0 << 300;
 }
 
 // The keys added later live in a section of their own, so a file whose user never set them

@@ -31,6 +31,22 @@ void compareShared(const SheetSettings &actual, const SheetSettings &expected)
     QCOMPARE(actual.videoBadge, expected.videoBadge);
 }
 
+// The whole-number field of SheetSettings a table row names.
+int &numberField(SheetSettings &values, const QString &field)
+{
+    const QHash<QString, int SheetSettings::*> fields {
+        { "frames", &SheetSettings::frames },
+        { "accurateFrames", &SheetSettings::accurateFrames },
+        { "landscape", &SheetSettings::landscape },
+        { "gridColumns", &SheetSettings::gridColumns },
+        { "gridRows", &SheetSettings::gridRows },
+        { "marginMm", &SheetSettings::marginMm },
+        { "captionSize", &SheetSettings::captionSize },
+    };
+    Q_ASSERT(fields.contains(field));
+    return values.*fields.value(field);
+}
+
 } // namespace
 
 class TestBuildSettings : public QObject
@@ -44,6 +60,10 @@ private slots:
     void selectionRoundTrip();
     void laterKeysWrittenOnceChanged_data();
     void laterKeysWrittenOnceChanged();
+    void laterKeysRead_data();
+    void laterKeysRead();
+    void laterKeysClamped_data();
+    void laterKeysClamped();
 };
 
 // The engine's options and the settings file start from the same values, so a run without a
@@ -157,6 +177,15 @@ void TestBuildSettings::laterKeysWrittenOnceChanged_data()
         << QString() << "no play mark" << more + five + "VideoBadge=0\r\n";
     QTest::newRow("frame sheets") << QString() << "frames"
                                   << more + five + "Frames=16\r\nAccurate_Frames=1\r\n";
+    QTest::newRow("PDF page layout") << QString() << "pdf layout"
+                                     << more + five
+            + "Landscape=1\r\nGrid_Columns=4\r\nGrid_Rows=6\r\nMargins=0\r\nCaption_Size=9\r\n";
+    // Each on its own, after the keys the file already has.
+    QTest::newRow("margins alone, after frames")
+        << more + five + "Frames=16\r\n"
+        << "margins" << more + five + "Frames=0\r\nMargins=25\r\n";
+    QTest::newRow("rows per page alone")
+        << more + five << "rows" << more + five + "Grid_Rows=3\r\n";
     QTest::newRow("choices") << more + five << "choose"
                              << more + five
             + "Min_Rating=0\r\nLabels=Red,Green\r\nKeywords=alps\r\n";
@@ -188,6 +217,16 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
     } else if (change == QLatin1String("frames")) {
         values.frames = 16;
         values.accurateFrames = 1;
+    } else if (change == QLatin1String("pdf layout")) {
+        values.landscape = 1;
+        values.gridColumns = 4;
+        values.gridRows = 6;
+        values.marginMm = 0;
+        values.captionSize = 9;
+    } else if (change == QLatin1String("margins")) {
+        values.marginMm = 25;
+    } else if (change == QLatin1String("rows")) {
+        values.gridRows = 3;
     } else if (change == QLatin1String("choose")) {
         values.minimumRating = 0;
         values.labels = QStringLiteral("Red,Green");
@@ -217,6 +256,76 @@ void TestBuildSettings::laterKeysWrittenOnceChanged()
     QCOMPARE(read.videoBadge, values.videoBadge);
     QCOMPARE(read.frames, values.frames);
     QCOMPARE(read.accurateFrames, values.accurateFrames);
+    QCOMPARE(read.landscape, values.landscape);
+    QCOMPARE(read.gridColumns, values.gridColumns);
+    QCOMPARE(read.gridRows, values.gridRows);
+    QCOMPARE(read.marginMm, values.marginMm);
+    QCOMPARE(read.captionSize, values.captionSize);
+}
+
+// A later key is read from "Vistrel_More" into its own field; a value outside its range, as a
+// later or a hand-edited file may hold, gives the built-in one.
+void TestBuildSettings::laterKeysRead_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("stored"); // the keys after "[Vistrel_More]"
+    QTest::newRow("frames") << "frames" << 16 << "Frames=16";
+    QTest::newRow("landscape") << "landscape" << 1 << "Landscape=1";
+    QTest::newRow("landscape out of range") << "landscape" << 0 << "Landscape=2";
+    QTest::newRow("columns per page, the highest") << "gridColumns" << 50 << "Grid_Columns=50";
+    QTest::newRow("columns per page, one too many") << "gridColumns" << 0 << "Grid_Columns=51";
+    QTest::newRow("rows per page") << "gridRows" << 7 << "Grid_Rows=7";
+    QTest::newRow("rows per page below 0") << "gridRows" << 0 << "Grid_Rows=-1";
+    QTest::newRow("no margins") << "marginMm" << 0 << "Margins=0";
+    QTest::newRow("margins too wide") << "marginMm" << 10 << "Margins=51";
+    QTest::newRow("margins not a number") << "marginMm" << 10 << "Margins=wide";
+    QTest::newRow("caption size, the smallest") << "captionSize" << 4 << "Caption_Size=4";
+    QTest::newRow("caption size too small") << "captionSize" << 7 << "Caption_Size=3";
+    QTest::newRow("caption size too large") << "captionSize" << 7 << "Caption_Size=25";
+    // The keys are told apart: one never fills another.
+    QTest::newRow("rows beside columns") << "gridRows" << 8 << "Grid_Columns=5\r\nGrid_Rows=8";
+}
+
+void TestBuildSettings::laterKeysRead()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, field);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vistrel.dat"));
+    QVERIFY(writeFileBytes(path, utf16("[Vistrel_More]\r\n" + stored + "\r\n")));
+    // Read over other values, so a key not read shows.
+    SheetSettings current;
+    numberField(current, field) = expected + 1;
+    SheetSettings read = readSheetSettings(ProfileFile(path), current);
+    QCOMPARE(numberField(read, field), expected);
+}
+
+// The window's boxes take the values clamped into their ranges.
+void TestBuildSettings::laterKeysClamped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("landscape above 1") << "landscape" << 2 << 1;
+    QTest::newRow("columns per page above 50") << "gridColumns" << 51 << 50;
+    QTest::newRow("rows per page below 0") << "gridRows" << -1 << 0;
+    QTest::newRow("margins above 50") << "marginMm" << 60 << 50;
+    QTest::newRow("margins in range") << "marginMm" << 49 << 49;
+    QTest::newRow("caption size below 4") << "captionSize" << 1 << 4;
+    QTest::newRow("caption size above 24") << "captionSize" << 30 << 24;
+}
+
+void TestBuildSettings::laterKeysClamped()
+{
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    QFETCH(int, expected);
+    SheetSettings values;
+    numberField(values, field) = value;
+    SheetSettings clamped = values.clamped();
+    QCOMPARE(numberField(clamped, field), expected);
 }
 
 QTEST_GUILESS_MAIN(TestBuildSettings)
