@@ -232,20 +232,15 @@ private:
     SheetOptions startPaper(const SheetOptions &sheet, int count)
     {
         const std::optional<CaptionTemplate> caption = captionTemplateOf(sheet);
-        PrintLayout layout = printLayout(printLayoutRequest(m_writer->files(), sheet.columns,
-                                                   caption ? caption->lineCount() : 0,
-                                                   !sheet.header.isEmpty()),
-            count);
-        // Each sheet of a series starts a page.
-        layout.pageCount = 0;
-        for (int sheetIndex = 0; sheetIndex < m_series.sheets; ++sheetIndex)
-            layout.pageCount += std::max(1,
-                (m_series.countOn(sheetIndex, count) + layout.perPage() - 1) / layout.perPage());
         PaperText text;
         text.title = QFileInfo(m_options.output).completeBaseName();
         text.header = sheetHeader(0);
         text.footer = sheetFooterText(m_list.folderText);
-        m_writer->startPaper(layout, text);
+        QList<int> sheetCounts;
+        for (int sheetIndex = 0; sheetIndex < m_series.sheets; ++sheetIndex)
+            sheetCounts.append(m_series.countOn(sheetIndex, count));
+        const PrintLayout &layout = m_writer->startPaper(
+            sheet.columns, caption ? caption->lineCount() : 0, text, sheetCounts);
         return sheetOptionsForThumbnails(sheet, layout.columns, layout.pixelSide);
     }
 

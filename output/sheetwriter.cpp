@@ -235,14 +235,25 @@ void SheetWriter::addPage(
     m_pagePaths.append(pagePath);
 }
 
-void SheetWriter::startPaper(const PrintLayout &layout, const PaperText &text)
+const PrintLayout &SheetWriter::startPaper(
+    int sheetColumns, int captionLines, const PaperText &text, const QList<int> &sheetCounts)
 {
     Q_ASSERT(writesPaperPdf() && !m_paperPdf);
+    int count = 0;
+    for (const int onSheet : sheetCounts)
+        count += onSheet;
+    PrintLayout layout = printLayout(
+        printLayoutRequest(m_files, sheetColumns, captionLines, !text.header.isEmpty()), count);
+    layout.pageCount = 0;
+    for (const int onSheet : sheetCounts)
+        layout.pageCount += std::max(1, (onSheet + layout.perPage() - 1) / layout.perPage());
+    layout.pageCount = std::max(layout.pageCount, 1);
     m_paperLayout = layout;
     m_paperFile = std::make_unique<QTemporaryFile>();
     if (!m_paperFile->open())
         throw FileWriteError(m_paperFile->fileTemplate(), m_paperFile->errorString());
     m_paperPdf = std::make_unique<PaperPdf>(*m_paperFile, layout, text, m_files.quality);
+    return m_paperLayout;
 }
 
 void SheetWriter::addPaperCell(const PaperCell &cell, const PictureIdentity &picture)

@@ -116,9 +116,13 @@ public:
     // The next sheet as its file's bytes, encoded as it was made (a JPEG only).
     void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas,
         const PictureIdentities &pictures);
-    // Starts the PDF laid out for paper; its pages go to a private temporary file as they are
-    // finished.
-    void startPaper(const PrintLayout &layout, const PaperText &text);
+    // Starts the PDF laid out for paper for sheets of sheetColumns columns whose captions have
+    // captionLines lines, a header when text has one, and as many pictures a sheet as
+    // sheetCounts gives (each sheet of a series starts a page). Its pages go to a private
+    // temporary file as they are finished. Returns the layout, whose pixelSide the thumbnails
+    // are to be made at. Throws UserError when not one cell fits the paper.
+    const PrintLayout &startPaper(
+        int sheetColumns, int captionLines, const PaperText &text, const QList<int> &sheetCounts);
     // The next sheet of a series on paper: its cells start a page, under its header.
     void startPaperSheet(const QString &header);
     // The next cell of the PDF laid out for paper, with the picture its manifest lists.
