@@ -2,6 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/filelistpanel.h"
+#include "app/papercells.h"
 #include "app/pictureview.h"
 #include "app/settingspanel.h"
 #include "app/usermessage.h"
@@ -84,24 +85,34 @@ BuildAdapter::BuildAdapter(const BuildParts &parts, std::function<void(BuildStat
 {
 }
 
-BuildInputs BuildAdapter::buildInputs() const
+namespace {
+
+// What GO reads from the window, and SAVE again for a PDF laid out for paper.
+BuildInputs windowBuildInputs(const BuildParts &parts)
 {
     BuildInputs inputs;
-    inputs.files = m_parts.files.entries();
-    inputs.defaultImage = m_parts.settings.defaultImage();
-    inputs.copyFiles = m_parts.settings.copyFiles();
-    inputs.destinationFolder = m_parts.settings.destinationFolder();
-    inputs.sheet = m_parts.settings.sheetOptions();
-    inputs.sheet.windowFont = m_parts.window.font();
-    inputs.sheet.windowTextColor = m_parts.window.palette().color(QPalette::WindowText);
+    inputs.files = parts.files.entries();
+    inputs.defaultImage = parts.settings.defaultImage();
+    inputs.copyFiles = parts.settings.copyFiles();
+    inputs.destinationFolder = parts.settings.destinationFolder();
+    inputs.sheet = parts.settings.sheetOptions();
+    inputs.sheet.windowFont = parts.window.font();
+    inputs.sheet.windowTextColor = parts.window.palette().color(QPalette::WindowText);
     // The list is sorted by "Sort list"; GO only chooses.
-    const PictureSelection selection = pictureSelectionFrom(m_parts.settings.settings());
+    const PictureSelection selection = pictureSelectionFrom(parts.settings.settings());
     inputs.choices.minimumRating = selection.minimumRating;
     inputs.choices.labels = selection.labels;
     inputs.choices.keywords = selection.keywords;
-    inputs.frames = m_parts.settings.settings().frames;
-    inputs.accurateFrames = m_parts.settings.settings().accurateFrames != 0;
+    inputs.frames = parts.settings.settings().frames;
+    inputs.accurateFrames = parts.settings.settings().accurateFrames != 0;
     return inputs;
+}
+
+} // namespace
+
+BuildInputs BuildAdapter::buildInputs() const
+{
+    return windowBuildInputs(m_parts);
 }
 
 void BuildAdapter::buildStateChanged(BuildState state)
@@ -272,6 +283,18 @@ const PictureIdentities &SaveAdapter::pictures() const
 QList<ProtectedFile> SaveAdapter::protectedFiles() const
 {
     return windowProtectedFiles(m_parts.settings, m_parts.files, sheetMapAreas(m_controller));
+}
+
+bool SaveAdapter::composePaperCells(SheetWriter &writer)
+{
+    if (!m_controller)
+        return false;
+    LiveBuildValues live;
+    live.cell = m_parts.settings.cellOptions();
+    live.footerFolder = m_parts.settings.sourceFolder();
+    live.footerSides = m_parts.settings.sides();
+    return ::composePaperCells(
+        m_parts.window, m_controller->result(), windowBuildInputs(m_parts), live, writer);
 }
 
 void SaveAdapter::mapPageWritten(const QString &pagePath)

@@ -106,6 +106,7 @@ public:
     const MapAreas &mapAreas() const override;
     const PictureIdentities &pictures() const override;
     QList<ProtectedFile> protectedFiles() const override;
+    bool composePaperCells(SheetWriter &writer) override;
     void mapPageWritten(const QString &pagePath) override;
     void openWithShell(const QString &path) override;
 

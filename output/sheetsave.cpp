@@ -77,7 +77,11 @@ void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
     files.pageStyle = settings.pageStyle;
     files.paper = settings.paper;
     files.dotsPerInch = settings.dotsPerInch;
-    SheetWriter writer(files, count);
+    files.pdfLayout = settings.pdfLayout;
+    files.paperChoice = { settings.landscape, settings.gridColumns, settings.gridRows,
+        double(settings.marginMm), double(settings.captionSize) };
+    const bool paper = isPaperPdf(files);
+    SheetWriter writer(files, paper ? 1 : count);
     // The dialog replaces files without asking, but never a picture the user owns.
     refuseReplacingProtected(saveTargets(writer, count), host.protectedFiles());
 
@@ -85,7 +89,10 @@ void writeSheetToSave(SaveHost &host, const SheetToSave &taken)
     // sheets of a series are read back one at a time, so no more than one is in memory.
     const MapAreas &areas = host.mapAreas();
     const PictureIdentities &pictures = host.pictures();
-    if (count == 1 && !pdf)
+    if (paper) {
+        if (!host.composePaperCells(writer))
+            return; // stopped: nothing is written
+    } else if (count == 1 && !pdf)
         writer.addEncodedSheet(host.sheet().size(),
             sheetFileBytes(imagePath, taken.sheet, taken.quality), sheetMapAreas(areas, 0),
             sheetPictures(pictures, 0));

@@ -19,6 +19,9 @@ struct SaveSettings
     PageStyle pageStyle = PageStyle::Classic;
     Paper paper = Paper::A4; // of a PDF
     int dotsPerInch = 300; // of a PDF
+    // A PDF laid out for paper (its thumbnails made again for the print resolution) or the
+    // sheets fitted onto its pages.
+    PdfLayout pdfLayout = PdfLayout::Paper;
     bool landscape = false; // of a PDF's pages
     int gridColumns = 0; // thumbnails across a PDF's page; 0: the sheet's columns
     int gridRows = 0; // down a PDF's page; 0: as many as fit
@@ -53,6 +56,10 @@ public:
     // What no save may replace: the listed pictures, the default image, the background picture
     // and the files the sheet links to.
     virtual QList<ProtectedFile> protectedFiles() const = 0;
+    // For a PDF laid out for paper: the last build's cells made again for the print resolution
+    // and added to writer (SheetWriter::startPaper, then addPaperCell for each), while the
+    // window shows the progress and may stop it. False when stopped; throws UserError.
+    virtual bool composePaperCells(SheetWriter &writer) = 0;
     virtual void mapPageWritten(const QString &pagePath) = 0; // enable "Browse last", hint = path
     virtual void openWithShell(const QString &path) = 0;
 };
@@ -61,8 +68,9 @@ public:
 // (PauseBeforeWrite, a single-shot timer in the window; nothing waits here). The sheet at the
 // chosen path (PNG for a ".png" name, JPEG otherwise), and the page beside it when "MAP file" is
 // checked, written as one group. A series is saved whole: NAME.jpg, NAME-2.jpg, ... each with its
-// page, all in the one group. A ".pdf" name gets one PDF of every sheet at the paper and
-// resolution of the settings, its links standing in for the page; "Open" then opens the PDF.
+// page, all in the one group. A ".pdf" name gets one PDF laid out for the paper of the settings
+// (or, with PdfLayout::Sheet, of every sheet fitted onto a page), its links standing in for the
+// page; "Open" then opens the PDF.
 constexpr int PauseBeforeWrite = 200; // ms
 
 // What SAVE takes when its dialog closes: the name, and the sheet and quality as they are then.

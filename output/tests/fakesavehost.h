@@ -2,6 +2,7 @@
 
 #include "output/sheetsave.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QStringList>
 
@@ -41,6 +42,20 @@ public:
     const MapAreas &mapAreas() const override { return areas; }
     const PictureIdentities &pictures() const override { return listed; }
     QList<ProtectedFile> protectedFiles() const override { return protectedList; }
+    // A cell a map area, each showing the sheet shown, numbered from 1.
+    bool composePaperCells(SheetWriter &writer) override
+    {
+        writer.startPaper(2, 1, PaperText { QStringLiteral("Title"), {}, QStringLiteral("Footer") },
+            { int(areas.size()) });
+        for (qsizetype i = 0; i < areas.size(); ++i) {
+            PictureIdentity picture = listed.value(i);
+            picture.number = int(i + 1);
+            writer.addPaperCell({ image, int(i + 1), { QFileInfo(areas[i].fileName).fileName() },
+                                    pdfLinkUri(areas[i].fileName) },
+                picture);
+        }
+        return !paperStopped;
+    }
     void mapPageWritten(const QString &pagePath) override { pagesNoted.append(pagePath); }
     void openWithShell(const QString &path) override { opened.append(path); }
 
@@ -51,6 +66,7 @@ public:
     MapAreas areas;
     PictureIdentities listed; // the pictures for the manifests
     QList<ProtectedFile> protectedList;
+    bool paperStopped = false; // composePaperCells answers as if the user stopped it
 
     QList<DialogCall> dialogCalls;
     QStringList pagesNoted;

@@ -55,6 +55,8 @@ private slots:
     void savesWholeSeries();
     void savesPdf_data();
     void savesPdf();
+    void savesPdfOnPaper_data();
+    void savesPdfOnPaper();
     void refusesReplacingWhatTheUserOwns_data();
     void refusesReplacingWhatTheUserOwns();
 };
@@ -422,6 +424,7 @@ void TestSheetSave::savesPdf()
         window.series.clear();
     window.answer = dir.filePath(answer);
     window.settings.paper = Paper(paper);
+    window.settings.pdfLayout = PdfLayout::Sheet;
     window.settings.dotsPerInch = 150;
     window.settings.openPageAfterSave = browser;
     QStringList linked;
@@ -459,6 +462,56 @@ void TestSheetSave::savesPdf()
         QCOMPARE(manifests->at(i).sheet, i + 1);
     QVERIFY(window.pagesNoted.isEmpty());
     QCOMPARE(window.opened, browser ? QStringList { path } : QStringList());
+}
+
+void TestSheetSave::savesPdfOnPaper_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("written") << false;
+    QTest::newRow("stopped: nothing written, the earlier file kept") << true;
+}
+
+// The window's settings lay the pages out: orientation, grid and margins; the cells the window
+// made again for the print go onto them, one manifest for the document.
+void TestSheetSave::savesPdfOnPaper()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("poppler-utils is not installed (scripts/install-deps installs it)");
+    QFETCH(bool, stopped);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("proofs.pdf"));
+    QVERIFY(writeFileBytes(path, "earlier"));
+    FakeSaveHost window;
+    window.image = drawnSheet(120, 80);
+    window.answer = path;
+    window.paperStopped = stopped;
+    window.settings.paper = Paper::A4;
+    window.settings.landscape = true;
+    window.settings.gridColumns = 2;
+    window.settings.gridRows = 2;
+    window.settings.marginMm = 15;
+    window.settings.openPageAfterSave = false;
+    for (int i = 0; i < 5; ++i)
+        window.areas.append(
+            MapArea { 4, 4, 50, 30, dir.filePath(QStringLiteral("p%1.jpg").arg(i)), 800, 600 });
+
+    saveWithoutPause(window);
+
+    if (stopped) {
+        QCOMPARE(readFileBytes(path), QByteArray("earlier"));
+        return;
+    }
+    const QString info = popplerOutput(QStringLiteral("pdfinfo"), { path });
+    QCOMPARE(pdfInfoField(info, QStringLiteral("Pages")), QStringLiteral("2"));
+    QCOMPARE(pdfInfoField(info, QStringLiteral("Page size")), QStringLiteral("841.89 x 595.28 pts (A4)"));
+    const QString links = popplerOutput(QStringLiteral("pdfinfo"), { QStringLiteral("-url"), path });
+    for (const MapArea &area : window.areas)
+        QVERIFY2(links.contains(QUrl::fromLocalFile(area.fileName).toString()), qPrintable(links));
+    QString error;
+    const std::optional<QList<SheetManifest>> manifests = readManifests(readFileBytes(path), &error);
+    QVERIFY2(manifests, qPrintable(error));
+    QCOMPARE(manifests->size(), 1);
 }
 
 QTEST_MAIN(TestSheetSave)
