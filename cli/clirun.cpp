@@ -1,6 +1,7 @@
 #include "cli/clirun.h"
 
 #include "cli/cliconsolehost.h"
+#include "cli/clihidpi.h"
 #include "cli/cliinterrupt.h"
 #include "cli/clilist.h"
 #include "cli/clioptions.h"
@@ -77,16 +78,21 @@ public:
         files.paper = m_options.paper;
         files.dotsPerInch = m_options.dotsPerInch;
         files.mapJson = m_options.mapJson;
+        files.hidpiSheets = m_options.hidpi;
         m_writer.emplace(files, m_series.sheets);
         checkCopyFolder();
         const CliOutputPlan outputs(m_options, m_files, m_writer->targets());
         outputs.refuseClashes();
         outputs.refuseReplacingInputs();
         outputs.checkPlaces();
+        if (m_options.hidpi)
+            checkHidpiSheets(m_options.sheet, m_series, int(m_files.size()));
         build();
         // A Ctrl+C that came after the last row start still keeps the earlier outputs.
         if (InterruptCatcher::interrupted())
             stopInterrupted();
+        if (m_options.hidpi)
+            addHidpiSheets(m_request, m_live, m_series, m_options, *m_writer);
         writeOutputs();
         report();
         // A default image given is the user's choice of stand-in: such a run is as good as
@@ -165,8 +171,10 @@ private:
             throw AlreadyReported();
         }
         const int count = int(m_files.size());
-        const LiveBuildValues live { m_options.cell, count, m_list.folderText, m_options.sheet.sides };
-        BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
+        m_live = { m_options.cell, count, m_list.folderText, m_options.sheet.sides };
+        const LiveBuildValues &live = m_live;
+        BuildRequest &request = m_request;
+        request = { inputs.sheet, inputs.files, inputs.defaultImage, {},
             InterruptCatcher::flag(),
             m_options.cacheFolder.isEmpty()
                 ? nullptr
@@ -358,6 +366,8 @@ private:
     CliList m_list;
     const QStringList &m_files = m_list.files;
     MapAreas m_mapAreas;
+    BuildRequest m_request; // of the build, made again at twice the size for --hidpi
+    LiveBuildValues m_live;
     const SheetComposer *m_composer = nullptr; // while the build runs
     SheetSeries m_series;
     std::optional<SheetWriter> m_writer; // known once the list is

@@ -46,7 +46,9 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_progress(progress)
     , m_series(sheetSeries(m_options, int(m_files.size())))
     , m_geometry(sheetGeometry(m_options, m_series.countOn(0, int(m_files.size()))))
-    , m_numberHeight(characterHeight(m_options.windowFont))
+    , m_headerFont(scaledFont(m_options.headerFont, m_options.pixelScale))
+    , m_windowFont(scaledFont(m_options.windowFont, m_options.pixelScale))
+    , m_numberHeight(characterHeight(m_windowFont))
     , m_caption(captionTemplateOf(m_options))
 {
     // Entries past the cell a stopped or failed build reaches stay as the build before left
@@ -244,8 +246,8 @@ void SheetComposer::paintBackground(const QImage &tile)
     const QString header = m_sheetHeaders.value(m_sheetIndex, m_options.header);
     if (!m_options.header.isEmpty() && !header.isEmpty())
         drawText(m_band,
-            inBand(m_geometry.headerPosition(textWidth(header, m_options.headerFont))), header,
-            m_options.headerFont, m_options.headerColor);
+            inBand(m_geometry.headerPosition(textWidth(header, m_headerFont))), header,
+            m_headerFont, m_options.headerColor);
     m_backgroundPainted = true;
 }
 
@@ -266,7 +268,7 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     }
     const int number = m_numbers.value(index, index + 1);
     const PlacedThumbnail placed = drawThumbnail(m_band, m_bandTop, m_geometry, number, indexOnSheet,
-        work.thumbnail, m_options.windowFont, m_numberHeight,
+        work.thumbnail, m_windowFont, m_numberHeight,
         cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt, videoBadge(work));
     const QStringList caption = m_caption ? m_caption->lines(captionValues(work)) : QStringList();
     drawCaption(caption, indexOnSheet);
@@ -378,13 +380,13 @@ void SheetComposer::drawCaption(const QStringList &lines, int indexOnSheet)
 {
     const QPoint origin = m_geometry.cellOrigin(indexOnSheet);
     const int inner = m_geometry.cell - 2 * m_geometry.spacing;
-    const int lineHeight = m_numberHeight + 4;
+    const int lineHeight = m_numberHeight + 4 * m_options.pixelScale;
     int top = origin.y() + m_geometry.cell;
     for (const QString &line : lines) {
-        const QString shown = elidedInMiddle(line, m_options.windowFont, inner);
+        const QString shown = elidedInMiddle(line, m_windowFont, inner);
         const int left =
-            origin.x() + m_geometry.spacing + half(inner - textWidth(shown, m_options.windowFont));
-        drawText(m_band, inBand(QPoint(left, top)), shown, m_options.windowFont,
+            origin.x() + m_geometry.spacing + half(inner - textWidth(shown, m_windowFont));
+        drawText(m_band, inBand(QPoint(left, top)), shown, m_windowFont,
             m_options.windowTextColor);
         top += lineHeight;
     }
@@ -403,7 +405,7 @@ void SheetComposer::finish(bool last)
     while (m_bandTop < lastTop)
         advanceBand(std::min(m_bandTop + m_band.height(), lastTop));
     drawText(m_band, inBand(m_geometry.footerPosition(m_live.footerSides)), footer,
-        m_options.windowFont, m_options.windowTextColor);
+        m_windowFont, m_options.windowTextColor);
     m_progress.sheetRows(m_band, m_geometry.height - m_bandTop);
     m_result.sheetSizes.append(QSize(m_geometry.width, m_geometry.height));
     m_result.complete = last;

@@ -24,12 +24,15 @@ struct SheetFiles
     QString mapJson; // the JSON map of every area, or empty for none
     std::optional<TreeLinks> treeLinks; // the pages' links in a tree of sheets, one a folder
     QByteArray optionsDigest; // carried by every manifest when set (SheetManifest::optionsDigest)
+    // Each sheet also at twice the size (hidpiSheetPath), which a gallery page offers to
+    // high-density screens; not for a PDF.
+    bool hidpiSheets = false;
 };
 
 // One file a save writes, known before anything is written.
 struct SheetFileTarget
 {
-    enum class Kind { Sheet, Page, Pdf, JsonMap };
+    enum class Kind { Sheet, Page, Pdf, JsonMap, HidpiSheet };
     QString path;
     Kind kind = Kind::Sheet;
     int sheetIndex = 0; // of a sheet or a page
@@ -81,6 +84,9 @@ public:
     // The next sheet as its file's bytes, encoded as it was made (a JPEG only).
     void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas,
         const PictureIdentities &pictures);
+    // The sheet of that index at twice the size, as an encoded JPEG, with its own pictures;
+    // with SheetFiles::hidpiSheets only.
+    void addHidpiSheet(int sheetIndex, const QByteArray &jpeg, const PictureIdentities &pictures);
     // Another file of the group, such as a sheet's preview.
     void addFile(const QString &path, const QByteArray &bytes) { m_group.add(path, bytes); }
     // The capture times the manifests of the sheets added from now on carry.
@@ -98,7 +104,8 @@ public:
 
 private:
     QString sheetPath(int index) const;
-    SheetManifest manifestFor(const PictureIdentities &pictures, const QString &path) const;
+    SheetManifest manifestFor(
+        const PictureIdentities &pictures, const QString &path, int sheetIndex) const;
     void addPage(
         const QString &sheetPath, QSize size, const MapAreas &areas, const QByteArray &manifest);
 
