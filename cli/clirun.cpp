@@ -333,6 +333,11 @@ private:
                        .arg(sheet.size.width())
                        .arg(sheet.size.height())
                        .arg(pictures(count));
+            if (m_options.hidpi)
+                out << QStringLiteral("Sheet at twice the size written to %1 (%2 x %3 pixels)\n")
+                           .arg(QDir::toNativeSeparators(hidpiSheetPath(sheet.path)))
+                           .arg(2 * sheet.size.width())
+                           .arg(2 * sheet.size.height());
         }
         for (const QString &pagePath : m_writer->pagePaths())
             out << QStringLiteral("Map page written to %1\n")

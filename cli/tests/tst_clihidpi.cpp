@@ -33,6 +33,7 @@ struct Run
 {
     int exitCode = -1;
     QString err;
+    QString out;
 };
 
 Run runCli(const QStringList &arguments)
@@ -41,7 +42,8 @@ Run runCli(const QStringList &arguments)
     process.start(QStringLiteral(VISTREL_CLI_PATH), QStringList { "--no-cache" } + arguments);
     const bool finished = process.waitForFinished(60000);
     return { finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardError()) };
+        QString::fromUtf8(process.readAllStandardError()),
+        QString::fromUtf8(process.readAllStandardOutput()) };
 }
 
 QSize imageSize(const QString &path)
@@ -98,6 +100,12 @@ void TestCliHidpi::sheetsAtTwiceTheSize()
         QVERIFY(size.isValid());
         QCOMPARE(imageSize(folder + u'/' + hidpiName), size * 2);
         QCOMPARE(QImageReader(folder + u'/' + hidpiName).format(), QByteArray("jpeg"));
+        QVERIFY2(run.out.contains(QStringLiteral("Sheet at twice the size written to %1 (%2 x %3 "
+                                                 "pixels)\n")
+                                      .arg(folder + u'/' + hidpiName)
+                                      .arg(2 * size.width())
+                                      .arg(2 * size.height())),
+            qPrintable(run.out));
         // The page offers its own sheet's copy, and no other.
         const QString page = QString::fromUtf8(readFileBytes(folder + u'/' + sheet + "_index.html"));
         const QString encoded = QString(hidpiName).replace(u'@', QStringLiteral("%40"));
