@@ -1,6 +1,8 @@
 #include "cli/clihidpi.h"
 
+#include "cli/cliconsolehost.h"
 #include "cli/cliinterrupt.h"
+#include "cli/clioutputplan.h"
 #include "engine/memorybudget.h"
 #include "output/sheetwriter.h"
 #include "picture/jpegcodec.h"
@@ -23,7 +25,7 @@ SheetOptions hidpiOptions(SheetOptions sheet, const SheetSeries &series)
 }
 
 // Each sheet encoded as its rows come, so that no sheet at twice the size is held whole.
-class HidpiSheets : public BuildProgress
+class HidpiSheets : public SheetOutput
 {
 public:
     HidpiSheets(SheetWriter &writer, int quality)
@@ -36,26 +38,56 @@ public:
 
     void sheetStarted(int, QSize size) override
     {
-        m_encoder.reset();
+        if (m_failed)
+            return;
+        m_encoder.reset(); // an unfinished sheet before goes first
         m_encoder = std::make_unique<JpegRowEncoder>(size.width(), size.height(), m_quality);
     }
-    void sheetRows(const QImage &rows, int rowCount) override { m_encoder->write(rows, rowCount); }
+    void sheetRows(const QImage &rows, int rowCount) override
+    {
+        if (!m_failed)
+            guarded([&] { m_encoder->write(rows, rowCount); });
+    }
+    // A failed build's sheet is handed on too; the group it would join is never committed.
     void sheetFinished(int sheetIndex, bool) override
     {
+        if (m_failed)
+            return;
         const BuildResult &sofar = m_composer->result();
-        m_writer.addHidpiSheet(sheetIndex, std::exchange(m_encoder, nullptr)->finish(),
-            sheetPictures(sofar.pictures.first(sofar.placed), sheetIndex));
+        guarded([&] {
+            m_writer.addHidpiSheet(sheetIndex, std::exchange(m_encoder, nullptr)->finish(),
+                sheetPictures(sofar.pictures.first(sofar.placed), sheetIndex));
+        });
     }
 
-    void showMessage(const QString &) override { }
-    void setStatus(const QString &) override { }
-    void stepProgress() override { }
-
 private:
+    template <typename Step> void guarded(Step step)
+    {
+        try {
+            step();
+        } catch (const FileWriteError &error) {
+            m_failed = true;
+            throw cannotWrite(error);
+        } catch (...) {
+            m_failed = true;
+            throw;
+        }
+    }
+
     SheetWriter &m_writer;
     const int m_quality;
     const SheetComposer *m_composer = nullptr;
     std::unique_ptr<JpegRowEncoder> m_encoder;
+    bool m_failed = false;
+};
+
+// The progress bar of the second build; the pictures' messages were said by the first.
+class QuietConsoleHost : public ConsoleHost
+{
+public:
+    using ConsoleHost::ConsoleHost;
+    void showMessage(const QString &) override { }
+    void pictureProblem(const PictureProblem &) override { }
 };
 
 } // namespace
@@ -77,7 +109,7 @@ void checkHidpiSheets(const SheetOptions &sheet, const SheetSeries &series, int 
 }
 
 void addHidpiSheets(const BuildRequest &request, const LiveBuildValues &live,
-    const SheetSeries &series, const CliOptions &options, SheetWriter &writer)
+    const SheetSeries &series, const CliOptions &options, bool progressBar, SheetWriter &writer)
 {
     BuildRequest doubled = request;
     doubled.sheet = hidpiOptions(request.sheet, series);
@@ -89,10 +121,18 @@ void addHidpiSheets(const BuildRequest &request, const LiveBuildValues &live,
     if (options.jobs > 0)
         pool.setMaxThreadCount(options.jobs);
     HidpiSheets sheets(writer, options.quality);
-    SheetComposer composer(doubled, values, sheets, pool, memory);
+    QuietConsoleHost host(progressBar, sheets);
+    SheetComposer composer(doubled, values, host, pool, memory);
     sheets.setComposer(&composer);
-    composer.start();
-    composer.runToEnd();
+    host.start(int(doubled.files.size()));
+    try {
+        composer.start();
+        composer.runToEnd();
+    } catch (...) {
+        host.endProgress();
+        throw;
+    }
+    host.endProgress();
     const BuildResult &result = composer.result();
     if (result.error)
         throw UserError(errorText(result.error));

@@ -14,8 +14,8 @@ class SheetWriter;
 void checkHidpiSheets(const SheetOptions &sheet, const SheetSeries &series, int fileCount);
 
 // Builds them from the request and the live values of the build at 1, with the run's quality,
-// threads and memory, and adds each to the writer's group as its last row is encoded. Copies
-// are not made again, and the pictures' messages were said by the first build. Throws
-// UserError, or Interrupted for a Ctrl+C.
+// threads and memory and a progress bar of its own on a terminal, and adds each to the
+// writer's group as its last row is encoded. Copies are not made again, and the pictures'
+// messages were said by the first build. Throws UserError, or Interrupted for a Ctrl+C.
 void addHidpiSheets(const BuildRequest &request, const LiveBuildValues &live,
-    const SheetSeries &series, const CliOptions &options, SheetWriter &writer);
+    const SheetSeries &series, const CliOptions &options, bool progressBar, SheetWriter &writer);

@@ -92,7 +92,7 @@ public:
         if (InterruptCatcher::interrupted())
             stopInterrupted();
         if (m_options.hidpi)
-            addHidpiSheets(m_request, m_live, m_series, m_options, *m_writer);
+            addHidpiSheets(m_request, m_live, m_series, m_options, m_progressBar, *m_writer);
         writeOutputs();
         report();
         // A default image given is the user's choice of stand-in: such a run is as good as

@@ -20,6 +20,7 @@ private slots:
     void sheetsAtTwiceTheSize();
     void classicPageUnchanged();
     void refusesReplacingPicture();
+    void folderScanLeavesCopyOut();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -69,9 +70,8 @@ void TestCliHidpi::sheetsAtTwiceTheSize_data()
     QTest::addColumn<QStringList>("sheets"); // each named with its copy at "@2x" and its page
     QTest::addColumn<QString>("hidpiSuffix"); // of the copies' names
     QTest::newRow("one sheet") << "one/s.jpg" << QStringList() << QStringList { "s" } << ".jpg";
-    QTest::newRow("series: a copy a sheet")
-        << "series/s.jpg" << QStringList { "--per-sheet", "2" }
-        << QStringList { "s", "s-2", "s-3" } << ".jpg";
+    QTest::newRow("series: a copy a sheet") << "series/s.jpg" << QStringList { "--per-sheet", "2" }
+                                            << QStringList { "s", "s-2", "s-3" } << ".jpg";
     QTest::newRow("captions and header")
         << "captions/s.jpeg"
         << QStringList { "--captions", "name+date", "--header", "Holidays", "--cols", "3" }
@@ -89,8 +89,8 @@ void TestCliHidpi::sheetsAtTwiceTheSize()
     const QString folder = path(output.section(u'/', 0, 0));
     QVERIFY(QDir().mkpath(folder));
     const QString suffix = output.mid(output.lastIndexOf(u'.'));
-    const Run run = runCli(QStringList { "--hidpi", "--page", "gallery", "-o", path(output) }
-        + options + m_pictures);
+    const Run run = runCli(
+        QStringList { "--hidpi", "--page", "gallery", "-o", path(output) } + options + m_pictures);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QStringList expectedFiles;
     for (const QString &sheet : sheets) {
@@ -107,10 +107,11 @@ void TestCliHidpi::sheetsAtTwiceTheSize()
                                       .arg(2 * size.height())),
             qPrintable(run.out));
         // The page offers its own sheet's copy, and no other.
-        const QString page = QString::fromUtf8(readFileBytes(folder + u'/' + sheet + "_index.html"));
+        const QString page =
+            QString::fromUtf8(readFileBytes(folder + u'/' + sheet + "_index.html"));
         const QString encoded = QString(hidpiName).replace(u'@', QStringLiteral("%40"));
-        QVERIFY2(page.contains(QStringLiteral("srcset=\"%1 1x, %2 2x\"")
-                                   .arg(sheet + suffix, encoded)),
+        QVERIFY2(
+            page.contains(QStringLiteral("srcset=\"%1 1x, %2 2x\"").arg(sheet + suffix, encoded)),
             qPrintable(page.left(2000)));
         QCOMPARE(page.count(QStringLiteral("@2x")) + page.count(QStringLiteral("%402x")),
             page.count(encoded));
@@ -160,6 +161,21 @@ void TestCliHidpi::refusesReplacingPicture()
     QCOMPARE(readFileBytes(listed), listedBefore);
     QCOMPARE(readFileBytes(picture), before);
     QVERIFY(!QFileInfo::exists(path("clash/s.jpg")));
+}
+
+// The copy carries the sheet's manifest, so that a folder given as pictures leaves it out as
+// it leaves out the sheet.
+void TestCliHidpi::folderScanLeavesCopyOut()
+{
+    QVERIFY(QDir().mkpath(path("scan")));
+    const QString picture = writeFilledPng(path("scan/p.png"), { 120, 90 }, QColor(Qt::blue));
+    Run run = runCli({ "--hidpi", "-o", path("scan/s.jpg"), picture });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    run = runCli({ "--extensions", "*", "-o", path("scanned.jpg"), path("scan") });
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("2 index sheets made by Vistrel were left out")),
+        qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("1 picture)")), qPrintable(run.out));
 }
 
 QTEST_MAIN(TestCliHidpi)

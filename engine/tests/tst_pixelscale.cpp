@@ -32,8 +32,8 @@ void TestPixelScale::initTestCase()
     for (int i = 0; i < 11; ++i)
         m_files << writeFilledPng(m_dir.filePath(QStringLiteral("p%1.png").arg(i)),
             sizes.at(i % sizes.size()), QColor::fromRgb(qRgb(20 * i, 90, 200 - 10 * i)));
-    m_default = writeFilledPng(m_dir.filePath(QStringLiteral("default.png")), { 50, 60 },
-        Qt::yellow);
+    m_default =
+        writeFilledPng(m_dir.filePath(QStringLiteral("default.png")), { 50, 60 }, Qt::yellow);
 }
 
 void TestPixelScale::twiceEveryPlace_data()
@@ -44,16 +44,16 @@ void TestPixelScale::twiceEveryPlace_data()
     QTest::addColumn<int>("captions");
     QTest::addColumn<int>("perSheet");
     QTest::newRow("plain") << 1500 << 8 << QString() << int(CaptionMode::None) << 0;
-    QTest::newRow("header") << 1500 << 8 << QStringLiteral("Holidays")
-                            << int(CaptionMode::None) << 0;
+    QTest::newRow("header") << 1500 << 8 << QStringLiteral("Holidays") << int(CaptionMode::None)
+                            << 0;
     // The fixed gap under each caption line would not double with the font alone.
     QTest::newRow("two caption lines, several rows")
         << 700 << 3 << QStringLiteral("Holidays") << int(CaptionMode::NameAndDate) << 0;
     // (1003 - 400) / 7 leaves 1 pixel, which at twice the width would widen every cell.
     QTest::newRow("width that does not share evenly")
         << 1003 << 7 << QString() << int(CaptionMode::Name) << 0;
-    QTest::newRow("series") << 900 << 4 << QStringLiteral("Holidays")
-                            << int(CaptionMode::Name) << 5;
+    QTest::newRow("series") << 900 << 4 << QStringLiteral("Holidays") << int(CaptionMode::Name)
+                            << 5;
 }
 
 void TestPixelScale::twiceEveryPlace()
