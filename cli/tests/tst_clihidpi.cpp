@@ -21,6 +21,7 @@ private slots:
     void classicPageUnchanged();
     void refusesReplacingPicture();
     void folderScanLeavesCopyOut();
+    void tooHighAtTwiceTheSize();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -176,6 +177,29 @@ void TestCliHidpi::folderScanLeavesCopyOut()
     QVERIFY2(run.err.contains(QStringLiteral("2 index sheets made by Vistrel were left out")),
         qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("1 picture)")), qPrintable(run.out));
+}
+
+// A sheet that fits a JPEG file at 1 but not at twice the size is refused before the build,
+// rather than split into other sheets than the pages name.
+void TestCliHidpi::tooHighAtTwiceTheSize()
+{
+    QVERIFY(QDir().mkpath(path("tall")));
+    QStringList many;
+    for (int i = 0; i < 8; ++i)
+        many += m_pictures;
+    const QStringList arguments { "-o", path("tall/t.jpg"), "--cols", "1", "--width", "1500" };
+    const Run run = runCli(QStringList { "--hidpi" } + arguments + many);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("The sheet at twice the size for --hidpi would be "
+                                             "3000 x ")),
+        qPrintable(run.err));
+    QCOMPARE(QDir(path("tall")).entryList(QDir::Files), QStringList());
+    // At 1 it is one sheet.
+    const Run single = runCli(arguments + many);
+    QVERIFY2(single.exitCode == 0, qPrintable(single.err));
+    QVERIFY2(single.out.startsWith(QStringLiteral("Sheet written to "))
+            && single.out.count(QStringLiteral("Sheet written to")) == 1,
+        qPrintable(single.out));
 }
 
 QTEST_MAIN(TestCliHidpi)
