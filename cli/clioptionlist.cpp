@@ -233,6 +233,9 @@ private:
                            "pop-up windows (the default); or gallery, a page that fits any "
                            "screen and shows the pictures in itself."),
             QStringLiteral("STYLE"));
+        flag({ QStringLiteral("hidpi") },
+            QStringLiteral("Also write each sheet at twice the size (SHEET@2x.jpg) for "
+                           "high-density screens; the gallery page uses it."));
         value(optionName(PdfPaper),
             QStringLiteral("The PDF's paper: a4, a3, a5, letter, legal or tabloid (the locale's "
                            "paper)."),

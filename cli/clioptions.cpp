@@ -309,6 +309,11 @@ CliOptions parseCliOptions(const QStringList &arguments)
     // A PDF holds the sheets; a page beside it would show a picture that is not there.
     if (options.tree.isEmpty() && isPdfSheetPath(options.output))
         options.noMap = true;
+    options.hidpi = parser.isSet(QStringLiteral("hidpi"));
+    if (options.hidpi && !options.tree.isEmpty())
+        throw CliUsageError(QStringLiteral("--hidpi does not work with --tree"));
+    if (options.hidpi && isPdfSheetPath(options.output))
+        throw CliUsageError(QStringLiteral("--hidpi needs a JPEG or PNG sheet, not a PDF"));
     options.quiet = parser.isSet(QStringLiteral("quiet"));
     options.strict = parser.isSet(QStringLiteral("strict"));
     // A sheet of thousands of pictures is not lost to one damaged file unless asked.

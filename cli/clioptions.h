@@ -39,6 +39,7 @@ struct CliOptions
     PictureSelection selection;
     QString mapJson;
     bool noMap = false; // no HTML page beside the sheet
+    bool hidpi = false; // --hidpi: each sheet also at twice the size (hidpiSheetPath)
     // Their built-in values are those of the settings file (defaultCliOptions).
     PageStyle pageStyle = PageStyle(SheetParameter::PageStyleChoice.defaultValue); // --page
     Paper paper = Paper::A4; // --paper, for a PDF; the locale's paper unless given

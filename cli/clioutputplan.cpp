@@ -48,6 +48,9 @@ QString optionOf(const SheetFileTarget &target)
                                       : QStringLiteral("the map page of sheet ") + sheet;
     case SheetFileTarget::Kind::Pdf:
         return QStringLiteral("-o");
+    case SheetFileTarget::Kind::HidpiSheet:
+        return target.sheetIndex == 0 ? QStringLiteral("--hidpi")
+                                      : QStringLiteral("--hidpi of sheet ") + sheet;
     case SheetFileTarget::Kind::JsonMap:
         break;
     }
@@ -125,8 +128,9 @@ void CliOutputPlan::refuseReplacingInputs() const
         const bool page = target.kind == SheetFileTarget::Kind::Page;
         refuse(target.path,
             page                                                ? QStringLiteral("The map page")
-                : target.kind == SheetFileTarget::Kind::JsonMap ? QStringLiteral("--map-json")
-                                                                : QStringLiteral("-o"));
+                : target.kind == SheetFileTarget::Kind::JsonMap    ? QStringLiteral("--map-json")
+                : target.kind == SheetFileTarget::Kind::HidpiSheet ? QStringLiteral("--hidpi")
+                                                                   : QStringLiteral("-o"));
     }
     if (m_options.cell.copyFiles)
         for (const QString &file : m_files)

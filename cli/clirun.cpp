@@ -1,6 +1,7 @@
 #include "cli/clirun.h"
 
 #include "cli/cliconsolehost.h"
+#include "cli/clihidpi.h"
 #include "cli/cliinterrupt.h"
 #include "cli/clilist.h"
 #include "cli/clioptions.h"
@@ -80,6 +81,7 @@ public:
         files.pdfLayout = m_options.pdfLayout;
         files.paperChoice = m_options.paperChoice;
         files.mapJson = m_options.mapJson;
+        files.hidpiSheets = m_options.hidpi;
         // On paper the pages are the document's own, whatever sheets the build makes.
         m_writer.emplace(files, isPaperPdf(files) ? 1 : m_series.sheets);
         checkCopyFolder();
@@ -87,10 +89,14 @@ public:
         outputs.refuseClashes();
         outputs.refuseReplacingInputs();
         outputs.checkPlaces();
+        if (m_options.hidpi)
+            checkHidpiSheets(m_options.sheet, m_series, int(m_files.size()));
         build();
         // A Ctrl+C that came after the last row start still keeps the earlier outputs.
         if (InterruptCatcher::interrupted())
             stopInterrupted();
+        if (m_options.hidpi)
+            addHidpiSheets(m_request, m_live, m_series, m_options, m_progressBar, *m_writer);
         writeOutputs();
         report();
         // A default image given is the user's choice of stand-in: such a run is as good as
@@ -171,8 +177,10 @@ private:
         const int count = int(m_files.size());
         if (m_writer->writesPaperPdf())
             inputs.sheet = startPaper(inputs.sheet, count);
-        const LiveBuildValues live { m_options.cell, count, m_list.folderText, m_options.sheet.sides };
-        BuildRequest request { inputs.sheet, inputs.files, inputs.defaultImage, {},
+        m_live = { m_options.cell, count, m_list.folderText, m_options.sheet.sides };
+        const LiveBuildValues &live = m_live;
+        BuildRequest &request = m_request;
+        request = { inputs.sheet, inputs.files, inputs.defaultImage, {},
             InterruptCatcher::flag(),
             m_options.cacheFolder.isEmpty()
                 ? nullptr
@@ -388,6 +396,11 @@ private:
                        .arg(sheet.size.width())
                        .arg(sheet.size.height())
                        .arg(pictures(count));
+            if (m_options.hidpi)
+                out << QStringLiteral("Sheet at twice the size written to %1 (%2 x %3 pixels)\n")
+                           .arg(QDir::toNativeSeparators(hidpiSheetPath(sheet.path)))
+                           .arg(2 * sheet.size.width())
+                           .arg(2 * sheet.size.height());
         }
         for (const QString &pagePath : m_writer->pagePaths())
             out << QStringLiteral("Map page written to %1\n")
@@ -421,6 +434,8 @@ private:
     CliList m_list;
     const QStringList &m_files = m_list.files;
     MapAreas m_mapAreas;
+    BuildRequest m_request; // of the build, made again at twice the size for --hidpi
+    LiveBuildValues m_live;
     const SheetComposer *m_composer = nullptr; // while the build runs
     SheetSeries m_series;
     std::optional<SheetWriter> m_writer; // known once the list is

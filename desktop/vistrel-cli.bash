@@ -89,7 +89,7 @@ _vistrel_cli()
         COMPREPLY=($(compgen -W '-o --width --cols --space --sides --header --header-font --header-size
             --background --background-image --quality --no-numbers --keep-orientation
             --default-image --strict --copy-to --resize --popup --folder-text --extensions --subs
-            --tree --shard --index-only --frames --accurate --no-map --page --captions --caption
+            --tree --shard --index-only --frames --accurate --no-map --page --hidpi --captions --caption
             --numbers-style --fit --draft --no-video-badge --sort --reverse --min-rating
             --label --keyword --per-sheet --paper --dpi --pdf-layout --landscape --grid --margins
             --caption-size --map-json --jobs --memory --cache

@@ -48,7 +48,9 @@ SheetComposer::SheetComposer(const BuildRequest &request, const LiveBuildValues 
     , m_progress(progress)
     , m_series(sheetSeries(m_options, int(m_files.size())))
     , m_geometry(sheetGeometry(m_options, m_series.countOn(0, int(m_files.size()))))
-    , m_numberHeight(characterHeight(m_options.windowFont))
+    , m_headerFont(scaledFont(m_options.headerFont, m_options.pixelScale))
+    , m_windowFont(scaledFont(m_options.windowFont, m_options.pixelScale))
+    , m_numberHeight(characterHeight(m_windowFont))
     , m_caption(captionTemplateOf(m_options))
 {
     // Entries past the cell a stopped or failed build reaches stay as the build before left
@@ -251,8 +253,8 @@ void SheetComposer::paintBackground(const QImage &tile)
     const QString header = m_sheetHeaders.value(m_sheetIndex, m_options.header);
     if (!m_options.header.isEmpty() && !header.isEmpty())
         drawText(m_band,
-            inBand(m_geometry.headerPosition(textWidth(header, m_options.headerFont))), header,
-            m_options.headerFont, m_options.headerColor);
+            inBand(m_geometry.headerPosition(textWidth(header, m_headerFont))), header,
+            m_headerFont, m_options.headerColor);
 }
 
 // cell holds the options read as the cell is placed; the work was prepared with options that
@@ -277,7 +279,7 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
         work.thumbnail.image.size() };
     if (m_drawsSheet) {
         placed = drawThumbnail(m_band, m_bandTop, m_geometry, number, indexOnSheet, work.thumbnail,
-            m_options.windowFont, m_numberHeight,
+            m_windowFont, m_numberHeight,
             cell.numbers ? std::optional(m_options.numberStyle) : std::nullopt, videoBadge(work));
         drawCaption(caption, indexOnSheet);
     }
@@ -331,7 +333,7 @@ void SheetComposer::placedCell(const CellWork &work, int number, const QStringLi
     PlacedCell placed { index, number, work.thumbnail.image, caption, &m_result.mapAreas[index],
         &m_result.pictures[index] };
     if (const std::optional<QString> badge = videoBadge(work); badge && !placed.thumbnail.isNull())
-        drawVideoBadge(placed.thumbnail, m_geometry.maximumSide(), *badge, m_options.windowFont);
+        drawVideoBadge(placed.thumbnail, m_geometry.maximumSide(), *badge, m_windowFont);
     m_progress.cellPlaced(placed);
 }
 
@@ -400,13 +402,13 @@ void SheetComposer::drawCaption(const QStringList &lines, int indexOnSheet)
 {
     const QPoint origin = m_geometry.cellOrigin(indexOnSheet);
     const int inner = m_geometry.cell - 2 * m_geometry.spacing;
-    const int lineHeight = m_numberHeight + 4;
+    const int lineHeight = m_numberHeight + 4 * m_options.pixelScale;
     int top = origin.y() + m_geometry.cell;
     for (const QString &line : lines) {
-        const QString shown = elidedInMiddle(line, m_options.windowFont, inner);
+        const QString shown = elidedInMiddle(line, m_windowFont, inner);
         const int left =
-            origin.x() + m_geometry.spacing + half(inner - textWidth(shown, m_options.windowFont));
-        drawText(m_band, inBand(QPoint(left, top)), shown, m_options.windowFont,
+            origin.x() + m_geometry.spacing + half(inner - textWidth(shown, m_windowFont));
+        drawText(m_band, inBand(QPoint(left, top)), shown, m_windowFont,
             m_options.windowTextColor);
         top += lineHeight;
     }
@@ -429,7 +431,7 @@ void SheetComposer::finish(bool last)
     while (m_bandTop < lastTop)
         advanceBand(std::min(m_bandTop + m_band.height(), lastTop));
     drawText(m_band, inBand(m_geometry.footerPosition(m_live.footerSides)), footer,
-        m_options.windowFont, m_options.windowTextColor);
+        m_windowFont, m_options.windowTextColor);
     m_progress.sheetRows(m_band, m_geometry.height - m_bandTop);
     m_result.sheetSizes.append(QSize(m_geometry.width, m_geometry.height));
     m_result.complete = last;

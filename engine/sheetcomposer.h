@@ -82,6 +82,10 @@ struct SheetOptions
     bool draft = false;
     // A video clip's thumbnail carries a play mark and the clip's length (videobadge.h).
     bool videoBadge = true;
+    // Every length of the sheet and its fonts this many times over, all else as given: the
+    // same sheet for screens of that many pixels a point, each place on it that many times
+    // its place on the sheet at 1.
+    int pixelScale = 1;
 };
 
 // A listed picture that could not be shown as it is, told to the host as its cell is placed.
@@ -277,6 +281,8 @@ private:
     BuildResult m_result;
     const SheetSeries m_series;
     SheetGeometry m_geometry; // of the sheet being composed
+    const QFont m_headerFont; // the options' fonts at the pixel scale
+    const QFont m_windowFont;
     const int m_numberHeight;
     const std::optional<CaptionTemplate> m_caption; // none without captions
     std::unique_ptr<CellPipeline> m_pipeline;
@@ -306,6 +312,9 @@ QString sheetFooterText(const QString &folderText);
 
 // The geometry composeSheet uses for these options and this many files on one sheet.
 SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount);
+
+// The font at scale times its size (SheetOptions::pixelScale).
+QFont scaledFont(QFont font, int scale);
 
 // How composeSheet spreads this many files over sheets.
 SheetSeries sheetSeries(const SheetOptions &options, int fileCount);

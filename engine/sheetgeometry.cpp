@@ -10,7 +10,19 @@ QPoint SheetGeometry::cellOrigin(int index) const
 
 int SheetGeometry::rowsThatFit() const
 {
-    return rowPitch() > 0 ? std::max(0, (MaxSheetHeight - 80 - headerBand) / rowPitch()) : 0;
+    return rowPitch() > 0 ? std::max(0, (MaxSheetHeight - 80 * scale - headerBand) / rowPitch())
+                          : 0;
+}
+
+SheetGeometry scaledGeometry(SheetGeometry geometry, int scale)
+{
+    Q_ASSERT(scale > 0 && geometry.scale == 1);
+    for (int *length : { &geometry.width, &geometry.sides, &geometry.spacing,
+             &geometry.headerHeight, &geometry.headerBand, &geometry.cell, &geometry.captionBand,
+             &geometry.height })
+        *length *= scale;
+    geometry.scale = scale;
+    return geometry;
 }
 
 int captionBandHeight(int lines, int characterHeight)

@@ -26,8 +26,9 @@ struct SheetGeometry
     int captionBand = 0; // under each cell's square, for its caption; 0 without captions
     int rows = 0;
     int height = 0;
+    int scale = 1; // of the fixed margins above, below and beside the footer
 
-    int gridTop() const { return 40 + headerBand; }
+    int gridTop() const { return 40 * scale + headerBand; }
     int rowPitch() const { return cell + captionBand; }
     int maximumSide() const { return cell - spacing; }
     QPoint cellOrigin(int index) const;
@@ -35,13 +36,20 @@ struct SheetGeometry
     // thumbnail counts as 1 x 1.
     QPoint thumbnailPosition(int index, QSize thumbnail) const;
     QPoint headerPosition(int textWidth) const { return { half(width - textWidth), headerHeight }; }
-    QPoint footerPosition(int footerSides) const { return { footerSides, height - 20 }; }
+    QPoint footerPosition(int footerSides) const
+    {
+        return { footerSides * scale, height - 20 * scale };
+    }
     // The most rows one sheet holds under MaxSheetHeight; 0 when not even one does.
     int rowsThatFit() const;
 };
 
 SheetGeometry sheetGeometry(int width, int columns, int sides, int spacing, int headerHeight,
     bool hasHeader, int fileCount, int captionBand = 0);
+
+// Every length of the geometry scale times over, so that each place on the sheet is exactly
+// scale times its place on the sheet at 1.
+SheetGeometry scaledGeometry(SheetGeometry geometry, int scale);
 
 // The band under each square for captions of this many lines in a font of this character
 // height: each line gets the height and a gap of 4 pixels; no lines, no band.

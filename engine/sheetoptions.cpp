@@ -21,9 +21,23 @@ SheetGeometry sheetGeometry(const SheetOptions &options, int fileCount)
 {
     const std::optional<CaptionTemplate> caption = captionTemplateOf(options);
     const int captionLineCount = caption ? caption->lineCount() : 0;
-    return sheetGeometry(options.width, options.columns, options.sides, options.spacing,
-        characterHeight(options.headerFont), !options.header.isEmpty(), fileCount,
-        captionBandHeight(captionLineCount, characterHeight(options.windowFont)));
+    const SheetGeometry geometry = sheetGeometry(options.width, options.columns, options.sides,
+        options.spacing, characterHeight(options.headerFont), !options.header.isEmpty(),
+        fileCount, captionBandHeight(captionLineCount, characterHeight(options.windowFont)));
+    // Scaled whole rather than from scaled options, whose rounding and fixed gaps would
+    // shift every row a little further.
+    return options.pixelScale > 1 ? scaledGeometry(geometry, options.pixelScale) : geometry;
+}
+
+QFont scaledFont(QFont font, int scale)
+{
+    if (scale == 1)
+        return font;
+    if (font.pixelSize() > 0)
+        font.setPixelSize(font.pixelSize() * scale);
+    else
+        font.setPointSizeF(font.pointSizeF() * scale);
+    return font;
 }
 
 SheetOptions sheetOptionsForThumbnails(SheetOptions options, int columns, int maximumSide)

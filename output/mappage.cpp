@@ -182,6 +182,18 @@ QString seriesSheetPath(const QString &imagePath, int sheetIndex)
     return imagePath.left(end) + QStringLiteral("-%1").arg(sheetIndex + 1) + imagePath.mid(end);
 }
 
+QString hidpiSheetPath(const QString &sheetPath)
+{
+    const qsizetype nameStart = sheetPath.lastIndexOf(u'/') + 1;
+    const qsizetype dot = sheetPath.lastIndexOf(u'.');
+    const qsizetype end = dot >= nameStart ? dot : sheetPath.size();
+    const QString extension = sheetPath.mid(end);
+    return sheetPath.left(end) + QStringLiteral("@2x")
+        + (extension.compare(QLatin1String(".png"), Qt::CaseInsensitive) == 0
+                ? QStringLiteral(".jpg")
+                : extension);
+}
+
 QString mapPagePath(const QString &imagePath)
 {
     const qsizetype nameStart = imagePath.lastIndexOf(u'/') + 1;

@@ -47,6 +47,10 @@ struct TreeLinks
 // itself, the others get "-2", "-3", ... before the file name's last extension.
 QString seriesSheetPath(const QString &imagePath, int sheetIndex);
 
+// The same sheet at twice the size, for high-density screens: "@2x" before the extension,
+// which a PNG sheet's copy changes to ".jpg", as it is always a JPEG.
+QString hidpiSheetPath(const QString &sheetPath);
+
 // Text as an attribute value in double quotes or as element text: "&", """, "<" and ">" escaped.
 QString htmlAttribute(const QString &text);
 

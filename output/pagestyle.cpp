@@ -5,13 +5,16 @@
 
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
     const MapAreas &mapAreas, const std::optional<SeriesLinks> &links,
-    const std::optional<TreeLinks> &tree, const QByteArray &manifest)
+    const std::optional<TreeLinks> &tree, const QByteArray &manifest,
+    const QString &hidpiSheetPath)
 {
     switch (style) {
     case PageStyle::Gallery: {
         GalleryPage page = galleryPageFor(imagePath, sheetSize, mapAreas);
         page.tree = tree;
         page.manifest = manifest;
+        if (!hidpiSheetPath.isEmpty())
+            page.hidpiSheetFileName = hidpiSheetPath.mid(hidpiSheetPath.lastIndexOf(u'/') + 1);
         if (!links)
             return galleryPageBytes(page);
         if (links->sheetIndex > 0)

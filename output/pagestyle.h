@@ -19,4 +19,5 @@ enum class PageStyle {
 // always was, without it.
 QByteArray indexPageBytes(PageStyle style, const QString &imagePath, QSize sheetSize,
     const MapAreas &mapAreas, const std::optional<SeriesLinks> &links = std::nullopt,
-    const std::optional<TreeLinks> &tree = std::nullopt, const QByteArray &manifest = {});
+    const std::optional<TreeLinks> &tree = std::nullopt, const QByteArray &manifest = {},
+    const QString &hidpiSheetPath = {});

@@ -31,7 +31,8 @@ QList<SaveTarget> saveTargets(const SheetWriter &writer, int sheetCount)
                 sheetCount == 1 ? QStringLiteral("The map page")
                                 : QStringLiteral("The map page of sheet %1").arg(number) });
             break;
-        case SheetFileTarget::Kind::JsonMap: // the window writes none
+        case SheetFileTarget::Kind::JsonMap: // the window writes none of these
+        case SheetFileTarget::Kind::HidpiSheet:
             break;
         }
     }

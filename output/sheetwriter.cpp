@@ -172,6 +172,9 @@ QList<SheetFileTarget> SheetWriter::targets() const
     } else {
         for (int index = 0; index < m_sheetCount; ++index) {
             targets.append({ sheetPath(index), SheetFileTarget::Kind::Sheet, index });
+            if (m_files.hidpiSheets)
+                targets.append({ hidpiSheetPath(sheetPath(index)),
+                    SheetFileTarget::Kind::HidpiSheet, index });
             if (m_files.mapPage)
                 targets.append(
                     { mapPagePath(sheetPath(index)), SheetFileTarget::Kind::Page, index });
@@ -186,7 +189,7 @@ void SheetWriter::addSheet(
     const QImage &sheet, const MapAreas &areas, const PictureIdentities &pictures)
 {
     if (m_pdf) {
-        const SheetManifest manifest = manifestFor(pictures, m_files.imagePath);
+        const SheetManifest manifest = manifestFor(pictures, m_files.imagePath, m_added);
         m_pdf->addSheet(sheet.convertToFormat(QImage::Format_RGB888), areas, manifestXmp(manifest));
         ++m_added;
         return;
@@ -201,7 +204,7 @@ void SheetWriter::addEncodedSheet(
 {
     Q_ASSERT(!m_pdf);
     const QString path = sheetPath(m_added);
-    const SheetManifest manifest = manifestFor(pictures, path);
+    const SheetManifest manifest = manifestFor(pictures, path, m_added);
     m_group.add(path,
         isPngSheetPath(path) ? pngWithManifest(bytes, manifest)
                              : jpegWithManifest(bytes, manifest));
@@ -211,10 +214,20 @@ void SheetWriter::addEncodedSheet(
     ++m_added;
 }
 
-// A sheet of a series shows only its own areas and links to its neighbours' pages.
-SheetManifest SheetWriter::manifestFor(const PictureIdentities &pictures, const QString &path) const
+// The copy carries the manifest too, so that a folder scan leaves it out as one of our sheets.
+void SheetWriter::addHidpiSheet(
+    int sheetIndex, const QByteArray &jpeg, const PictureIdentities &pictures)
 {
-    SheetManifest manifest = sheetManifest(pictures, m_added, m_sheetCount, path);
+    Q_ASSERT(m_files.hidpiSheets && !m_pdf);
+    const QString path = hidpiSheetPath(sheetPath(sheetIndex));
+    m_group.add(path, jpegWithManifest(jpeg, manifestFor(pictures, path, sheetIndex)));
+}
+
+// A sheet of a series shows only its own areas and links to its neighbours' pages.
+SheetManifest SheetWriter::manifestFor(
+    const PictureIdentities &pictures, const QString &path, int sheetIndex) const
+{
+    SheetManifest manifest = sheetManifest(pictures, sheetIndex, m_sheetCount, path);
     manifest.optionsDigest = m_files.optionsDigest;
     manifest.earliestCapture = m_earliestCapture;
     manifest.latestCapture = m_latestCapture;
@@ -231,7 +244,7 @@ void SheetWriter::addPage(
         links = SeriesLinks { m_added, m_sheetCount, size.height() };
     m_group.add(pagePath,
         indexPageBytes(m_files.pageStyle, absoluteSheet, size, areas, links, m_files.treeLinks,
-            manifest));
+            manifest, m_files.hidpiSheets ? hidpiSheetPath(absoluteSheet) : QString()));
     m_pagePaths.append(pagePath);
 }
 
@@ -280,7 +293,7 @@ void SheetWriter::addPaperPdf()
     QTemporaryFile finished;
     if (!finished.open())
         throw FileWriteError(m_files.imagePath, finished.errorString());
-    const SheetManifest manifest = manifestFor(m_paperPictures, m_files.imagePath);
+    const SheetManifest manifest = manifestFor(m_paperPictures, m_files.imagePath, 0);
     writePdfWithAdditions(m_paperFile->fileName(), finished.fileName(), m_paperPdf->links(),
         { { QStringLiteral("manifest.xmp"), manifestXmp(manifest),
             QStringLiteral("application/rdf+xml") } });

@@ -45,12 +45,15 @@ struct SheetFiles
     QString mapJson; // the JSON map of every area, or empty for none
     std::optional<TreeLinks> treeLinks; // the pages' links in a tree of sheets, one a folder
     QByteArray optionsDigest; // carried by every manifest when set (SheetManifest::optionsDigest)
+    // Each sheet also at twice the size (hidpiSheetPath), which a gallery page offers to
+    // high-density screens; not for a PDF.
+    bool hidpiSheets = false;
 };
 
 // One file a save writes, known before anything is written.
 struct SheetFileTarget
 {
-    enum class Kind { Sheet, Page, Pdf, JsonMap };
+    enum class Kind { Sheet, Page, Pdf, JsonMap, HidpiSheet };
     QString path;
     Kind kind = Kind::Sheet;
     int sheetIndex = 0; // of a sheet or a page
@@ -116,6 +119,9 @@ public:
     // The next sheet as its file's bytes, encoded as it was made (a JPEG only).
     void addEncodedSheet(QSize size, const QByteArray &bytes, const MapAreas &areas,
         const PictureIdentities &pictures);
+    // The sheet of that index at twice the size, as an encoded JPEG, with its own pictures;
+    // with SheetFiles::hidpiSheets only.
+    void addHidpiSheet(int sheetIndex, const QByteArray &jpeg, const PictureIdentities &pictures);
     // Starts the PDF laid out for paper for sheets of sheetColumns columns whose captions have
     // captionLines lines, a header when text has one, and as many pictures a sheet as
     // sheetCounts gives (each sheet of a series starts a page). Its pages go to a private
@@ -147,7 +153,8 @@ public:
 
 private:
     QString sheetPath(int index) const;
-    SheetManifest manifestFor(const PictureIdentities &pictures, const QString &path) const;
+    SheetManifest manifestFor(
+        const PictureIdentities &pictures, const QString &path, int sheetIndex) const;
     void addPage(
         const QString &sheetPath, QSize size, const MapAreas &areas, const QByteArray &manifest);
     void addPaperPdf();

@@ -337,6 +337,9 @@ void TestCliOptions::usageError_data()
     row("frames with copies", { "--frames", "4", "--copy-to", "out" }, "--frames does not go with --copy-to");
     tree("frames of a tree", { "--frames", "4" }, "--frames does not go with --tree");
     row("index only without a tree", { "--index-only" }, "--index-only needs --tree");
+    QTest::newRow("hidpi of a PDF") << QStringList { "-o", "sheet.pdf", "--hidpi", "a.jpg" }
+                                    << "--hidpi needs a JPEG or PNG sheet";
+    tree("hidpi of a tree", { "--hidpi" }, "--hidpi does not work with --tree");
     QTest::newRow("no output") << QStringList { "a.jpg" } << "-o";
     QTest::newRow("no picture") << QStringList { "-o", "sheet.jpg" } << "PICTURE";
 }

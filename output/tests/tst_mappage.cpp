@@ -300,14 +300,22 @@ void TestMapPage::seriesPaths_data()
     QTest::addColumn<int>("sheetIndex");
     QTest::addColumn<QString>("sheetPath");
     QTest::addColumn<QString>("pagePath");
+    QTest::addColumn<QString>("hidpiPath"); // the sheet's copy at twice the size
     QTest::newRow("the first keeps its name") << "/x/sheet.jpg" << 0 << "/x/sheet.jpg"
-                                              << "/x/sheet_index.html";
+                                              << "/x/sheet_index.html" << "/x/sheet@2x.jpg";
     QTest::newRow("the second") << "/x/sheet.jpg" << 1 << "/x/sheet-2.jpg"
-                                << "/x/sheet-2_index.html";
+                                << "/x/sheet-2_index.html" << "/x/sheet-2@2x.jpg";
     QTest::newRow("before the last extension") << "/x/my.sheet.jpg" << 1 << "/x/my.sheet-2.jpg"
-                                               << "/x/my.sheet-2_index.html";
+                                               << "/x/my.sheet-2_index.html"
+                                               << "/x/my.sheet-2@2x.jpg";
     QTest::newRow("no extension, dot in the folder") << "/x.y/sheet" << 11 << "/x.y/sheet-12"
-                                                     << "/x.y/sheet-12_index.html";
+                                                     << "/x.y/sheet-12_index.html"
+                                                     << "/x.y/sheet-12@2x";
+    // The copy is a JPEG whatever the sheet is; a JPEG sheet's own extension stays.
+    QTest::newRow("PNG sheet") << "/x/sheet.PNG" << 1 << "/x/sheet-2.PNG"
+                               << "/x/sheet-2_index.html" << "/x/sheet-2@2x.jpg";
+    QTest::newRow("JPEG sheet's own extension") << "/x/sheet.jpeg" << 0 << "/x/sheet.jpeg"
+                                                << "/x/sheet_index.html" << "/x/sheet@2x.jpeg";
 }
 
 void TestMapPage::seriesPaths()
@@ -317,6 +325,7 @@ void TestMapPage::seriesPaths()
     QFETCH(QString, sheetPath);
     QFETCH(QString, pagePath);
     QCOMPARE(seriesSheetPath(imagePath, sheetIndex), sheetPath);
+    QTEST(hidpiSheetPath(seriesSheetPath(imagePath, sheetIndex)), "hidpiPath");
     QCOMPARE(mapPagePath(seriesSheetPath(imagePath, sheetIndex)), pagePath);
 }
 
