@@ -15,11 +15,12 @@ class PaperCellHost : public BuildProgress
 {
 public:
     PaperCellHost(SheetWriter &writer, QProgressDialog &progress, const SheetSeries &series,
-        const QString &header)
+        const QString &header, const QStringList &outlineFolders)
         : m_writer(writer)
         , m_progress(progress)
         , m_series(series)
         , m_header(header)
+        , m_outlineFolders(outlineFolders)
     {
     }
 
@@ -35,7 +36,8 @@ public:
         // The sheets of the series asked for each start a page.
         if (cell.index > 0 && m_series.indexOnSheet(cell.index) == 0)
             m_writer.startPaperSheet(m_header);
-        PaperCell paper { cell.thumbnail, cell.number, cell.caption, {} };
+        PaperCell paper { cell.thumbnail, cell.number, cell.caption, {},
+            m_outlineFolders.value(cell.index) };
         if (!cell.area->fileName.isEmpty())
             paper.link = pdfLinkUri(QFileInfo(cell.area->fileName).absoluteFilePath());
         m_writer.addPaperCell(paper, *cell.picture);
@@ -46,6 +48,7 @@ private:
     QProgressDialog &m_progress;
     const SheetSeries m_series;
     const QString m_header;
+    const QStringList m_outlineFolders;
 };
 
 } // namespace
@@ -79,6 +82,8 @@ bool composePaperCells(QWidget &window, const BuildResult &last, const BuildInpu
     text.title = QFileInfo(writer.files().imagePath).completeBaseName();
     text.header = inputs.sheet.header;
     text.footer = sheetFooterText(live.footerFolder);
+    const QStringList outlineFolders = folderOutlineEntries(files);
+    text.outlineByGroup = !outlineFolders.isEmpty();
     const PrintLayout &layout = writer.startPaper(
         inputs.sheet.columns, caption ? caption->lineCount() : 0, text, sheetCounts);
 
@@ -101,7 +106,7 @@ bool composePaperCells(QWidget &window, const BuildResult &last, const BuildInpu
     progress.setMinimumDuration(300);
     progress.setValue(0);
     QObject::connect(&progress, &QProgressDialog::canceled, &progress, [stop] { *stop = true; });
-    PaperCellHost host(writer, progress, series, text.header);
+    PaperCellHost host(writer, progress, series, text.header, outlineFolders);
     MemoryBudget memory(defaultMemoryBudget());
     QThreadPool pool; // waits for its jobs before the budget goes
     SheetComposer composer(request, values, host, pool, memory);

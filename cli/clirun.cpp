@@ -244,6 +244,8 @@ private:
         text.title = QFileInfo(m_options.output).completeBaseName();
         text.header = sheetHeader(0);
         text.footer = sheetFooterText(m_list.folderText);
+        m_outlineFolders = folderOutlineEntries(m_files);
+        text.outlineByGroup = !m_outlineFolders.isEmpty();
         QList<int> sheetCounts;
         for (int sheetIndex = 0; sheetIndex < m_series.sheets; ++sheetIndex)
             sheetCounts.append(m_series.countOn(sheetIndex, count));
@@ -264,7 +266,8 @@ private:
         // The sheets of the series asked for, not those the build splits for its own reasons.
         if (cell.index > 0 && m_series.indexOnSheet(cell.index) == 0)
             m_writer->startPaperSheet(sheetHeader(m_series.sheetOf(cell.index)));
-        PaperCell paper { cell.thumbnail, cell.number, cell.caption, {} };
+        PaperCell paper { cell.thumbnail, cell.number, cell.caption, {},
+            m_outlineFolders.value(cell.index) };
         if (!cell.area->fileName.isEmpty())
             paper.link = pdfLinkUri(QFileInfo(cell.area->fileName).absoluteFilePath());
         try {
@@ -444,6 +447,7 @@ private:
     SheetAssembler m_assembler; // of the PNG sheet or PDF page being made
     QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
+    QStringList m_outlineFolders; // each file's outline entry on paper; empty: a page each
     QStringList m_unreadable; // listed pictures that something else stood in for
 };
 

@@ -3,6 +3,9 @@
 #include "picture/picture.h"
 #include "platform/usererror.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -48,6 +51,8 @@ struct PaperPdf::State
     int index = 0; // the next cell's place: each sheet of a series starts a page
     int page = -1; // being drawn
     QList<PdfLink> links;
+    QString group; // of the last cell, with outlineByGroup
+    int groups = 0; // outline entries made for groups
 
     State(QIODevice &device, const PrintLayout &paperLayout, const PaperText &pageText, int jpegQuality)
         : out(device)
@@ -84,13 +89,20 @@ struct PaperPdf::State
         cairo_show_text(context.get(), utf8.constData());
     }
 
+    void addOutline(const QString &entry)
+    {
+        cairo_pdf_surface_add_outline(surface.get(), CAIRO_PDF_OUTLINE_ROOT,
+            entry.toUtf8().constData(),
+            QByteArray("page=" + QByteArray::number(page + 1)).constData(),
+            CAIRO_PDF_OUTLINE_FLAG_OPEN);
+    }
+
     void startPage()
     {
         ++page;
         cairo_t *cr = context.get();
-        cairo_pdf_surface_add_outline(surface.get(), CAIRO_PDF_OUTLINE_ROOT,
-            QStringLiteral("Page %1").arg(page + 1).toUtf8().constData(),
-            QByteArray("page=" + QByteArray::number(page + 1)).constData(), CAIRO_PDF_OUTLINE_FLAG_OPEN);
+        if (!text.outlineByGroup)
+            addOutline(QStringLiteral("Page %1").arg(page + 1));
         cairo_set_source_rgb(cr, 0.13, 0.13, 0.13);
         if (!text.header.isEmpty()) {
             const double size = layout.header.height() / 1.25;
@@ -181,6 +193,26 @@ struct PaperPdf::State
     }
 };
 
+QStringList folderOutlineEntries(const QStringList &files)
+{
+    QStringList folders;
+    for (const QString &file : files)
+        folders.append(QFileInfo(file).absolutePath());
+    if (folders.isEmpty() || folders.count(folders.first()) == folders.size())
+        return {};
+    // The deepest folder that holds every one of them.
+    QString common = folders.first();
+    for (const QString &folder : folders)
+        while (folder != common && !folder.startsWith(common.endsWith(u'/') ? common : common + u'/'))
+            common = QFileInfo(common).path();
+    const QDir root(common);
+    const QString rootName = root.isRoot() ? QStringLiteral("/") : root.dirName();
+    QStringList entries;
+    for (const QString &folder : folders)
+        entries.append(folder == common ? rootName : QDir::toNativeSeparators(root.relativeFilePath(folder)));
+    return entries;
+}
+
 PaperPdf::PaperPdf(QIODevice &out, const PrintLayout &layout, const PaperText &text, int quality)
     : m_state(std::make_unique<State>(out, layout, text, quality))
 {
@@ -204,6 +236,11 @@ void PaperPdf::addCell(const PaperCell &cell)
         if (state.page >= 0)
             cairo_show_page(state.context.get());
         state.startPage();
+    }
+    if (state.text.outlineByGroup && (state.groups == 0 || cell.group != state.group)) {
+        state.addOutline(cell.group);
+        state.group = cell.group;
+        ++state.groups;
     }
     state.drawThumbnail(cell, state.layout.thumbnail(state.index, cell.thumbnail.size()));
     state.drawCaption(cell, state.layout.caption(state.index));

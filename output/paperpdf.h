@@ -15,7 +15,8 @@
 // A contact sheet laid out for paper as a PDF, through cairo: each picture a thumbnail in its
 // square (embedded as a JPEG of the pixels the print resolution needs), its number on it, its
 // caption under it as real text in an embedded font (selectable and searchable); on every page
-// the header, the footer's text and "Page N of M"; an outline with an entry a page. Pages are
+// the header, the footer's text and "Page N of M"; an outline with an entry a page, or one a
+// folder. Pages are
 // written out as they are finished. The thumbnails' links are given back, for
 // writePdfWithAdditions to add.
 
@@ -26,6 +27,9 @@ struct PaperText
     QString header; // centred at the top; empty: none
     QString footer; // at the bottom left
     QString fontFamily = QStringLiteral("DejaVu Sans");
+    // The outline has an entry a group of cells (PaperCell::group: a folder), at the page its
+    // first cell is on, in place of one a page.
+    bool outlineByGroup = false;
 };
 
 // One picture's cell.
@@ -35,7 +39,12 @@ struct PaperCell
     int number = 0; // drawn on the thumbnail; 0: none
     QStringList caption; // lines under the square
     QString link; // a URL, already percent-encoded; empty: no link
+    QString group; // the outline entry it comes under with PaperText::outlineByGroup
 };
+
+// Each file's folder as its outline entry: relative to the folder they are all in (that
+// folder's own name for the files directly in it); empty when they are all in one folder.
+QStringList folderOutlineEntries(const QStringList &files);
 
 class PaperPdf
 {

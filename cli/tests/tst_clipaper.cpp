@@ -63,6 +63,7 @@ private slots:
     void layoutOnPaper();
     void thumbnailsFollowTheResolution();
     void picksFromThePrintedNumbers();
+    void outlineByFolder();
     void usage_data();
     void usage();
 
@@ -214,6 +215,29 @@ void TestCliPaper::picksFromThePrintedNumbers()
     QVERIFY2(picked.exitCode == 0, qPrintable(picked.err));
     QCOMPARE(picked.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
         (QStringList { m_pictures[1], m_pictures[4], m_pictures[5] }));
+}
+
+// Pictures from several folders give the outline an entry a folder, at its first page.
+void TestCliPaper::outlineByFolder()
+{
+    for (const QString folder : { "trip", "trip/day one", "trip/day two" }) {
+        QVERIFY(QDir().mkpath(path(folder)));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(QImage(QSize(90, 60), QImage::Format_RGB32)
+                        .save(path(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i))));
+    }
+    const QString pdf = path("outline.pdf");
+    const CliResult built = runCli(
+        { "-q", "--no-cache", "--subs", "--grid", "2x1", "-o", pdf, path("trip") }, m_dir.path());
+    QVERIFY2(built.exitCode == 0, qPrintable(built.err));
+    const QString json = toolOutput("qpdf", { "--json", pdf });
+    static const QRegularExpression Title(QStringLiteral("\"/Title\": \"(?:u:)?([^\"]*)\""));
+    QStringList titles;
+    for (auto match = Title.globalMatch(json); match.hasNext();)
+        titles.append(match.next().captured(1));
+    titles.removeOne(QStringLiteral("outline")); // the document's own title
+    titles.sort();
+    QCOMPARE(titles, (QStringList { "day one", "day two", "trip" }));
 }
 
 void TestCliPaper::usage_data()

@@ -51,7 +51,7 @@ public:
             PictureIdentity picture = listed.value(i);
             picture.number = int(i + 1);
             writer.addPaperCell({ image, int(i + 1), { QFileInfo(areas[i].fileName).fileName() },
-                                    pdfLinkUri(areas[i].fileName) },
+                                    pdfLinkUri(areas[i].fileName), {} },
                 picture);
         }
         return !paperStopped;
