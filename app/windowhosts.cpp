@@ -2,7 +2,7 @@
 
 #include "app/desktop.h"
 #include "app/filelistpanel.h"
-#include "app/papercells.h"
+#include "app/paperpdfsave.h"
 #include "app/pictureview.h"
 #include "app/settingspanel.h"
 #include "app/usermessage.h"

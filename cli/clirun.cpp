@@ -17,6 +17,7 @@
 #include "engine/sheetcomposer.h"
 #include "output/mappage.h"
 #include "output/pagestyle.h"
+#include "output/papercells.h"
 #include "output/printlayout.h"
 #include "output/sheetpdf.h"
 #include "output/sheetsave.h"
@@ -175,8 +176,11 @@ private:
             throw AlreadyReported();
         }
         const int count = int(m_files.size());
-        if (m_writer->writesPaperPdf())
-            inputs.sheet = startPaper(inputs.sheet, count);
+        if (m_writer->writesPaperPdf()) {
+            m_paperCells.emplace(*m_writer, inputs.sheet, m_files, m_list.frames.sheetHeaders,
+                m_list.folderText);
+            inputs.sheet = m_paperCells->buildOptions();
+        }
         m_live = { m_options.cell, count, m_list.folderText, m_options.sheet.sides };
         const LiveBuildValues &live = m_live;
         BuildRequest &request = m_request;
@@ -236,42 +240,12 @@ private:
         }
     }
 
-    // The PDF laid out for paper, its thumbnails made for the pixels it prints them at.
-    SheetOptions startPaper(const SheetOptions &sheet, int count)
-    {
-        const std::optional<CaptionTemplate> caption = captionTemplateOf(sheet);
-        PaperText text;
-        text.title = QFileInfo(m_options.output).completeBaseName();
-        text.header = sheetHeader(0);
-        text.footer = sheetFooterText(m_list.folderText);
-        m_outlineFolders = folderOutlineEntries(m_files);
-        text.outlineByGroup = !m_outlineFolders.isEmpty();
-        QList<int> sheetCounts;
-        for (int sheetIndex = 0; sheetIndex < m_series.sheets; ++sheetIndex)
-            sheetCounts.append(m_series.countOn(sheetIndex, count));
-        const PrintLayout &layout = m_writer->startPaper(
-            sheet.columns, caption ? caption->lineCount() : 0, text, sheetCounts);
-        return sheetOptionsForThumbnails(sheet, layout.columns, layout.pixelSide);
-    }
-
-    QString sheetHeader(int sheetIndex) const
-    {
-        return m_list.frames.sheetHeaders.value(sheetIndex, m_options.sheet.header);
-    }
-
     void cellPlaced(const PlacedCell &cell) override
     {
-        if (!m_writer->writesPaperPdf() || m_addFailed)
+        if (!m_paperCells || m_addFailed)
             return;
-        // The sheets of the series asked for, not those the build splits for its own reasons.
-        if (cell.index > 0 && m_series.indexOnSheet(cell.index) == 0)
-            m_writer->startPaperSheet(sheetHeader(m_series.sheetOf(cell.index)));
-        PaperCell paper { cell.thumbnail, cell.number, cell.caption, {},
-            m_outlineFolders.value(cell.index) };
-        if (!cell.area->fileName.isEmpty())
-            paper.link = pdfLinkUri(QFileInfo(cell.area->fileName).absoluteFilePath());
         try {
-            m_writer->addPaperCell(paper, *cell.picture);
+            m_paperCells->add(cell);
         } catch (...) {
             m_addFailed = true;
             throw;
@@ -447,7 +421,7 @@ private:
     SheetAssembler m_assembler; // of the PNG sheet or PDF page being made
     QSize m_sheetSize;
     QList<WrittenSheet> m_sheets;
-    QStringList m_outlineFolders; // each file's outline entry on paper; empty: a page each
+    std::optional<PaperCells> m_paperCells; // of a PDF laid out for paper
     QStringList m_unreadable; // listed pictures that something else stood in for
 };
 

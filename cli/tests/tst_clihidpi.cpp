@@ -1,10 +1,10 @@
+#include "testsupport/cliprocess.h"
 #include "testsupport/filebytes.h"
 #include "testsupport/pictures.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,21 +31,12 @@ private:
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString err;
-    QString out;
-};
+using Run = CliResult;
 
 Run runCli(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(VISTREL_CLI_PATH), QStringList { "--no-cache" } + arguments);
-    const bool finished = process.waitForFinished(60000);
-    return { finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardError()),
-        QString::fromUtf8(process.readAllStandardOutput()) };
+    return runCliProgram(
+        QStringLiteral(VISTREL_CLI_PATH), QStringList { "--no-cache" } + arguments, QString());
 }
 
 QSize imageSize(const QString &path)

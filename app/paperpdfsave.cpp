@@ -1,6 +1,7 @@
-#include "app/papercells.h"
+#include "app/paperpdfsave.h"
 
 #include "engine/memorybudget.h"
+#include "output/papercells.h"
 #include "output/sheetwriter.h"
 
 #include <QEventLoop>
@@ -14,13 +15,9 @@ namespace {
 class PaperCellHost : public BuildProgress
 {
 public:
-    PaperCellHost(SheetWriter &writer, QProgressDialog &progress, const SheetSeries &series,
-        const QString &header, const QStringList &outlineFolders)
-        : m_writer(writer)
+    PaperCellHost(PaperCells &cells, QProgressDialog &progress)
+        : m_cells(cells)
         , m_progress(progress)
-        , m_series(series)
-        , m_header(header)
-        , m_outlineFolders(outlineFolders)
     {
     }
 
@@ -30,25 +27,11 @@ public:
     void showMessage(const QString &) override { } // GO told each one already
     void setStatus(const QString &) override { }
     void stepProgress() override { m_progress.setValue(m_progress.value() + 1); }
-
-    void cellPlaced(const PlacedCell &cell) override
-    {
-        // The sheets of the series asked for each start a page.
-        if (cell.index > 0 && m_series.indexOnSheet(cell.index) == 0)
-            m_writer.startPaperSheet(m_header);
-        PaperCell paper { cell.thumbnail, cell.number, cell.caption, {},
-            m_outlineFolders.value(cell.index) };
-        if (!cell.area->fileName.isEmpty())
-            paper.link = pdfLinkUri(QFileInfo(cell.area->fileName).absoluteFilePath());
-        m_writer.addPaperCell(paper, *cell.picture);
-    }
+    void cellPlaced(const PlacedCell &cell) override { m_cells.add(cell); }
 
 private:
-    SheetWriter &m_writer;
+    PaperCells &m_cells;
     QProgressDialog &m_progress;
-    const SheetSeries m_series;
-    const QString m_header;
-    const QStringList m_outlineFolders;
 };
 
 } // namespace
@@ -73,21 +56,8 @@ bool composePaperCells(QWidget &window, const BuildResult &last, const BuildInpu
         frames = frames || frameTimes.last() >= 0;
     }
     const int count = int(files.size());
-    const SheetSeries series = sheetSeries(inputs.sheet, count);
-    QList<int> sheetCounts;
-    for (int sheet = 0; sheet < series.sheets; ++sheet)
-        sheetCounts.append(series.countOn(sheet, count));
-    const std::optional<CaptionTemplate> caption = captionTemplateOf(inputs.sheet);
-    PaperText text;
-    text.title = QFileInfo(writer.files().imagePath).completeBaseName();
-    text.header = inputs.sheet.header;
-    text.footer = sheetFooterText(live.footerFolder);
-    const QStringList outlineFolders = folderOutlineEntries(files);
-    text.outlineByGroup = !outlineFolders.isEmpty();
-    const PrintLayout &layout = writer.startPaper(
-        inputs.sheet.columns, caption ? caption->lineCount() : 0, text, sheetCounts);
-
-    SheetOptions sheet = sheetOptionsForThumbnails(inputs.sheet, layout.columns, layout.pixelSide);
+    PaperCells cells(writer, inputs.sheet, files, {}, live.footerFolder);
+    SheetOptions sheet = cells.buildOptions();
     sheet.unreadable = UnreadablePictures::Placeholder;
     auto stop = std::make_shared<std::atomic_bool>(false);
     BuildRequest request { sheet, files, inputs.defaultImage, {}, stop, nullptr };
@@ -106,7 +76,7 @@ bool composePaperCells(QWidget &window, const BuildResult &last, const BuildInpu
     progress.setMinimumDuration(300);
     progress.setValue(0);
     QObject::connect(&progress, &QProgressDialog::canceled, &progress, [stop] { *stop = true; });
-    PaperCellHost host(writer, progress, series, text.header, outlineFolders);
+    PaperCellHost host(cells, progress);
     MemoryBudget memory(defaultMemoryBudget());
     QThreadPool pool; // waits for its jobs before the budget goes
     SheetComposer composer(request, values, host, pool, memory);
