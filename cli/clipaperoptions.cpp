@@ -73,7 +73,8 @@ void readPaperOptions(const QCommandLineParser &parser, CliOptions &options)
                     .arg(name));
     }
     PaperChoice &choice = options.paperChoice;
-    choice.landscape = parser.isSet(QStringLiteral("landscape"));
+    if (parser.isSet(QStringLiteral("landscape")))
+        choice.landscape = true;
     readGrid(parser, choice);
     choice.marginMm = measure(parser, QStringLiteral("margins"), 0, 50, choice.marginMm);
     choice.captionSize = measure(parser, QStringLiteral("caption-size"), 4, 24, choice.captionSize);

@@ -19,8 +19,8 @@ SheetSettings cliSettings(const CliOptions &options)
         options.selection, sheetSettingsFrom(options.sheet, options.cell));
     values.defaultImage = options.defaultImage;
     values.quality = options.quality;
-    // The keys of "Vistrel_More" (page style, paper, resolution) never fall back on a current
-    // value.
+    // The keys of "Vistrel_More" (page style, paper, resolution, the paper's layout) never fall
+    // back on a current value.
     return values;
 }
 
@@ -33,6 +33,8 @@ void applyCliSettings(const SheetSettings &values, const QPalette &palette, CliO
     options.pageStyle = values.pageStyle;
     options.paper = paperFor(values.paper);
     options.dotsPerInch = values.dotsPerInch;
+    options.paperChoice = { values.landscape != 0, values.gridColumns, values.gridRows,
+        double(values.marginMm), double(values.captionSize) };
     options.selection = pictureSelectionFrom(values);
 }
 

@@ -47,6 +47,13 @@ QVariant field(const CliOptions &o, const QString &name)
         { "windowPixels", o.sheet.windowFont.pixelSize() },
         { "background", o.sheet.backgroundColor.name() },
         { "useBackgroundImage", o.sheet.useBackgroundImage },
+        { "paperLayout",
+            QStringLiteral("%1 %2x%3 %4 %5")
+                .arg(int(o.paperChoice.landscape))
+                .arg(o.paperChoice.columns)
+                .arg(o.paperChoice.rows)
+                .arg(o.paperChoice.marginMm)
+                .arg(o.paperChoice.captionSize) },
         { "keepOrientation", o.sheet.orientation == Orientation::AsStored },
         { "backgroundImage", o.sheet.backgroundImage },
         { "quality", o.quality },
@@ -493,6 +500,13 @@ void TestCliOptions::settingsFile_data()
     QTest::newRow("draft from the file") << more + "Draft=1" << none << "draft" << QVariant(true);
     QTest::newRow("no play mark from the file")
         << more + "VideoBadge=0" << none << "videoBadge" << QVariant(false);
+    QTest::newRow("paper layout") << more + "Landscape=1\r\nGrid_Columns=3\r\nGrid_Rows=5\r\n"
+                                            "Margins=15\r\nCaption_Size=9"
+                                  << none << "paperLayout" << QVariant("1 3x5 15 9");
+    QTest::newRow("paper layout from the command line")
+        << more + "Landscape=1\r\nGrid_Columns=3\r\nGrid_Rows=5\r\nMargins=15"
+        << QStringList { "-o", "p.pdf", "--grid", "2", "--margins", "0" } << "paperLayout"
+        << QVariant("1 2x0 0 7");
     QTest::newRow("no section: no captions, no limit")
         << sheet + "Width=2000" << none << "perSheet" << QVariant(0);
 }
