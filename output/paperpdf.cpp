@@ -156,13 +156,17 @@ struct PaperPdf::State
             const double size = std::max(5.0, std::min(9.0, height / 6));
             setFont(size, true);
             const QByteArray number = QByteArray::number(cell.number);
-            cairo_move_to(cr, left + size * 0.4, top + height - size * 0.4);
+            const double x = left + size * 0.4;
+            const double baseline = top + height - size * 0.4;
+            cairo_move_to(cr, x, baseline);
             cairo_text_path(cr, number.constData());
             cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
             cairo_set_line_width(cr, size / 5);
-            cairo_stroke_preserve(cr);
+            cairo_stroke(cr);
+            // The number itself is text, found by a search as the captions are.
             cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_fill(cr);
+            cairo_move_to(cr, x, baseline);
+            cairo_show_text(cr, number.constData());
         }
         if (!cell.link.isEmpty())
             links.append({ page, QRectF(left, top, width, height), cell.link });
