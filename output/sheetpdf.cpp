@@ -50,41 +50,46 @@ QByteArray textString(const QString &text)
 
 } // namespace
 
+namespace {
+
+struct PaperEntry
+{
+    Paper paper;
+    QLatin1StringView name;
+    QSizeF points; // portrait
+};
+
+// Every paper, its name on the command line and its size.
+constexpr PaperEntry Papers[] = {
+    { Paper::A4, QLatin1StringView("a4"), { 595.28, 841.89 } },
+    { Paper::Letter, QLatin1StringView("letter"), { 612.0, 792.0 } },
+    { Paper::A3, QLatin1StringView("a3"), { 841.89, 1190.55 } },
+    { Paper::A5, QLatin1StringView("a5"), { 419.53, 595.28 } },
+    { Paper::Legal, QLatin1StringView("legal"), { 612.0, 1008.0 } },
+    { Paper::Tabloid, QLatin1StringView("tabloid"), { 792.0, 1224.0 } },
+};
+
+const PaperEntry &paperEntry(Paper paper)
+{
+    for (const PaperEntry &entry : Papers)
+        if (entry.paper == paper)
+            return entry;
+    return Papers[0];
+}
+
+} // namespace
+
 std::optional<Paper> paperFromName(const QString &name)
 {
-    const QString lower = name.toLower();
-    if (lower == u"a4")
-        return Paper::A4;
-    if (lower == u"letter")
-        return Paper::Letter;
-    if (lower == u"a3")
-        return Paper::A3;
-    if (lower == u"a5")
-        return Paper::A5;
-    if (lower == u"legal")
-        return Paper::Legal;
-    if (lower == u"tabloid")
-        return Paper::Tabloid;
+    for (const PaperEntry &entry : Papers)
+        if (name.compare(entry.name, Qt::CaseInsensitive) == 0)
+            return entry.paper;
     return std::nullopt;
 }
 
 QString paperName(Paper paper)
 {
-    switch (paper) {
-    case Paper::A4:
-        return QStringLiteral("a4");
-    case Paper::Letter:
-        return QStringLiteral("letter");
-    case Paper::A3:
-        return QStringLiteral("a3");
-    case Paper::A5:
-        return QStringLiteral("a5");
-    case Paper::Legal:
-        return QStringLiteral("legal");
-    case Paper::Tabloid:
-        return QStringLiteral("tabloid");
-    }
-    return {};
+    return paperEntry(paper).name;
 }
 
 Paper localePaper()
@@ -100,21 +105,7 @@ Paper localePaper()
 
 QSizeF paperSizePoints(Paper paper)
 {
-    switch (paper) {
-    case Paper::A4:
-        return { 595.28, 841.89 };
-    case Paper::Letter:
-        return { 612.0, 792.0 };
-    case Paper::A3:
-        return { 841.89, 1190.55 };
-    case Paper::A5:
-        return { 419.53, 595.28 };
-    case Paper::Legal:
-        return { 612.0, 1008.0 };
-    case Paper::Tabloid:
-        return { 792.0, 1224.0 };
-    }
-    return {};
+    return paperEntry(paper).points;
 }
 
 SheetPdf::SheetPdf(Paper paper, int dotsPerInch, int quality, const QString &title)
