@@ -38,6 +38,11 @@ void releaseBytes(void *data)
     delete static_cast<QByteArray *>(data);
 }
 
+void releasePixels(void *data)
+{
+    delete static_cast<QImage *>(data);
+}
+
 } // namespace
 
 struct PaperPdf::State
@@ -127,9 +132,13 @@ struct PaperPdf::State
         cairo_t *cr = context.get();
         if (cell.thumbnail.isNull())
             return;
-        const QImage rgb = cell.thumbnail.convertToFormat(QImage::Format_RGB32);
+        // The PDF surface keeps the image until its page is written: the pixels go with it.
+        auto *pixels = new QImage(cell.thumbnail.convertToFormat(QImage::Format_RGB32));
+        const QImage &rgb = *pixels;
         SurfacePointer image(cairo_image_surface_create_for_data(const_cast<uchar *>(rgb.constBits()),
             CAIRO_FORMAT_RGB24, rgb.width(), rgb.height(), int(rgb.bytesPerLine())));
+        static cairo_user_data_key_t PixelsKey;
+        cairo_surface_set_user_data(image.get(), &PixelsKey, pixels, releasePixels);
         // The JPEG is what the file embeds; the pixels are only cairo's fallback.
         auto *jpeg = new QByteArray(encodeJpeg(cell.thumbnail, quality));
         cairo_surface_set_mime_data(image.get(), CAIRO_MIME_TYPE_JPEG,
