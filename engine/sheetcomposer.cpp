@@ -319,7 +319,8 @@ void SheetComposer::placeWork(const CellWork &work, const CellOptions &cell)
     identity.path = work.job.path;
     identity.number = number;
     identity.sheet = m_sheetIndex;
-    placedCell(work, cell.numbers ? number : 0, caption);
+    if (!m_drawsSheet) // a sheet drawn needs no parts handed on
+        placedCell(work, cell.numbers ? number : 0, caption);
     m_result.placed = index + 1;
     if (work.fromCache)
         ++m_result.cachedCells;

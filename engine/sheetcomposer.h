@@ -137,8 +137,8 @@ public:
     virtual void sheetStarted(int sheetIndex, QSize size) = 0;
     virtual void sheetRows(const QImage &rows, int rowCount) = 0; // the first rowCount of rows
     virtual void sheetFinished(int sheetIndex, bool last) = 0;
-    // Each cell as it is placed, in list order, for a host that lays the cells out itself
-    // (a PDF laid out for paper).
+    // With BuildRequest::cellsOnly, each cell as it is placed, in list order, for a host that
+    // lays the cells out itself (a PDF laid out for paper).
     virtual void cellPlaced(const PlacedCell &cell) { Q_UNUSED(cell) }
 };
 
